@@ -1,0 +1,46 @@
+#pragma once
+// File operations the program needs, behind one interface so a test can make any
+// of them fail. Paths are absolute or relative to the program directory.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace vendrel {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool exists(const QString &path) const = 0;
+    virtual bool isDir(const QString &path) const = 0;
+    virtual qint64 size(const QString &path) const = 0; // -1 when missing
+    virtual QDateTime modified(const QString &path) const = 0;
+    virtual bool makeDir(const QString &path) = 0;       // with parents; true if it exists
+    virtual bool copyFile(const QString &from, const QString &to) = 0; // never overwrites
+    virtual bool moveReplacing(const QString &from, const QString &to) = 0;
+    virtual bool rename(const QString &from, const QString &to) = 0;   // files or folders; never overwrites
+    virtual bool remove(const QString &path) = 0;        // a file; true if it is gone
+    virtual bool setHidden(const QString &path, bool hidden) = 0;
+    virtual QByteArray readAll(const QString &path, bool *ok = nullptr) const = 0;
+    // Written to a temporary file and renamed into place, so a crash leaves the old or the new content.
+    virtual bool writeAll(const QString &path, const QByteArray &bytes) = 0;
+};
+
+// The real file system.
+class LocalFileSystem : public FileSystem {
+public:
+    bool exists(const QString &path) const override;
+    bool isDir(const QString &path) const override;
+    qint64 size(const QString &path) const override;
+    QDateTime modified(const QString &path) const override;
+    bool makeDir(const QString &path) override;
+    bool copyFile(const QString &from, const QString &to) override;
+    bool moveReplacing(const QString &from, const QString &to) override;
+    bool rename(const QString &from, const QString &to) override;
+    bool remove(const QString &path) override;
+    bool setHidden(const QString &path, bool hidden) override;
+    QByteArray readAll(const QString &path, bool *ok = nullptr) const override;
+    bool writeAll(const QString &path, const QByteArray &bytes) override;
+};
+
+} // namespace vendrel

@@ -1,0 +1,28 @@
+#pragma once
+// Message boxes, questions and the input box, as the rules and windows ask for
+// them. QtPrompts shows real dialogs; tests answer from a script.
+
+#include <QString>
+
+namespace vendrel {
+
+enum class PromptIcon { None, Information, Warning, Error, Question };
+
+struct InputAnswer {
+    bool confirmed = false;
+    QString text;
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A plain message box: OK only; icon None and an empty title give the default look.
+    virtual void message(const QString &text, PromptIcon icon = PromptIcon::None,
+                         const QString &title = {}) = 0;
+    // A 是/否 question box with the question icon; true only for 是.
+    virtual bool question(const QString &text, const QString &title = {}) = 0;
+    virtual InputAnswer input(const QString &prompt, const QString &title,
+                              const QString &initialText = {}) = 0;
+};
+
+} // namespace vendrel

@@ -1,0 +1,145 @@
+#pragma once
+// The record database: a pair of files, the main file (.kvf) with the field list,
+// creation time and records, and the memo file (.edt) with the memo texts.
+// Both are SQLite databases opened together, so one commit covering both is atomic.
+//
+// Records are addressed by 1-based position in file order; deleting a record moves
+// the later ones up by one. A handle keeps a current record, like a cursor.
+
+#include "common/result.h"
+#include "storage/field.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace vendrel {
+
+// (field number, value) pairs for add and modify; fields not named stay as they are
+// (modify) or empty (add). Values: QString for text and memo, QByteArray for bytes,
+// numbers as int/qlonglong/double, QDateTime for dates.
+using FieldValues = std::vector<std::pair<int, QVariant>>;
+
+class RecordDb;
+// Decides whether a copy or sort takes the record that is current on db.
+using RecordCondition = std::function<bool(const RecordDb &db)>;
+
+enum class ShareMode { Shared, Exclusive };
+
+class RecordDb {
+public:
+    ~RecordDb();
+    RecordDb(const RecordDb &) = delete;
+    RecordDb &operator=(const RecordDb &) = delete;
+
+    // Main file path "x/name.kvf" -> memo file "x/name.edt".
+    static QString memoPathFor(const QString &mainPath);
+
+    // Deletes both files of a pair (and any journals); true when none is left.
+    static bool removeFiles(const QString &mainPath);
+    // Writes both files with no records. An existing pair of that name is replaced.
+    static Status create(const QString &mainPath, const FieldList &fields, const QDateTime &created);
+    // Opens an existing pair. Exclusive holds a lock until close: a second opener
+    // (this or another process) gets an error. Missing, damaged or mismatched
+    // files give an error; nothing is ever created or repaired over them.
+    static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath,
+                                                  ShareMode mode = ShareMode::Shared);
+
+    QString path() const { return m_path; }
+    QDateTime created() const { return m_created; }
+    int fieldCount() const { return int(m_fields.size()); }
+    // 1-based; an invalid number gives an empty definition.
+    FieldDef field(int k) const;
+    const FieldList &fields() const { return m_fields; }
+    int fieldNumber(const QString &name) const; // 0 when there is no such field
+    int recordCount() const { return int(m_rowids.size()); }
+
+    // Cursor. Positions run 1..recordCount(); recordCount()+1 is past the end.
+    void first();
+    void skip(int n = 1);
+    bool atEnd() const;
+    int recNo() const { return m_pos; }
+    bool go(int recNo); // false (and past the end) for a number outside 1..count
+
+    // Current record's field k. Never-written fields read as the empty value of
+    // their type: "" / 0 / 0.0 / the empty date / empty bytes. Past the end or a bad
+    // field number reads as an empty value too.
+    QVariant value(int k) const;
+    QString text(int k) const;      // text and memo fields; others as text
+    double number(int k) const;     // int and float fields
+    QDateTime date(int k) const;
+    QByteArray bytes(int k) const;
+
+    Status add(const FieldValues &values = {});
+    Status modify(const FieldValues &values);
+    Status appendMemo(int k, const QString &text);
+    Status removeCurrent();
+
+    // Write the records meeting the condition (all when empty) into a new pair at
+    // mainPath, in file order, with the named fields in the given order (all fields
+    // when none are named). An existing file is replaced, also when none qualifies.
+    // The cursor is back on the record it was on when the call returns.
+    Status copyTo(const QString &mainPath, const QDateTime &created,
+                  const RecordCondition &condition = {}, const QStringList &fieldNames = {});
+    // As copyTo, ordered by one field (stable). Texts compare in GBK byte order
+    // unless a collator is given.
+    using TextLess = std::function<bool(const QString &, const QString &)>;
+    Status sortTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
+                  bool descending = false, const RecordCondition &condition = {},
+                  const QStringList &fieldNames = {}, const TextLess &textLess = {});
+    // Append every record of other (same field names are matched, others left empty).
+    Status appendFrom(const RecordDb &other);
+    // Replace every record by those of other in one atomic commit; the pair keeps its
+    // identity and creation time.
+    Status replaceContentFrom(const RecordDb &other);
+
+    // Several record operations as one commit. Nested calls are not supported.
+    Status beginTransaction();
+    Status commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    RecordDb() = default;
+    struct Statement;
+    Statement &statement(const QByteArray &sql) const;
+    Status exec(const QByteArray &sql);
+    Status sqlError(const QString &what) const;
+    Status loadSchema();
+    Status loadRowids();
+    const std::vector<QVariant> *currentRow() const;
+    Result<QVariant> toStored(int k, const QVariant &value);
+    Result<qint64> insertMemo(const QByteArray &gbkText);
+    Status withTransaction(const std::function<Status()> &work);
+    std::vector<int> qualifying(const RecordCondition &condition);
+    Result<QList<int>> resolveFields(const QStringList &fieldNames) const;
+    Status writeSelection(const QString &mainPath, const QDateTime &created,
+                          const std::vector<int> &positions, const QList<int> &fieldNos);
+    Status insertFrom(const RecordDb &source, const std::vector<int> &positions,
+                      const QList<int> &sourceFields);
+    QString memoTextById(qint64 id) const;
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    QDateTime m_created;
+    FieldList m_fields;
+    std::vector<qint64> m_rowids;
+    int m_pos = 1;
+    bool m_inTransaction = false;
+    mutable std::vector<std::unique_ptr<Statement>> m_statements;
+    mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
+    mutable std::vector<std::vector<QVariant>> m_cache; // stored column values per row
+};
+
+// A crash-safe swap of a whole pair: fromMain's pair takes the place of toMain's.
+// Both pairs must be closed. The intent is written durably first; an interrupted
+// swap is finished by finishPendingSwaps(), which RecordDb::open runs too.
+Status replacePair(const QString &fromMain, const QString &toMain);
+Status finishPendingSwaps(const QString &toMain);
+
+} // namespace vendrel
