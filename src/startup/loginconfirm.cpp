@@ -1,0 +1,180 @@
+#include "startup/loginconfirm.h"
+
+#include "common/gbk.h"
+#include "common/textconv.h"
+#include "startup/passwords.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+
+#include <optional>
+
+namespace vendrel {
+
+namespace {
+
+const QString kWarningTitle = QStringLiteral("警告：");
+const QString kSetFailed = QStringLiteral("设置失败");
+
+Notice plain(const QString &text)
+{
+    return {text, PromptIcon::None, QString()};
+}
+
+Notice warning(const QString &text)
+{
+    return {text, PromptIcon::Warning, kWarningTitle};
+}
+
+bool isPasswordMode(int m)
+{
+    return m == mode::SetAdminPassword || m == mode::SetOperator1Password || m == mode::SetOperator2Password;
+}
+
+Status writeSetting(RecordDb &db, int field, const QVariant &value)
+{
+    db.first();
+    return db.modify({{field, value}});
+}
+
+struct PasswordJob {
+    int mode;
+    int field;
+    QString changed;
+};
+
+const PasswordJob kPasswordJobs[] = {
+    {mode::SetAdminPassword, settings::AdminPassword, QStringLiteral("管理员密码已更换")},
+    {mode::SetOperator1Password, settings::Operator1Password, QStringLiteral("操作员密码1已更换")},
+    {mode::SetOperator2Password, settings::Operator2Password, QStringLiteral("操作员密码2已更换")},
+};
+
+struct Role {
+    int field;
+    QString name;
+};
+
+const Role kRoles[] = {
+    {settings::AdminPassword, QStringLiteral("管理员")},
+    {settings::Operator1Password, QStringLiteral("操作员1")},
+    {settings::Operator2Password, QStringLiteral("操作员2")},
+};
+
+// Passwords are compared only in the job that needs them: every check costs a hash.
+std::optional<ConfirmOutcome> changePassword(RecordDb &db, int windowMode, const LoginForm &form)
+{
+    for (const PasswordJob &job : kPasswordJobs) {
+        if (job.mode != windowMode || form.box2 != form.box3)
+            continue;
+        db.first();
+        if (!passwordMatches(db.bytes(job.field), form.box1))
+            continue;
+        const Result<QByteArray> hashed = hashPassword(form.box3);
+        if (!hashed)
+            return ConfirmOutcome{{warning(hashed.message() + QStringLiteral(",请换一个新密码"))},
+                                  AfterConfirm::Stay};
+        // The message follows the write, so a failed write is never reported as a change.
+        const Status written = writeSetting(db, job.field, *hashed);
+        return ConfirmOutcome{{plain(written ? job.changed : kSetFailed)}, AfterConfirm::EndProgram};
+    }
+    return std::nullopt;
+}
+
+// Fee and threshold: a text that is not a number is refused rather than stored as 0.
+ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QString &what,
+                         const QString &succeeded)
+{
+    const std::optional<double> amount = parseNumber(text);
+    if (!amount)
+        return {{warning(what + QStringLiteral("必须是数字,请重新输入"))}, AfterConfirm::Stay};
+    const Status written = writeSetting(db, field, *amount);
+    return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram};
+}
+
+ConfirmOutcome setUnitName(RecordDb &db, const QString &name)
+{
+    const Result<QByteArray> bytes = gbk::encode(name);
+    const int limit = db.field(settings::UnitName).maxLength;
+    if (!bytes)
+        return {{warning(QStringLiteral("单位名称中有无法保存的字符,请重新输入"))}, AfterConfirm::Stay};
+    if (bytes->size() > limit)
+        return {{warning(QStringLiteral("单位名称过长(最多%1个字节，即%2个汉字),请重新输入")
+                             .arg(limit)
+                             .arg(limit / 2))},
+                AfterConfirm::Stay};
+    if (!writeSetting(db, settings::UnitName, name))
+        return {{plain(kSetFailed)}, AfterConfirm::EndProgram};
+    return {{{QStringLiteral("个性化设计窗口成功"), PromptIcon::None, QStringLiteral("好消息：")}},
+            AfterConfirm::EndProgram};
+}
+
+// A settings database younger than the subscriber database was made anew, which
+// would have cleared the passwords. A missing subscriber database (first login) passes.
+std::optional<ConfirmOutcome> creationTimeRefusal(const Session &session)
+{
+    const QString path = session.file(files::kSubscribers);
+    if (!session.services.files.exists(path))
+        return std::nullopt;
+    Result<std::unique_ptr<RecordDb>> subscribers = RecordDb::open(path, ShareMode::Shared);
+    if (!subscribers)
+        return ConfirmOutcome{{warning(QStringLiteral("无法读取用户数据库 xdgj.kvf,可能正被另一个程序使用或已损坏,"
+                                                      "暂时不能登录。\n%1")
+                                           .arg(subscribers.message()))},
+                              AfterConfirm::Stay};
+    if (session.settingsCreated > (*subscribers)->created())
+        return ConfirmOutcome{{plain(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"))},
+                              AfterConfirm::EndProgram};
+    return std::nullopt;
+}
+
+} // namespace
+
+ConfirmOutcome confirmLogin(Session &session, const LoginForm &form)
+{
+    RecordDb &db = *session.settingsDb;
+    const int m = session.windowMode;
+    ConfirmOutcome outcome;
+
+    if (!amountIsSet(session.monthlyFee) && m != mode::SetMonthlyFee)
+        return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay};
+
+    if (std::optional<ConfirmOutcome> changed = changePassword(db, m, form))
+        return *changed;
+    if (isPasswordMode(m))
+        outcome.notices << warning(QStringLiteral("旧密码不符或者两次输入新密码不一样"));
+
+    if (form.box2Plain && m == mode::SetMonthlyFee)
+        return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"),
+                         QStringLiteral("月租标准设置成功"));
+
+    if (!amountIsSet(session.arrearsThreshold) && m != mode::SetArrearsThreshold) {
+        outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));
+        return outcome;
+    }
+
+    if (form.box2Plain && m == mode::SetArrearsThreshold)
+        return setAmount(db, settings::ArrearsThreshold, form.box2, QStringLiteral("欠费提醒额度"),
+                         QStringLiteral("设置成功"));
+
+    if (!form.box3Visible && m != mode::SetUnitName && m != mode::SetMonthlyFee
+        && m != mode::SetArrearsThreshold) {
+        db.first();
+        for (const Role &role : kRoles) {
+            if (!passwordMatches(db.bytes(role.field), form.box2))
+                continue;
+            if (std::optional<ConfirmOutcome> refusal = creationTimeRefusal(session))
+                return *refusal;
+            session.role = role.name;
+            // Nothing reads the settings again during the run.
+            session.settingsDb.reset();
+            outcome.next = AfterConfirm::OpenMainWindow;
+            return outcome;
+        }
+        outcome.notices << warning(QStringLiteral("密码不对"));
+    }
+
+    if (form.box2Plain && m == mode::SetUnitName)
+        return setUnitName(db, form.box2);
+    return outcome;
+}
+
+} // namespace vendrel

@@ -1,0 +1,74 @@
+#include "startup/programstart.h"
+
+#include "startup/dailybackup.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+
+namespace vendrel {
+
+namespace {
+
+const QString kTermsQuestion = QStringLiteral(
+    "本软件用于有线电视收费管理。使用本软件即表示您同意自行负责数据的录入、备份与保管。是否同意并继续?");
+const QString kFriendlyTitle = QStringLiteral("温馨提示：");
+
+StartOutcome firstRun(Session &session)
+{
+    Prompts &prompts = session.services.prompts;
+    if (!prompts.question(kTermsQuestion, kFriendlyTitle))
+        return StartOutcome::EndProgram;
+    if (!createSettingsDatabase(session.file(files::kSettings), session.services.clock.now())) {
+        prompts.message(QStringLiteral("创建数据库失败,请重试"));
+        return StartOutcome::EndProgram;
+    }
+    prompts.message(QStringLiteral("感谢你使用本产品，第一次使用密码为空直接回车即可"), PromptIcon::Information,
+                    kFriendlyTitle);
+    return StartOutcome::EndProgram;
+}
+
+} // namespace
+
+Status createSettingsDatabase(const QString &mainPath, const QDateTime &now)
+{
+    Status status = RecordDb::create(mainPath, settingsFields(), now);
+    if (status) {
+        Result<std::unique_ptr<RecordDb>> db = RecordDb::open(mainPath, ShareMode::Exclusive);
+        status = db ? (*db)->add() : db.status();
+    }
+    if (!status)
+        RecordDb::removeFiles(mainPath);
+    return status;
+}
+
+Status loadSettings(Session &session)
+{
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(session.file(files::kSettings), ShareMode::Shared);
+    if (!db)
+        return db.status();
+    RecordDb &settingsDb = **db;
+    settingsDb.first();
+    session.monthlyFee = settingsDb.number(settings::MonthlyFee);
+    session.arrearsThreshold = settingsDb.number(settings::ArrearsThreshold);
+    session.unitName = settingsDb.text(settings::UnitName);
+    session.settingsCreated = settingsDb.created();
+    session.settingsDb = std::move(*db);
+    return Status::ok();
+}
+
+StartOutcome startProgram(Session &session)
+{
+    Services &services = session.services;
+    makeDailyBackup(services.files, services.locations, services.clock.today());
+    if (!services.files.exists(session.file(files::kSettings)))
+        return firstRun(session);
+    if (Status loaded = loadSettings(session); !loaded) {
+        // Never recreated over: the file may only be in use or repairable.
+        services.prompts.message(QStringLiteral("无法打开设置数据库 daik.kvf,程序无法启动。\n%1")
+                                     .arg(loaded.message()),
+                                 PromptIcon::Error, QStringLiteral("警告："));
+        return StartOutcome::EndProgram;
+    }
+    return StartOutcome::Ready;
+}
+
+} // namespace vendrel
