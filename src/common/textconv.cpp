@@ -1,6 +1,7 @@
 #include "common/textconv.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace vendrel {
@@ -46,14 +47,22 @@ std::optional<QDateTime> parseDate(const QString &text)
 
 QString numberText(double value)
 {
-    if (std::abs(value) < 5e-13)
+    if (!std::isfinite(value) || std::abs(value) < 5e-13)
         return QStringLiteral("0");
-    // Amounts are stored as single floats: 'g' with float precision gives the
-    // shortest text that reads back to the stored value (12.5, not 12.5000002).
-    QString text = QString::number(value, 'g', 7);
-    if (text.contains(QLatin1Char('e')))
-        text = QString::number(value, 'f', 0);
-    return text;
+    // Whole numbers (telephone numbers too) show every digit.
+    if (std::trunc(value) == value)
+        return QString::number(value, 'f', 0);
+    // Amounts are single floats, so below 2^24 the float's shortest round-trip text
+    // is the one to show: a stored 12.3 reads back as 12.300000190734863, and sums
+    // of stored amounts carry the same noise; as floats both are plainly 12.3.
+    char buffer[64]; // enough: what gets here is below 2^53 and not below 5e-13
+    std::to_chars_result end;
+    if (std::abs(value) < 16777216.0)
+        end = std::to_chars(buffer, buffer + sizeof buffer, float(value), std::chars_format::fixed);
+    else
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    Q_ASSERT(end.ec == std::errc());
+    return QString::fromLatin1(buffer, end.ptr - buffer);
 }
 
 QString valueText(const QVariant &value)

@@ -20,7 +20,9 @@ QString dateText(const QDateTime &dateTime);
 // empty date. Anything else is not a date: std::nullopt, so callers can refuse it.
 std::optional<QDateTime> parseDate(const QString &text);
 
-// Shortest decimal form, no thousands separators: 0, 36, 12.5.
+// Shortest decimal form, no thousands separators: 0, 36, 12.5. Whole numbers show
+// every digit (13812345678); others below 2^24 show at single-float precision,
+// the precision amounts are stored in (a stored 12.3 shows 12.3).
 QString numberText(double value);
 // Text of any stored value: dates as date text, numbers as numberText.
 QString valueText(const QVariant &value);
