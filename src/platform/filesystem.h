@@ -17,9 +17,12 @@ public:
     virtual QDateTime modified(const QString &path) const = 0;
     virtual bool makeDir(const QString &path) = 0;       // with parents; true if it exists
     virtual bool copyFile(const QString &from, const QString &to) = 0; // never overwrites
+    // A file takes the place of to (an existing file there is replaced in one step).
     virtual bool moveReplacing(const QString &from, const QString &to) = 0;
     virtual bool rename(const QString &from, const QString &to) = 0;   // files or folders; never overwrites
     virtual bool remove(const QString &path) = 0;        // a file; true if it is gone
+    // The hidden attribute on Windows; other systems have none, so there it only
+    // tells whether the path exists.
     virtual bool setHidden(const QString &path, bool hidden) = 0;
     virtual QByteArray readAll(const QString &path, bool *ok = nullptr) const = 0;
     // Written to a temporary file and renamed into place, so a crash leaves the old or the new content.
