@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -107,33 +108,58 @@ public:
 private:
     RecordDb() = default;
     struct Statement;
-    Statement &statement(const QByteArray &sql) const;
-    Status exec(const QByteArray &sql);
-    Status sqlError(const QString &what) const;
+    using Row = std::vector<QVariant>; // stored column values of one record
+
+    // Lifecycle and schema (recorddb.cpp).
+    Status attachAndLock(const QString &memoPath, ShareMode mode);
     Status loadSchema();
     Status loadRowids();
-    const std::vector<QVariant> *currentRow() const;
-    Result<QVariant> toStored(int k, const QVariant &value);
+    Statement *statement(const QByteArray &sql) const;
+    Status exec(const QByteArray &sql);
+    Status sqlError(const QString &what) const;
+    Status readError() const;
+    Status writeError() const;
+    Status damaged() const;
+
+    // Reading (recorddb.cpp).
+    const Row *currentRow() const { return rowAt(m_pos); }
+    const Row *rowAt(int pos) const;
+    void fetchBlock(int firstPos) const;
+    QVariant valueOf(int k, const QVariant &raw) const;
+    void forgetCache() const;
+    Result<QByteArray> memoBytes(qint64 id) const;
+
+    // Writing and transactions (recordwrite.cpp).
+    Result<QVariant> toStored(int k, const QVariant &value) const;
+    Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
-    Status withTransaction(const std::function<Status()> &work);
+    Status insertRecord(qint64 id, const Row &values);
+    Status writeStep(bool severalStatements, const std::function<Status()> &work);
+    bool transactionLost() const;
+    void resyncAfterRollback();
+
+    // Copy, sort, append, replace (recordcopy.cpp).
     std::vector<int> qualifying(const RecordCondition &condition);
     Result<QList<int>> resolveFields(const QStringList &fieldNames) const;
     Status writeSelection(const QString &mainPath, const QDateTime &created,
                           const std::vector<int> &positions, const QList<int> &fieldNos);
     Status insertFrom(const RecordDb &source, const std::vector<int> &positions,
-                      const QList<int> &sourceFields);
-    QString memoTextById(qint64 id) const;
+                      const QList<int> &sourceFields, qint64 firstId);
+    Result<QVariant> carried(const RecordDb &source, const Row &row, int sourceField, int k);
+    Result<std::vector<int>> sortedPositions(std::vector<int> positions, int key, bool descending,
+                                             const TextLess &textLess);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
     QDateTime m_created;
     FieldList m_fields;
-    std::vector<qint64> m_rowids;
+    QByteArray m_insertSql;
+    std::vector<qint64> m_rowids; // record ids in file order: position p is m_rowids[p - 1]
     int m_pos = 1;
     bool m_inTransaction = false;
-    mutable std::vector<std::unique_ptr<Statement>> m_statements;
+    mutable std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
     mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
-    mutable std::vector<std::vector<QVariant>> m_cache; // stored column values per row
+    mutable std::vector<Row> m_cache;
 };
 
 // A crash-safe swap of a whole pair: fromMain's pair takes the place of toMain's.

@@ -1,0 +1,90 @@
+#include "storage/recordsql.h"
+
+#include "common/textconv.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace vendrel::stored {
+
+namespace {
+constexpr qint64 kMsPerDay = 86400000LL;
+}
+
+qint64 encodeDate(const QDateTime &dateTime)
+{
+    const QDateTime local = dateTime.timeSpec() == Qt::LocalTime ? dateTime : dateTime.toLocalTime();
+    return local.date().toJulianDay() * kMsPerDay + local.time().msecsSinceStartOfDay();
+}
+
+QDateTime decodeDate(qint64 ms)
+{
+    const qint64 day = ms / kMsPerDay;
+    const int msec = int(ms % kMsPerDay);
+    if (msec < 0)
+        return {};
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msec));
+}
+
+qint64 emptyDateKey()
+{
+    static const qint64 key = encodeDate(emptyDate());
+    return key;
+}
+
+QByteArray column(int k)
+{
+    return "c" + QByteArray::number(k);
+}
+
+void bind(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(stmt, index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    default: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+QVariant read(sqlite3_stmt *stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, col)));
+    }
+    }
+}
+
+QByteArray fileUri(const QString &path, bool create)
+{
+    // A URI keeps file names with '?', '#' or non-ASCII characters intact on every system.
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+           + (create ? "?mode=rwc" : "?mode=rw");
+}
+
+int openFile(const QString &path, bool create, sqlite3 **db)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
+    return sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);
+}
+
+} // namespace vendrel::stored

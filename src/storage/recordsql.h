@@ -1,0 +1,53 @@
+#pragma once
+// SQLite plumbing shared by the record database's source files: prepared
+// statements and the stored form of field values. Used only inside storage/.
+
+#include "storage/recorddb.h"
+
+#include <sqlite3.h>
+
+namespace vendrel {
+
+// A prepared statement kept for the life of the handle.
+struct RecordDb::Statement {
+    sqlite3_stmt *stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement() { sqlite3_finalize(stmt); }
+
+    // Ready to be bound and stepped again.
+    sqlite3_stmt *reset()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return stmt;
+    }
+};
+
+// The file beside a pair's main file that names the pair about to take its place.
+QString swapIntentPath(const QString &toMain);
+
+namespace stored {
+
+// Dates are kept as local, zone-free milliseconds from the Julian day origin,
+// so a file means the same date wherever it is read.
+qint64 encodeDate(const QDateTime &dateTime);
+QDateTime decodeDate(qint64 ms);
+// The stored form of a field never written: what the empty value sorts as.
+qint64 emptyDateKey();
+
+// Column of field k (1-based) in the records table.
+QByteArray column(int k);
+
+// Stored values are null, qlonglong, double or QByteArray.
+void bind(sqlite3_stmt *stmt, int index, const QVariant &value);
+QVariant read(sqlite3_stmt *stmt, int col);
+
+// Opens a file as an SQLite database: read-write, never created unless asked.
+int openFile(const QString &path, bool create, sqlite3 **db);
+// The URI SQLite is given for a file (also for ATTACH).
+QByteArray fileUri(const QString &path, bool create);
+
+} // namespace stored
+} // namespace vendrel

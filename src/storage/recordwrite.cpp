@@ -1,0 +1,334 @@
+// The record database: checking values, adding, modifying, deleting, memo
+// appends and transactions.
+#include "storage/recorddb.h"
+
+#include "common/gbk.h"
+#include "storage/recordsql.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vendrel {
+
+namespace {
+
+// Integers from integer values or integer texts; doubles are cut toward zero.
+std::optional<qint64> toInteger(const QVariant &v)
+{
+    bool ok = false;
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) {
+        const qint64 n = v.toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    const double d = v.toDouble(&ok);
+    // 2^63 is exact in double; every double below it fits.
+    if (!ok || !std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(d);
+}
+
+} // namespace
+
+// The stored form of a value for field k. Memo fields give their GBK text, which
+// the caller puts into the memo file. Nothing is cut or replaced: a value that
+// does not fit its field is refused.
+Result<QVariant> RecordDb::toStored(int k, const QVariant &v) const
+{
+    if (k < 1 || k > fieldCount())
+        return Status::error(QStringLiteral("没有第%1个字段").arg(k));
+    const FieldDef &f = m_fields[k - 1];
+    if (!v.isValid())
+        return QVariant();
+    switch (f.type) {
+    case FieldType::Int32:
+    case FieldType::Int64: {
+        const std::optional<qint64> n = toInteger(v);
+        const bool fits = n && (f.type == FieldType::Int64
+                                || (*n >= std::numeric_limits<qint32>::min() && *n <= std::numeric_limits<qint32>::max()));
+        if (!fits)
+            return Status::error(QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
+        return QVariant(qlonglong(*n));
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(float(d)))
+            return Status::error(QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
+        return QVariant(double(float(d)));
+    }
+    case FieldType::DateTime: {
+        const bool dateType = v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid() && !dateType)
+            return Status::error(QStringLiteral("“%1”的日期无效").arg(f.name));
+        return dt.isValid() ? QVariant(qlonglong(stored::encodeDate(dt))) : QVariant(); // invalid: the empty date
+    }
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const Result<QByteArray> bytes = gbk::encode(v.toString());
+        if (!bytes)
+            return Status::error(QStringLiteral("“%1”中有无法保存的字符").arg(f.name));
+        if (f.type == FieldType::Text && bytes->size() > f.maxLength)
+            return Status::error(QStringLiteral("“%1”的内容过长(最多%2个字节，即%3个汉字)")
+                                     .arg(f.name).arg(f.maxLength).arg(f.maxLength / 2));
+        return QVariant(*bytes);
+    }
+    case FieldType::Bytes:
+        return QVariant(v.toByteArray());
+    }
+    return QVariant();
+}
+
+// Runs one writing statement with the given stored values bound.
+Status RecordDb::run(const QByteArray &sql, const std::vector<QVariant> &args)
+{
+    Statement *st = statement(sql);
+    if (!st)
+        return writeError();
+    sqlite3_stmt *s = st->reset();
+    for (size_t i = 0; i < args.size(); ++i)
+        stored::bind(s, int(i) + 1, args[i]);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? Status() : writeError();
+}
+
+Result<qint64> RecordDb::insertMemo(const QByteArray &gbkText)
+{
+    if (Status s = run("INSERT INTO memo.memo(text) VALUES(?)", {QVariant(gbkText)}); !s)
+        return s;
+    return qint64(sqlite3_last_insert_rowid(m_db));
+}
+
+Status RecordDb::insertRecord(qint64 id, const Row &values)
+{
+    Statement *st = statement(m_insertSql);
+    if (!st)
+        return writeError();
+    sqlite3_stmt *s = st->reset();
+    sqlite3_bind_int64(s, 1, id);
+    for (int k = 1; k <= fieldCount(); ++k)
+        stored::bind(s, k + 1, values[k - 1]);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? Status() : writeError();
+}
+
+// Runs work as one commit of its own, or as part of the caller's transaction. Work
+// of several statements is undone to where it began when it fails inside a
+// transaction, so each record operation lands whole or not at all.
+Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work)
+{
+    Status status;
+    if (!m_inTransaction) {
+        if (Status s = exec("BEGIN IMMEDIATE"); !s)
+            return writeError();
+        status = work();
+        if (status && !exec("COMMIT"))
+            status = writeError();
+        if (!status)
+            exec("ROLLBACK");
+    } else {
+        if (transactionLost())
+            return Status::error(QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
+        if (severalStatements && !exec("SAVEPOINT step"))
+            return writeError();
+        status = work();
+        if (severalStatements) {
+            if (!status)
+                exec("ROLLBACK TO step");
+            exec("RELEASE step");
+        }
+        if (!status && transactionLost())
+            resyncAfterRollback(); // SQLite gave up the whole transaction (disk full, I/O error)
+    }
+    if (!status)
+        forgetCache();
+    return status;
+}
+
+// True when SQLite rolled the caller's transaction back by itself after an error.
+bool RecordDb::transactionLost() const
+{
+    return m_inTransaction && sqlite3_get_autocommit(m_db);
+}
+
+void RecordDb::resyncAfterRollback()
+{
+    const int pos = m_pos;
+    loadRowids();
+    m_pos = std::clamp(pos, 1, recordCount() + 1);
+}
+
+Status RecordDb::add(const FieldValues &values)
+{
+    Row row(fieldCount());
+    for (const auto &[k, v] : values) {
+        Result<QVariant> s = toStored(k, v);
+        if (!s)
+            return s.status();
+        row[k - 1] = *s;
+    }
+    bool hasMemo = false;
+    for (int k = 1; k <= fieldCount(); ++k)
+        hasMemo = hasMemo || (m_fields[k - 1].type == FieldType::Memo && !row[k - 1].isNull());
+    const qint64 id = m_rowids.empty() ? 1 : m_rowids.back() + 1;
+    Status status = writeStep(hasMemo, [&]() -> Status {
+        for (int k = 1; k <= fieldCount(); ++k) {
+            if (m_fields[k - 1].type == FieldType::Memo && !row[k - 1].isNull()) {
+                const Result<qint64> memoId = insertMemo(row[k - 1].toByteArray());
+                if (!memoId)
+                    return memoId.status();
+                row[k - 1] = qlonglong(*memoId);
+            }
+        }
+        return insertRecord(id, row);
+    });
+    if (status) {
+        m_rowids.push_back(id);
+        m_pos = recordCount();
+    }
+    return status;
+}
+
+Status RecordDb::modify(const FieldValues &values)
+{
+    const Row *row = currentRow();
+    if (!row)
+        return Status::error(QStringLiteral("没有当前记录"));
+    std::map<int, QVariant> changes; // a field named twice takes the last value
+    for (const auto &[k, v] : values) {
+        Result<QVariant> s = toStored(k, v);
+        if (!s)
+            return s.status();
+        changes[k] = *s;
+    }
+    if (changes.empty())
+        return {};
+    std::vector<qint64> oldMemos;
+    for (const auto &[k, v] : changes)
+        if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
+            oldMemos.push_back((*row)[k - 1].toLongLong());
+    const bool severalStatements = std::any_of(changes.begin(), changes.end(), [&](const auto &c) {
+        return m_fields[c.first - 1].type == FieldType::Memo;
+    });
+
+    Status status = writeStep(severalStatements, [&]() -> Status {
+        QByteArray sql = "UPDATE main.records SET ";
+        std::vector<QVariant> args;
+        for (auto &[k, v] : changes) {
+            if (m_fields[k - 1].type == FieldType::Memo && !v.isNull()) {
+                const Result<qint64> memoId = insertMemo(v.toByteArray());
+                if (!memoId)
+                    return memoId.status();
+                v = qlonglong(*memoId);
+            }
+            sql += (args.empty() ? "" : ", ") + stored::column(k) + " = ?";
+            args.push_back(v);
+        }
+        args.push_back(qlonglong(m_rowids[m_pos - 1]));
+        if (Status s = run(sql + " WHERE id = ?", args); !s)
+            return s;
+        for (qint64 memoId : oldMemos)
+            if (Status s = run("DELETE FROM memo.memo WHERE id = ?", {qlonglong(memoId)}); !s)
+                return s;
+        return {};
+    });
+    if (status) {
+        Row &cached = m_cache[m_pos - m_cacheStart];
+        for (const auto &[k, v] : changes)
+            cached[k - 1] = v;
+    }
+    return status;
+}
+
+Status RecordDb::appendMemo(int k, const QString &text)
+{
+    if (k < 1 || k > fieldCount() || m_fields[k - 1].type != FieldType::Memo)
+        return Status::error(QStringLiteral("第%1个字段不是备注字段").arg(k));
+    const Row *row = currentRow();
+    if (!row)
+        return Status::error(QStringLiteral("没有当前记录"));
+    const Result<QVariant> bytes = toStored(k, text);
+    if (!bytes)
+        return bytes.status();
+    const QVariant memoId = (*row)[k - 1];
+    if (memoId.isNull())
+        return modify({{k, text}});
+    return writeStep(false, [&]() -> Status {
+        // || joins as text; the cast keeps the stored value a byte string.
+        if (Status s = run("UPDATE memo.memo SET text = CAST(text || ? AS BLOB) WHERE id = ?", {*bytes, memoId}); !s)
+            return s;
+        if (sqlite3_changes(m_db) != 1)
+            return Status::error(QStringLiteral("无法写入 %1: 备注内容已丢失").arg(m_path));
+        return {};
+    });
+}
+
+Status RecordDb::removeCurrent()
+{
+    const Row *row = currentRow();
+    if (!row)
+        return Status::error(QStringLiteral("没有当前记录"));
+    std::vector<qint64> memos;
+    for (int k = 1; k <= fieldCount(); ++k)
+        if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
+            memos.push_back((*row)[k - 1].toLongLong());
+    const qint64 id = m_rowids[m_pos - 1];
+    Status status = writeStep(!memos.empty(), [&]() -> Status {
+        if (Status s = run("DELETE FROM main.records WHERE id = ?", {qlonglong(id)}); !s)
+            return s;
+        for (qint64 memoId : memos)
+            if (Status s = run("DELETE FROM memo.memo WHERE id = ?", {qlonglong(memoId)}); !s)
+                return s;
+        return {};
+    });
+    if (status) {
+        m_rowids.erase(m_rowids.begin() + (m_pos - 1));
+        forgetCache();
+        m_pos = std::min(m_pos, recordCount() + 1);
+    }
+    return status;
+}
+
+Status RecordDb::beginTransaction()
+{
+    if (m_inTransaction)
+        return Status::error(QStringLiteral("事务已开始"));
+    if (Status s = exec("BEGIN IMMEDIATE"); !s)
+        return writeError();
+    m_inTransaction = true;
+    return {};
+}
+
+// A commit that fails rolls everything back: all of it lands or none of it does.
+Status RecordDb::commit()
+{
+    if (!m_inTransaction)
+        return Status::error(QStringLiteral("没有进行中的事务"));
+    if (transactionLost()) {
+        rollback();
+        return Status::error(QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
+    }
+    if (Status s = exec("COMMIT"); !s) {
+        const Status error = sqlError(QStringLiteral("无法保存 %1").arg(m_path));
+        rollback();
+        return error;
+    }
+    m_inTransaction = false;
+    return {};
+}
+
+void RecordDb::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    exec("ROLLBACK");
+    m_inTransaction = false;
+    resyncAfterRollback();
+}
+
+} // namespace vendrel
