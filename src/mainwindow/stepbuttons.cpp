@@ -1,0 +1,24 @@
+#include "mainwindow/stepbuttons.h"
+
+namespace vendrel {
+
+StepButtons stepButtonsForItem(int index, int count)
+{
+    return {index > 0, index < count - 1};
+}
+
+StepButtons stepButtonsForRecord(int record, int recordCount)
+{
+    return {record != 2, record != recordCount};
+}
+
+int stepTarget(int index, int count, bool forward)
+{
+    if (count == 0)
+        return index;
+    if (forward)
+        return index < count - 1 ? index + 1 : index;
+    return index > 0 ? index - 1 : index;
+}
+
+} // namespace vendrel
