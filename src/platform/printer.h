@@ -1,0 +1,30 @@
+#pragma once
+// Where printed pages go. The Qt printer sends them to the system's default printer
+// or, on a machine without a printer, into a PDF file in the program directory's
+// folder "打印输出", and says which; tests print to PDF files.
+
+#include "common/result.h"
+
+#include <QString>
+
+namespace vendrel {
+
+class PrintGrid;
+
+struct PrintedTo {
+    bool toFile = false; // no printer: the pages are in a PDF file
+    QString where;       // the printer's name, or the PDF file's path
+    int pages = 0;
+};
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // The grid's cells, merges and row heights, laid out with the grid's print settings.
+    virtual Result<PrintedTo> printGrid(const PrintGrid &grid) = 0;
+    // A plain text broken into pages, in the font family at the size in points.
+    virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily,
+                                        int pointSize) = 0;
+};
+
+} // namespace vendrel

@@ -1,0 +1,57 @@
+#include "printing/ledgertable.h"
+
+#include "common/textconv.h"
+#include "platform/filesystem.h"
+#include "printing/printgrid.h"
+#include "session/session.h"
+#include "storage/datafiles.h"
+
+namespace vendrel {
+
+namespace {
+
+double sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
+{
+    double sum = 0;
+    for (int r = firstRow; r <= lastRow; ++r)
+        sum += toNumber(grid.cellText(r, column));
+    return sum;
+}
+
+} // namespace
+
+QString ledgerListFileName(int windowMode)
+{
+    const int n = windowMode - mode::LedgerList1 + 1;
+    if (n >= 1 && n <= 4)
+        return files::ledgerList(n);
+    return files::kList;
+}
+
+void appendTotalRow(PrintGrid &grid)
+{
+    const int n = grid.rowCount();
+    const int arrears = grid.columnWithHeading(kArrearsHeading);
+    const double sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : 0;
+    grid.appendRow();
+    if (arrears > 0)
+        grid.setCellText(n + 1, arrears, numberText(sum));
+    grid.setCellText(n + 1, 2, kTotalCaption);
+}
+
+QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns)
+{
+    if (rows == 1 && columns == 1)
+        return grid.cellText(topRow, column);
+    return numberText(sumColumn(grid, column, topRow, topRow + rows - 1));
+}
+
+QString spreadsheetFileFor(const QString &name, const FileSystem &files)
+{
+    const QString ext = QStringLiteral(".xls");
+    if (files.exists(name + ext))
+        return name + QStringLiteral("(2)") + ext;
+    return name + ext;
+}
+
+} // namespace vendrel

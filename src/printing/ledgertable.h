@@ -1,0 +1,33 @@
+#pragma once
+// Rules of the ledger table window: which list it shows, the total row, the
+// selection hint and the name of the spreadsheet file a save writes.
+
+#include <QString>
+
+namespace vendrel {
+
+class FileSystem;
+class PrintGrid;
+
+inline const QString kArrearsHeading = QStringLiteral("欠费金额");
+inline const QString kTotalCaption = QStringLiteral("合  计");
+
+// qd1.kvf .. qd4.kvf for the general ledger's four detail lists (window mode
+// codes 3316..3319), xdqd.kvf for every other list.
+QString ledgerListFileName(int windowMode);
+
+// Sums the arrears column over the grid's rows (a text that is no number adds 0),
+// then appends the total row: "合  计" in column 2 and the sum's decimal text in
+// the arrears column (a list without that column gets the caption only).
+void appendTotalRow(PrintGrid &grid);
+
+// The hover hint for a selection of rows rows x columns cells whose top row is
+// topRow, with the cursor in column: the text of the cell when one cell is
+// selected, else the decimal sum of column over the selected rows.
+QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns);
+
+// The file a save writes for the name the operator typed: name + ".xls", or
+// name + "(2).xls" when name + ".xls" exists already.
+QString spreadsheetFileFor(const QString &name, const FileSystem &files);
+
+} // namespace vendrel

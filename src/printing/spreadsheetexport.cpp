@@ -1,0 +1,259 @@
+#include "printing/spreadsheetexport.h"
+
+#include "common/textconv.h"
+#include "platform/filesystem.h"
+#include "storage/recorddb.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace vendrel {
+
+namespace {
+
+// The head of the workbook, identical in every file, up to the column element's
+// span count. Lines end in \n here and in CR LF in the file.
+const char16_t kHeader[] = uR"(<html xmlns:o="urn:schemas-microsoft-com:office:office"
+xmlns:x="urn:schemas-microsoft-com:office:excel"
+xmlns="http://www.w3.org/TR/REC-html40">
+
+<head>
+<meta http-equiv=Content-Type content="text/html; charset=GB2312">
+<meta name=ProgId content=Excel.Sheet>
+<meta name=Generator content="Microsoft Excel 9">
+<link rel=File-List href="./123.files/filelist.xml">
+<link rel=Edit-Time-Data href="./123.files/editdata.mso">
+<link rel=OLE-Object-Data href="./123.files/oledata.mso">
+<!--[if gte mso 9]><xml>
+ <o:DocumentProperties>
+  <o:Author></o:Author>
+  <o:LastAuthor></o:LastAuthor>
+  <o:Created>2004-08-19T08:50:18Z</o:Created>
+  <o:LastSaved>2004-08-18T12:36:19Z</o:LastSaved>
+  <o:Company></o:Company>
+  <o:Version>9.2812</o:Version>
+ </o:DocumentProperties>
+ <o:OfficeDocumentSettings>
+  <o:DownloadComponents/>
+  <o:LocationOfComponents HRef=""/>
+ </o:OfficeDocumentSettings>
+</xml><![endif]-->
+<style>
+<!--table
+	{mso-displayed-decimal-separator:"\.";
+	mso-displayed-thousand-separator:"\,";}
+@page
+	{margin:1.0in .75in 1.0in .75in;
+	mso-header-margin:.5in;
+	mso-footer-margin:.5in;}
+tr
+	{mso-height-source:auto;}
+col
+	{mso-width-source:auto;}
+br
+	{mso-data-placement:same-cell;}
+.style0
+	{mso-number-format:General;
+	text-align:general;
+	vertical-align:bottom;
+	white-space:nowrap;
+	color:windowtext;
+	font-size:12.0pt;
+	font-weight:400;
+	font-style:normal;
+	font-family:宋体;
+	mso-generic-font-family:auto;
+	mso-font-charset:134;
+	border:none;
+	mso-protection:locked visible;
+	mso-style-name:常规;
+	mso-style-id:0;}
+td
+	{padding-top:1px;
+	padding-right:1px;
+	padding-left:1px;
+	color:windowtext;
+	font-size:12.0pt;
+	font-weight:400;
+	font-style:normal;
+	font-family:宋体;
+	mso-generic-font-family:auto;
+	mso-font-charset:134;
+	text-align:general;
+	vertical-align:bottom;}
+.xl24
+	{mso-style-parent:style0;
+	font-family:"Times New Roman", serif;
+	mso-font-charset:0;}
+ruby
+	{ruby-align:left;}
+rt
+	{font-size:9.0pt;
+	font-family:宋体;
+	mso-font-charset:134;
+	display:none;}
+-->
+</style>
+<!--[if gte mso 9]><xml>
+ <x:ExcelWorkbook>
+  <x:ExcelWorksheets>
+   <x:ExcelWorksheet>
+    <x:Name>Sheet1</x:Name>
+    <x:WorksheetOptions>
+     <x:DefaultRowHeight>285</x:DefaultRowHeight>
+     <x:Selected/>
+     <x:ProtectContents>False</x:ProtectContents>
+     <x:ProtectObjects>False</x:ProtectObjects>
+     <x:ProtectScenarios>False</x:ProtectScenarios>
+    </x:WorksheetOptions>
+   </x:ExcelWorksheet>
+   <x:ExcelWorksheet>
+    <x:Name>Sheet2</x:Name>
+    <x:WorksheetOptions>
+     <x:DefaultRowHeight>285</x:DefaultRowHeight>
+     <x:ProtectContents>False</x:ProtectContents>
+     <x:ProtectObjects>False</x:ProtectObjects>
+     <x:ProtectScenarios>False</x:ProtectScenarios>
+    </x:WorksheetOptions>
+   </x:ExcelWorksheet>
+   <x:ExcelWorksheet>
+    <x:Name>Sheet3</x:Name>
+    <x:WorksheetOptions>
+     <x:DefaultRowHeight>285</x:DefaultRowHeight>
+     <x:ProtectContents>False</x:ProtectContents>
+     <x:ProtectObjects>False</x:ProtectObjects>
+     <x:ProtectScenarios>False</x:ProtectScenarios>
+    </x:WorksheetOptions>
+   </x:ExcelWorksheet>
+  </x:ExcelWorksheets>
+  <x:WindowHeight>6750</x:WindowHeight>
+  <x:WindowWidth>11700</x:WindowWidth>
+  <x:WindowTopX>120</x:WindowTopX>
+  <x:WindowTopY>90</x:WindowTopY>
+  <x:ProtectStructure>False</x:ProtectStructure>
+  <x:ProtectWindows>False</x:ProtectWindows>
+ </x:ExcelWorkbook>
+</xml><![endif]-->
+</head>
+
+<body link=blue vlink=purple>
+
+<table x:str border=0 cellpadding=0 cellspacing=0 width=288 style='border-collapse:
+ collapse;table-layout:fixed;width:216pt'>
+ <col width=72 span=)";
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString headerText()
+{
+    QString text = QString::fromUtf16(kHeader);
+    text.replace(QLatin1Char('\n'), kCrLf);
+    return text;
+}
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Float;
+}
+
+QString cellStart(FieldType type, bool firstField)
+{
+    if (isNumeric(type)) {
+        return firstField
+                   ? QStringLiteral("  <td height=21 class=xl24 align=right style='height:15.75pt' x:num>")
+                   : QStringLiteral("  <td class=xl24 align=right x:num>");
+    }
+    return firstField ? QStringLiteral("  <td height=21 class=xl24 style='height:15.75pt'>")
+                      : QStringLiteral("  <td class=xl24>");
+}
+
+// & < > and both quotes, so a text shows as typed instead of becoming markup.
+QString escaped(const QString &text)
+{
+    QString out = text.toHtmlEscaped(); // & < > "
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+class GbkWriter {
+public:
+    explicit GbkWriter(QIODevice &out) : m_out(out), m_encoder("GBK") {}
+    bool write(const QString &text)
+    {
+        const QByteArray bytes = m_encoder.encode(text);
+        return m_out.write(bytes) == bytes.size();
+    }
+
+private:
+    QIODevice &m_out;
+    QStringEncoder m_encoder;
+};
+
+const Status kWriteFailed = Status::error(QStringLiteral("写入电子表格文件失败"));
+
+} // namespace
+
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress)
+{
+    GbkWriter writer(out);
+    const int nf = list.fieldCount();
+    const int n = list.recordCount();
+
+    QString head = headerText();
+    head += QString::number(nf) + QStringLiteral(" style='width:54pt'>") + kCrLf + kCrLf;
+    head += QStringLiteral(" <tr height=21 style='mso-height-source:userset;height:15.75pt'>") + kCrLf;
+    for (int k = 1; k <= nf; ++k) {
+        head += k == 1 ? QStringLiteral("  <td height=21 width=72 style='height:15.75pt;width:54pt'>")
+                       : QStringLiteral("  <td width=72 style='width:54pt'>");
+        head += escaped(list.field(k).name) + QStringLiteral("</td>") + kCrLf;
+    }
+    head += QStringLiteral(" </tr>") + kCrLf;
+    if (!writer.write(head))
+        return kWriteFailed;
+
+    QStringList starts;
+    for (int k = 1; k <= nf; ++k)
+        starts << cellStart(list.field(k).type, k == 1);
+
+    const QString rowStart = QStringLiteral(" <tr height=21 style='height:15.75pt'>") + kCrLf;
+    const QString cellEnd = QStringLiteral("</td>") + kCrLf;
+    const QString rowEnd = QStringLiteral(" </tr>") + kCrLf;
+    QString row;
+    list.first();
+    for (int i = 1; i <= n; ++i, list.skip()) {
+        row = rowStart;
+        for (int k = 1; k <= nf; ++k)
+            row += starts[k - 1] + escaped(valueText(list.value(k))) + cellEnd;
+        row += rowEnd;
+        if (!writer.write(row))
+            return kWriteFailed;
+        if (progress)
+            progress(i, n);
+    }
+    if (!writer.write(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n")))
+        return kWriteFailed;
+    return Status::ok();
+}
+
+Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
+                         const ExportProgress &progress)
+{
+    auto list = RecordDb::open(listPath);
+    if (!list) {
+        files.remove(xlsPath);
+        return list.status();
+    }
+    QSaveFile out(xlsPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return Status::error(out.errorString());
+    const Status written = writeSpreadsheet(**list, out, progress);
+    if (!written) {
+        out.cancelWriting();
+        return written;
+    }
+    if (!out.commit())
+        return Status::error(out.errorString());
+    return Status::ok();
+}
+
+} // namespace vendrel

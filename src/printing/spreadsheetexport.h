@@ -1,0 +1,30 @@
+#pragma once
+// The spreadsheet export: a list file written as an Office HTML workbook with the
+// extension .xls, which spreadsheet programs open as a workbook. GBK, CR LF.
+// Cell texts are HTML-escaped so a name shows as typed.
+
+#include "common/result.h"
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+namespace vendrel {
+
+class FileSystem;
+class RecordDb;
+
+// Told after each record with the number written and the total.
+using ExportProgress = std::function<void(int done, int total)>;
+
+// Writes the whole workbook for every record of list, in file order.
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress = {});
+
+// Opens the list file and writes xlsPath through a temporary file renamed into
+// place, so a failed export never leaves half a file. When the list cannot be
+// opened, any file at xlsPath is deleted and the export fails.
+Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
+                         const ExportProgress &progress = {});
+
+} // namespace vendrel

@@ -1,0 +1,138 @@
+#include "printing/ui/ledgertablewindow.h"
+
+#include "platform/ui/qtprinter.h"
+#include "printing/ledgertable.h"
+#include "printing/spreadsheetexport.h"
+#include "printing/ui/printgridview.h"
+#include "session/session.h"
+#include "storage/datafiles.h"
+#include "storage/recorddb.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <memory>
+
+namespace vendrel {
+
+namespace {
+
+const QString kSavePrompt =
+    QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖");
+const QString kSaveTitle = QStringLiteral("请输入:欲保存的电子表格名称");
+const QString kHintFont = QStringLiteral("宋体");
+constexpr int kHintFontSize = 18;
+constexpr int kProgressStep = 500; // records between progress updates
+
+} // namespace
+
+LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow)
+    : QDialog(mainWindow), m_session(session), m_grid(0, 0)
+{
+    setObjectName(QStringLiteral("ledgerTableWindow"));
+    setModal(true);
+    if (mainWindow) {
+        resize(mainWindow->size());
+        move(mainWindow->pos() + QPoint(0, 20));
+    } else {
+        resize(800, 600);
+    }
+    setWindowTitle(session.unitName + QStringLiteral("Vendrel"));
+
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("menuBar"));
+    QMenu *edit = m_menuBar->addMenu(QStringLiteral("编  辑"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    QAction *save = edit->addAction(QStringLiteral("保存表格"), this, &LedgerTableWindow::saveTable);
+    save->setObjectName(QStringLiteral("saveTable"));
+    QAction *preview = edit->addAction(QStringLiteral("打印预览"), this, &LedgerTableWindow::printPreview);
+    preview->setObjectName(QStringLiteral("printPreview"));
+    QAction *close = edit->addAction(QStringLiteral("关闭窗口"), this, &QDialog::accept);
+    close->setObjectName(QStringLiteral("closeWindow"));
+
+    m_table = new PrintGridView(m_grid, this);
+    m_table->setObjectName(QStringLiteral("table"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // An unreadable list shows as an empty table with its total row.
+    m_listPath = session.file(ledgerListFileName(session.windowMode));
+    m_grid.setSourceFile(m_listPath);
+    appendTotalRow(m_grid);
+    m_table->fitColumnsToContents();
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LedgerTableWindow::showSelectionHint);
+}
+
+void LedgerTableWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_table->place(5, menuHeight + 5, width() - 15, height() - 60);
+}
+
+void LedgerTableWindow::showSelectionHint()
+{
+    const GridBlock block = m_table->selectedBlock();
+    if (block.rows == 0) {
+        m_table->setHoverHint({}, kHintFont, kHintFontSize);
+        return;
+    }
+    const int column = m_table->cursorColumn() > 0 ? m_table->cursorColumn() : block.column;
+    m_table->setHoverHint(selectionHint(m_grid, block.row, column, block.rows, block.columns),
+                          kHintFont, kHintFontSize);
+}
+
+void LedgerTableWindow::saveTable()
+{
+    Prompts &prompts = m_session.services.prompts;
+    const QString programDir = m_session.services.locations.programDir();
+    const InputAnswer answer = prompts.input(
+        kSavePrompt, kSaveTitle, QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
+    if (!answer.confirmed)
+        return;
+    // A name without a folder is saved in the program directory.
+    const QString name = QDir(programDir).absoluteFilePath(QDir::fromNativeSeparators(answer.text));
+    const QString target = spreadsheetFileFor(name, m_session.services.files);
+
+    std::unique_ptr<QProgressDialog> progress;
+    const Status exported = exportSpreadsheet(
+        m_session.services.files, m_listPath, target, [&](int done, int total) {
+            if (done % kProgressStep != 0 && done != total)
+                return;
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在保存电子表格……"), QString(),
+                                                             0, total, this);
+                progress->setObjectName(QStringLiteral("exportProgress"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(500);
+            }
+            progress->setValue(done);
+        });
+    progress.reset();
+    prompts.message(exported ? QStringLiteral("已转换") : QStringLiteral("转换失败"));
+}
+
+void LedgerTableWindow::printPreview()
+{
+    QtPrinter(m_session.services.locations, m_session.services.clock, this).previewGrid(m_grid);
+}
+
+void LedgerTableWindow::releaseList()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_grid.setSourceFile({});
+    const QString list = m_session.file(files::kList);
+    m_session.services.files.setHidden(list, true);
+    RecordDb::removeFiles(list);
+}
+
+void LedgerTableWindow::done(int result)
+{
+    releaseList();
+    QDialog::done(result);
+}
+
+} // namespace vendrel

@@ -1,0 +1,47 @@
+#pragma once
+// The ledger table window: a modal window over the main window showing a list
+// file (xdqd.kvf, or qd1..qd4.kvf for the general ledger's detail lists) with a
+// total row, the sum of the selected cells as hover hint, and the menu 编  辑:
+// 保存表格 (spreadsheet export), 打印预览, 关闭窗口. Closing releases the list and
+// deletes xdqd.kvf.
+
+#include "printing/printgrid.h"
+
+#include <QDialog>
+
+class QMenuBar;
+
+namespace vendrel {
+
+class PrintGridView;
+struct Session;
+
+class LedgerTableWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the list the session's window mode code names.
+    LedgerTableWindow(Session &session, QWidget *mainWindow);
+
+    PrintGridView *table() const { return m_table; }
+    QString listPath() const { return m_listPath; }
+
+    void done(int result) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void saveTable();
+    void printPreview();
+    void showSelectionHint();
+    void releaseList();
+
+    Session &m_session;
+    PrintGrid m_grid;
+    QMenuBar *m_menuBar;
+    PrintGridView *m_table;
+    QString m_listPath;
+    bool m_released = false;
+};
+
+} // namespace vendrel
