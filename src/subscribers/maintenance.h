@@ -1,0 +1,68 @@
+#pragma once
+// Adding, modifying and deleting subscribers: what the editor's three confirm buttons
+// do with the boxes. Each returns what happened and the message for the operator;
+// the editor shows it and takes the next step (focus, emptying boxes, registering a
+// village, closing).
+
+#include "platform/prompts.h"
+#include "storage/recorddb.h"
+
+#include <QString>
+
+namespace vendrel {
+
+struct Session;
+
+// The texts of the editor's nine boxes.
+struct SubscriberForm {
+    QString name;
+    QString address;
+    QString phone;
+    QString userNumber;
+    QString installFee;
+    QString installDate;
+    QString paidUntil;
+    QString arrears;
+    QString remarks;
+};
+
+struct Notice {
+    QString text;
+    PromptIcon icon = PromptIcon::None;
+    QString title;
+};
+
+enum class EditOutcome {
+    Written,
+    EmptyName,            // the name box is empty
+    VillageNotRegistered, // the address holds no registered village: register one next
+    Suspended,            // modify: the subscriber is suspended
+    RemarksRefused,       // modify: suspending or reopening typed into the remarks
+    Refused,              // unreadable or unstorable input, or no subscriber: nothing written
+    Failed,               // the database refused the change: nothing written
+};
+
+struct EditResult {
+    EditOutcome outcome;
+    Notice notice;
+};
+
+enum class EditAction { Modify, Delete };
+
+// Modify and delete act on the record current in the subscriber database, which must
+// be a subscriber: not the system record (record 1), not past the end.
+Status checkCurrentSubscriber(const Session &session, EditAction action);
+
+// Adds a subscriber at the end; counts it in session.addedCount.
+EditResult addSubscriber(Session &session, const SubscriberForm &form);
+// Writes fields 1 to 9 of the current record; discards the village tree cache.
+EditResult modifySubscriber(Session &session, const SubscriberForm &form);
+// Deletes the current record; discards the village tree cache.
+EditResult deleteSubscriber(Session &session);
+
+// Field values of a form, converted and checked: dates, numbers and texts that
+// cannot be stored are refused with a message naming the box. Fields 1 to 6, 8, 9,
+// and 7 when withArrears.
+Result<FieldValues> formFieldValues(const SubscriberForm &form, bool withArrears);
+
+} // namespace vendrel

@@ -1,0 +1,11 @@
+#pragma once
+// The village tree cache sxk: discarded by every change of subscribers or villages,
+// so that the next refresh of the main window rebuilds the tree.
+
+namespace vendrel {
+
+struct Session;
+
+void discardTreeCache(Session &session);
+
+} // namespace vendrel

@@ -1,0 +1,97 @@
+#pragma once
+// The subscriber editor: one modal dialog for four jobs, chosen by the window mode
+// code when it opens: add (6), modify (7) and delete (8) the current subscriber, and
+// search (101, a compact layout). Enter released in a box moves on to the next box;
+// in add mode the chain ends on 确认添加, which the next Enter confirms.
+
+#include "subscribers/maintenance.h"
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vendrel {
+
+struct Session;
+class MainView;
+
+class SubscriberEditor : public QDialog {
+    Q_OBJECT
+public:
+    // The subscriber database is open; in modify and delete mode its current record is
+    // a subscriber. showList opens the ledger table window on the search result (modal).
+    SubscriberEditor(Session &session, MainView &view, std::function<void()> showList,
+                     QWidget *parent = nullptr);
+
+    // Every way out (回主窗口, the title bar, Esc, after a change) leaves the main
+    // window showing the record the next command acts on.
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Row {
+        QLabel *label;
+        QLineEdit *box;
+    };
+
+    void buildControls();
+    QLabel *addLabel(const char *name, const QString &text, const QRect &rect);
+    QPushButton *addButton(const char *name, const QString &text, const QRect &rect);
+    void showButtonsForMode();
+    void fill();
+    void fillBoxesFromRecord();
+    void useCompactLayout();
+    void updateStepButtons();
+    void moveFocusOn(QLineEdit *from);
+    SubscriberForm form() const;
+    void emptyBoxesAfterAdd();
+    void tell(const Notice &notice);
+
+    void confirmAdd();
+    void confirmModify();
+    void confirmDelete();
+    void search();
+    void previousHousehold();
+    void nextHousehold();
+    void showInMainWindow();
+    void returnToMainWindow();
+
+    Session &m_session;
+    MainView &m_view;
+    std::function<void()> m_showList;
+    const int m_mode;
+    bool m_left = false;
+
+    // In the order of the Enter chain.
+    std::vector<Row> m_rows;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_address = nullptr;
+    QLineEdit *m_phone = nullptr;
+    QLineEdit *m_userNumber = nullptr;
+    QLineEdit *m_installFee = nullptr;
+    QLineEdit *m_installDate = nullptr;
+    QLineEdit *m_paidUntil = nullptr;
+    QLineEdit *m_arrears = nullptr;
+    QLineEdit *m_remarks = nullptr;
+
+    QGroupBox *m_helpGroup = nullptr;
+    QGroupBox *m_buttonGroup = nullptr;
+    QLabel *m_help = nullptr;
+    QLabel *m_dateNote = nullptr;
+    QPushButton *m_search = nullptr;
+    QPushButton *m_confirmAdd = nullptr;
+    QPushButton *m_confirmModify = nullptr;
+    QPushButton *m_confirmDelete = nullptr;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
+};
+
+} // namespace vendrel
