@@ -17,6 +17,8 @@ QDateTime at(int y, int m, int d, int h = 0)
 }
 
 const QDateTime kNow = at(2009, 1, 5, 9);
+const QString kTwoPayments = QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:操作员1"
+                                            "\r\n    2009年1月5日该户缴费:10元  经办人:管理员");
 
 struct Subscriber {
     const char *name;
@@ -66,6 +68,8 @@ protected:
                 values.push_back({sub::PaidUntil, s.paidUntil});
             ASSERT_TRUE(db->add(values).isOk());
         }
+        db->go(2); // 李四 paid twice today: two log entries, one record
+        ASSERT_TRUE(db->appendMemo(sub::PaymentLog, kTwoPayments).isOk());
         db->go(3);
     }
 
@@ -207,11 +211,8 @@ TEST(PaidUntilYear, AsksForTheYear)
 
 TEST_F(ListsTest, PaymentLogOfTheCurrentSubscriber)
 {
-    const QString entries = QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员"
-                                           "\r\n    2009年1月5日该户缴费:10元  经办人:管理员");
     db->go(2);
-    ASSERT_TRUE(db->appendMemo(sub::PaymentLog, entries).isOk());
-    EXPECT_EQ(paymentLogText(*db), entries);
+    EXPECT_EQ(paymentLogText(*db), kTwoPayments);
     db->go(3);
     EXPECT_EQ(paymentLogText(*db), QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录"));
 }
