@@ -1,0 +1,258 @@
+// Copying and sorting into new files, appending another database and replacing
+// the whole content.
+#include "storage/recorddb.h"
+
+#include "support/tempdir.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+class RecordCopyTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString sourcePath = dir.file(QStringLiteral("s.kvf"));
+    QString targetPath = dir.file(QStringLiteral("xdqd.kvf"));
+    QDateTime listTime{QDate(2009, 5, 6), QTime(7, 8, 9)};
+};
+
+TEST_F(RecordCopyTest, CopyTakesQualifyingRecordsWithTheNamedFieldsInOrder)
+{
+    auto db = numberedDb(sourcePath, 10);
+    ASSERT_TRUE(db);
+    db->go(4);
+    ASSERT_TRUE(db->modify({{f::Float, 2.5}, {f::Bytes, QByteArray("pw")}}).isOk());
+    db->go(7);
+    const auto even = [](const RecordDb &r) { return int(r.number(f::Int32)) % 2 == 0; };
+    ASSERT_TRUE(db->copyTo(targetPath, listTime, even, {"m", "f", "名", "b"}).isOk());
+    EXPECT_EQ(db->recNo(), 7); // the cursor is back where it was
+
+    auto list = openDb(targetPath);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->created(), listTime);
+    ASSERT_EQ(list->fieldCount(), 4);
+    const FieldList all = everyType();
+    const int order[] = {f::Memo, f::Float, f::Text, f::Bytes};
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(list->field(k).name, all[order[k - 1] - 1].name);
+        EXPECT_EQ(list->field(k).type, all[order[k - 1] - 1].type);
+        EXPECT_EQ(list->field(k).maxLength, all[order[k - 1] - 1].maxLength);
+    }
+    EXPECT_EQ(columnTexts(*list, 3), QStringList({"r2", "r4", "r6", "r8", "r10"}));
+    EXPECT_EQ(columnTexts(*list, 1), QStringList({"m2", "m4", "m6", "m8", "m10"})); // memo texts went along
+    list->go(2);
+    EXPECT_EQ(list->number(2), 2.5);
+    EXPECT_EQ(list->bytes(4), QByteArray("pw"));
+}
+
+TEST_F(RecordCopyTest, ConditionSeesTheRecordNumberAndAllFieldsGoWithoutAList)
+{
+    auto db = numberedDb(sourcePath, 5);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->copyTo(targetPath, listTime, [](const RecordDb &r) { return r.recNo() > 3; }).isOk());
+    auto list = openDb(targetPath);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->fieldCount(), f::Count);
+    EXPECT_EQ(columnTexts(*list, f::Text), QStringList({"r4", "r5"}));
+    EXPECT_EQ(columnTexts(*list, f::Memo), QStringList({"m4", "m5"}));
+}
+
+TEST_F(RecordCopyTest, CopyReplacesAnExistingFileAlsoWhenNothingQualifies)
+{
+    auto db = numberedDb(sourcePath, 5);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->copyTo(targetPath, listTime).isOk());
+    ASSERT_TRUE(db->copyTo(targetPath, listTime.addDays(1), [](const RecordDb &) { return false; }, {"i"}).isOk());
+    auto list = openDb(targetPath);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->recordCount(), 0);
+    EXPECT_EQ(list->fieldCount(), 1);
+    EXPECT_EQ(list->created(), listTime.addDays(1));
+}
+
+TEST_F(RecordCopyTest, CopyRefusesUnknownFieldsAndItself)
+{
+    auto db = numberedDb(sourcePath, 2);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->copyTo(targetPath, listTime).isOk());
+    EXPECT_FALSE(db->copyTo(targetPath, listTime, {}, {"名", "没有"}).isOk());
+    EXPECT_FALSE(db->sortTo(targetPath, listTime, QStringLiteral("没有")).isOk());
+    auto list = openDb(targetPath); // left as it was
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->recordCount(), 2);
+    EXPECT_FALSE(db->copyTo(sourcePath, listTime).isOk());
+    EXPECT_EQ(db->recordCount(), 2);
+}
+
+// Sorting is stable in both directions: records with equal keys keep their file order.
+TEST_F(RecordCopyTest, SortOrdersByEachFieldTypeStably)
+{
+    auto db = makeDb(sourcePath);
+    ASSERT_TRUE(db);
+    const QDateTime d1(QDate(2008, 1, 1), QTime(0, 0)), d2(QDate(2009, 1, 1), QTime(0, 0));
+    // 名 sorts in GBK byte order: 李 C0EE < 王 CDF5 < 张 D5C5.
+    const struct {
+        const char *tag;
+        QString name;
+        int i;
+        double f;
+        QDateTime d;
+    } rows[] = {
+        {"a", QStringLiteral("张"), 3, 2.5, d2},
+        {"b", QStringLiteral("李"), -1, 10, d1},
+        {"c", QStringLiteral("王"), 3, 2.5, QDateTime()},
+        {"d", QStringLiteral("李"), 7, -4, d2},
+        {"e", QString(), 0, 0, d1},
+    };
+    for (const auto &r : rows)
+        ASSERT_TRUE(db->add({{f::Text, r.name}, {f::Int32, r.i}, {f::Float, r.f}, {f::Date, r.d},
+                             {f::Bytes, QByteArray(r.tag)}})
+                        .isOk());
+    const struct {
+        const char *field;
+        bool descending;
+        QStringList tags;
+    } cases[] = {
+        {"名", false, {"e", "b", "d", "c", "a"}}, {"名", true, {"a", "c", "b", "d", "e"}},
+        {"i", false, {"b", "e", "a", "c", "d"}},  {"i", true, {"d", "a", "c", "e", "b"}},
+        {"f", false, {"d", "e", "a", "c", "b"}},  {"f", true, {"b", "a", "c", "e", "d"}},
+        {"d", false, {"c", "b", "e", "a", "d"}},  {"d", true, {"a", "d", "b", "e", "c"}},
+        {"b", false, {"a", "b", "c", "d", "e"}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(db->sortTo(targetPath, listTime, QString::fromUtf8(c.field), c.descending).isOk()) << c.field;
+        auto sorted = openDb(targetPath);
+        ASSERT_TRUE(sorted);
+        EXPECT_EQ(columnTexts(*sorted, f::Bytes), c.tags) << c.field << (c.descending ? " descending" : "");
+    }
+}
+
+TEST_F(RecordCopyTest, SortWithConditionFieldListAndCollator)
+{
+    auto db = numberedDb(sourcePath, 12);
+    ASSERT_TRUE(db);
+    const auto notThree = [](const RecordDb &r) { return r.number(f::Int32) != 3; };
+    ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("i"), true, notThree, {"名", "m"}).isOk());
+    auto sorted = openDb(targetPath);
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(sorted->fieldCount(), 2);
+    EXPECT_EQ(columnTexts(*sorted, 1),
+              QStringList({"r12", "r11", "r10", "r9", "r8", "r7", "r6", "r5", "r4", "r2", "r1"}));
+    EXPECT_EQ(columnTexts(*sorted, 2).first(), QStringLiteral("m12"));
+    sorted.reset();
+
+    // A caller's collator orders texts: by length here, so r10..r12 come last.
+    const auto shorterFirst = [](const QString &a, const QString &b) { return a.size() < b.size(); };
+    ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("名"), false, {}, {"名"}, shorterFirst).isOk());
+    sorted = openDb(targetPath);
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(columnTexts(*sorted, 1).mid(8), QStringList({"r9", "r10", "r11", "r12"}));
+}
+
+TEST_F(RecordCopyTest, AppendFromMatchesFieldsByName)
+{
+    auto target = makeDb(targetPath, {{QStringLiteral("m"), FieldType::Memo, 20},
+                                      {QStringLiteral("名"), FieldType::Text, 20},
+                                      {QStringLiteral("extra"), FieldType::Float, 20},
+                                      {QStringLiteral("i"), FieldType::Text, 20}});
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->add({{2, QStringLiteral("先")}}).isOk());
+    auto source = numberedDb(sourcePath, 3);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(target->appendFrom(*source).isOk());
+    EXPECT_EQ(target->recordCount(), 4);
+    EXPECT_EQ(columnTexts(*target, 2), QStringList({"先", "r1", "r2", "r3"}));
+    EXPECT_EQ(columnTexts(*target, 1), QStringList({"", "m1", "m2", "m3"}));
+    EXPECT_EQ(columnTexts(*target, 3), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(columnTexts(*target, 4), QStringList({"", "1", "2", "3"})); // an int field into a text field
+    EXPECT_FALSE(target->appendFrom(*target).isOk());
+}
+
+TEST_F(RecordCopyTest, AppendRefusedForOneRecordAppendsNothing)
+{
+    auto target = makeDb(targetPath, {{QStringLiteral("名"), FieldType::Text, 2}});
+    ASSERT_TRUE(target);
+    auto source = numberedDb(sourcePath, 12); // r10 .. r12 are longer than two bytes
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(target->appendFrom(*source).isOk());
+    EXPECT_EQ(target->recordCount(), 0);
+    target.reset();
+    target = openDb(targetPath);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->recordCount(), 0);
+}
+
+TEST_F(RecordCopyTest, ReplaceContentKeepsThePairAndItsCreationTime)
+{
+    const QString livePath = dir.file(QStringLiteral("xdgj.kvf"));
+    auto live = numberedDb(livePath, 20);
+    ASSERT_TRUE(live);
+    auto source = numberedDb(sourcePath, 3);
+    ASSERT_TRUE(source);
+    source->go(2);
+    ASSERT_TRUE(source->appendMemo(f::Memo, QStringLiteral("加")).isOk());
+    live->go(15);
+    ASSERT_TRUE(live->replaceContentFrom(*source).isOk());
+    EXPECT_EQ(live->recordCount(), 3);
+    EXPECT_EQ(live->recNo(), 1);
+    EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3"}));
+    ASSERT_TRUE(live->add({{f::Text, QStringLiteral("新")}}).isOk());
+    live.reset();
+    source.reset();
+
+    // The replacement was written into the live pair: it opens with its own creation time,
+    // and the source pair is untouched.
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("xdgj.kvf.swap"))));
+    live = openDb(livePath);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->created(), createdTime());
+    EXPECT_EQ(columnTexts(*live, f::Text), QStringList({"r1", "r2", "r3", "新"}));
+    EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3", ""}));
+    source = openDb(sourcePath);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->recordCount(), 3);
+}
+
+TEST_F(RecordCopyTest, ReplaceContentThatFailsLeavesEverything)
+{
+    const QString livePath = dir.file(QStringLiteral("xdgj.kvf"));
+    auto live = numberedDb(livePath, 20);
+    ASSERT_TRUE(live);
+    // A source whose 名 is longer than the live field allows: refused record by record.
+    auto source = makeDb(sourcePath, {{QStringLiteral("名"), FieldType::Text, 30}});
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->add({{1, QStringLiteral("短")}}).isOk());
+    ASSERT_TRUE(source->add({{1, QStringLiteral("这是一个很长很长的名字")}}).isOk());
+    live->go(7);
+    EXPECT_FALSE(live->replaceContentFrom(*source).isOk());
+    EXPECT_EQ(live->recordCount(), 20);
+    EXPECT_EQ(live->recNo(), 7);
+    EXPECT_EQ(live->text(f::Text), QStringLiteral("r7"));
+    EXPECT_EQ(live->text(f::Memo), QStringLiteral("m7"));
+    live.reset();
+    live = openDb(livePath);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->recordCount(), 20);
+    EXPECT_EQ(columnTexts(*live, f::Memo).last(), QStringLiteral("m20"));
+}
+
+TEST_F(RecordCopyTest, ReplaceContentInsideATransactionRollsBack)
+{
+    auto live = numberedDb(dir.file(QStringLiteral("xdgj.kvf")), 5);
+    ASSERT_TRUE(live);
+    auto source = numberedDb(sourcePath, 2);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(live->beginTransaction().isOk());
+    ASSERT_TRUE(live->replaceContentFrom(*source).isOk());
+    EXPECT_EQ(live->recordCount(), 2);
+    live->rollback();
+    EXPECT_EQ(live->recordCount(), 5);
+    EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2", "m3", "m4", "m5"}));
+}
+
+} // namespace
