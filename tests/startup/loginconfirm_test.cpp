@@ -1,0 +1,296 @@
+#include "startup/loginconfirm.h"
+
+#include "common/gbk.h"
+#include "settingsfixture.h"
+#include "startup/programstart.h"
+
+using namespace vendrel;
+
+namespace {
+
+const QString kNoFee = QStringLiteral("你还没有设置月租标准,初次使用必须设置");
+const QString kNoThreshold = QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置");
+const QString kBadChange = QStringLiteral("旧密码不符或者两次输入新密码不一样");
+
+// Notices as "text|icon|title", so a whole outcome compares in one line.
+QStringList shown(const ConfirmOutcome &outcome)
+{
+    QStringList out;
+    for (const Notice &n : outcome.notices)
+        out << QStringLiteral("%1|%2|%3").arg(n.text).arg(int(n.icon)).arg(n.title);
+    return out;
+}
+
+QString plain(const QString &text)
+{
+    return text + QStringLiteral("|0|");
+}
+
+QString warning(const QString &text)
+{
+    return text + QStringLiteral("|%1|警告：").arg(int(PromptIcon::Warning));
+}
+
+LoginForm login(const QString &password)
+{
+    return {{}, password, {}, false, false};
+}
+
+LoginForm setting(const QString &value)
+{
+    return {{}, value, {}, true, false};
+}
+
+LoginForm change(const QString &oldPassword, const QString &newPassword, const QString &again)
+{
+    return {oldPassword, newPassword, again, false, true};
+}
+
+class LoginConfirmTest : public test::SettingsFixture {
+protected:
+    // Settings with fee and threshold set and the three passwords a, b, c.
+    void start(test::SettingsValues values = {30, 100, {}, test::hashed("a"), test::hashed("b"), test::hashed("c")})
+    {
+        writeSettings(values);
+        ASSERT_TRUE(loadSettings(session).isOk());
+    }
+    ConfirmOutcome confirm(int windowMode, const LoginForm &form)
+    {
+        session.windowMode = windowMode;
+        return confirmLogin(session, form);
+    }
+};
+
+TEST_F(LoginConfirmTest, WithoutFeeOnlySettingTheFeeIsAllowed)
+{
+    start({0, 0, {}, {}, {}, {}});
+    for (int m : {int(mode::Login), int(mode::SetUnitName), int(mode::SetArrearsThreshold), int(mode::SetAdminPassword)}) {
+        const ConfirmOutcome out = confirm(m, m == mode::SetAdminPassword ? change({}, "x", "x") : setting({}));
+        EXPECT_EQ(shown(out), QStringList{plain(kNoFee)}) << m;
+        EXPECT_EQ(out.next, AfterConfirm::Stay) << m;
+    }
+    EXPECT_TRUE(stored(settings::AdminPassword).toByteArray().isEmpty());
+
+    const ConfirmOutcome out = confirm(mode::SetMonthlyFee, setting("25.5"));
+    EXPECT_EQ(shown(out), QStringList{plain("月租标准设置成功")});
+    EXPECT_EQ(out.next, AfterConfirm::EndProgram);
+    EXPECT_DOUBLE_EQ(stored(settings::MonthlyFee).toDouble(), 25.5);
+}
+
+TEST_F(LoginConfirmTest, WithoutThresholdOnlySettingItIsAllowed)
+{
+    start({30, 0, {}, {}, {}, {}});
+    EXPECT_EQ(shown(confirm(mode::Login, login({}))), QStringList{plain(kNoThreshold)});
+    EXPECT_EQ(shown(confirm(mode::SetUnitName, setting("站"))), QStringList{plain(kNoThreshold)});
+    EXPECT_EQ(stored(settings::UnitName).toString(), QString());
+
+    const ConfirmOutcome out = confirm(mode::SetArrearsThreshold, setting("120"));
+    EXPECT_EQ(shown(out), QStringList{plain("设置成功")});
+    EXPECT_EQ(out.next, AfterConfirm::EndProgram);
+    EXPECT_DOUBLE_EQ(stored(settings::ArrearsThreshold).toDouble(), 120);
+}
+
+TEST_F(LoginConfirmTest, AmountThatIsNotANumberIsRefused)
+{
+    start({0, 0, {}, {}, {}, {}});
+    ConfirmOutcome out = confirm(mode::SetMonthlyFee, setting("三十"));
+    EXPECT_EQ(shown(out), QStringList{warning("月租标准必须是数字,请重新输入")});
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_EQ(stored(settings::MonthlyFee).toDouble(), 0);
+
+    session.monthlyFee = 30; // as loaded at a later start
+    out = confirm(mode::SetArrearsThreshold, setting("12a"));
+    EXPECT_EQ(shown(out), QStringList{warning("欠费提醒额度必须是数字,请重新输入")});
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_EQ(stored(settings::ArrearsThreshold).toDouble(), 0);
+}
+
+TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)
+{
+    start();
+    const struct {
+        const char *typed;
+        const char *role;
+    } cases[] = {{"a", "管理员"}, {"b", "操作员1"}, {"c", "操作员2"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(loadSettings(session).isOk());
+        const ConfirmOutcome out = confirm(mode::Login, login(c.typed));
+        EXPECT_TRUE(out.notices.isEmpty()) << c.typed;
+        EXPECT_EQ(out.next, AfterConfirm::OpenMainWindow) << c.typed;
+        EXPECT_EQ(session.role, QString::fromUtf8(c.role));
+        EXPECT_FALSE(session.settingsDb) << "the settings database is closed at login";
+    }
+}
+
+TEST_F(LoginConfirmTest, WrongPasswordIsWarnedAndTheWindowStays)
+{
+    start();
+    const ConfirmOutcome out = confirm(mode::Login, login("d"));
+    EXPECT_EQ(shown(out), QStringList{warning("密码不对")});
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_TRUE(session.role.isEmpty());
+}
+
+TEST_F(LoginConfirmTest, EmptyPasswordsLetTheEmptyInputInAsAdministrator)
+{
+    start({30, 100, {}, {}, {}, {}});
+    EXPECT_EQ(confirm(mode::Login, login({})).next, AfterConfirm::OpenMainWindow);
+    EXPECT_EQ(session.role, QStringLiteral("管理员"));
+}
+
+TEST_F(LoginConfirmTest, PlainPasswordOfAnOlderFileStillLogsIn)
+{
+    start({30, 100, {}, "old", gbk::encodeLossy(QStringLiteral("操作")), {}});
+    EXPECT_EQ(confirm(mode::Login, login(QStringLiteral("操作"))).next, AfterConfirm::OpenMainWindow);
+    EXPECT_EQ(session.role, QStringLiteral("操作员1"));
+}
+
+TEST_F(LoginConfirmTest, PasswordChanges)
+{
+    const struct {
+        int mode;
+        int field;
+        const char *oldPassword;
+        const char *message;
+    } jobs[] = {{mode::SetAdminPassword, settings::AdminPassword, "a", "管理员密码已更换"},
+                {mode::SetOperator1Password, settings::Operator1Password, "b", "操作员密码1已更换"},
+                {mode::SetOperator2Password, settings::Operator2Password, "c", "操作员密码2已更换"}};
+    start();
+    for (const auto &job : jobs) {
+        ASSERT_TRUE(loadSettings(session).isOk());
+        const ConfirmOutcome out = confirm(job.mode, change(job.oldPassword, "新密", "新密"));
+        EXPECT_EQ(shown(out), QStringList{plain(QString::fromUtf8(job.message))});
+        EXPECT_EQ(out.next, AfterConfirm::EndProgram);
+        const QByteArray now = stored(job.field).toByteArray();
+        EXPECT_TRUE(isHashedPassword(now));
+        EXPECT_TRUE(passwordMatches(now, QStringLiteral("新密")));
+    }
+}
+
+TEST_F(LoginConfirmTest, RefusedPasswordChangesLeaveEveryFieldAlone)
+{
+    start();
+    const QByteArray before1 = stored(settings::AdminPassword).toByteArray();
+    const QByteArray before5 = stored(settings::Operator1Password).toByteArray();
+    const struct {
+        const char *what;
+        int mode;
+        LoginForm form;
+    } cases[] = {
+        {"administrator's old password in the operator 1 job", mode::SetOperator1Password, change("a", "n", "n")},
+        {"wrong old password", mode::SetAdminPassword, change("x", "n", "n")},
+        {"new passwords differ", mode::SetAdminPassword, change("a", "n", "m")},
+    };
+    for (const auto &c : cases) {
+        const ConfirmOutcome out = confirm(c.mode, c.form);
+        EXPECT_EQ(shown(out), QStringList{warning(kBadChange)}) << c.what;
+        EXPECT_EQ(out.next, AfterConfirm::Stay) << c.what;
+    }
+    EXPECT_EQ(stored(settings::AdminPassword).toByteArray(), before1);
+    EXPECT_EQ(stored(settings::Operator1Password).toByteArray(), before5);
+}
+
+TEST_F(LoginConfirmTest, RefusedChangeWithoutThresholdShowsBothMessages)
+{
+    start({30, 0, {}, {}, {}, {}});
+    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change("x", "n", "n"));
+    EXPECT_EQ(shown(out), (QStringList{warning(kBadChange), plain(kNoThreshold)}));
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+}
+
+TEST_F(LoginConfirmTest, PlainPasswordIsReplacedByTheHashedFormOnChange)
+{
+    start({30, 100, {}, "old", {}, {}});
+    EXPECT_EQ(confirm(mode::SetAdminPassword, change("old", "new", "new")).next, AfterConfirm::EndProgram);
+    const QByteArray now = stored(settings::AdminPassword).toByteArray();
+    EXPECT_TRUE(isHashedPassword(now));
+    EXPECT_TRUE(passwordMatches(now, "new"));
+    EXPECT_FALSE(passwordMatches(now, "old"));
+}
+
+TEST_F(LoginConfirmTest, NewPasswordGbkCannotCarryIsRefused)
+{
+    start();
+    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change("a", "😀", "😀"));
+    EXPECT_EQ(shown(out), QStringList{warning("密码中有无法保存的字符,请换一个新密码")});
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_TRUE(passwordMatches(stored(settings::AdminPassword).toByteArray(), "a"));
+}
+
+TEST_F(LoginConfirmTest, UnitName)
+{
+    start();
+    const struct {
+        QString typed;
+        QStringList notices;
+        AfterConfirm next;
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("😀站"), {warning("单位名称中有无法保存的字符,请重新输入")}, AfterConfirm::Stay, {}},
+        {QStringLiteral("城关镇有线电视广电服务站"),
+         {warning("单位名称过长(最多20个字节，即10个汉字),请重新输入")}, AfterConfirm::Stay, {}},
+        {QStringLiteral("城关广电站"), {QStringLiteral("个性化设计窗口成功|0|好消息：")}, AfterConfirm::EndProgram,
+         QStringLiteral("城关广电站")},
+    };
+    for (const auto &c : cases) {
+        const ConfirmOutcome out = confirm(mode::SetUnitName, setting(c.typed));
+        EXPECT_EQ(shown(out), c.notices) << c.typed.toStdString();
+        EXPECT_EQ(out.next, c.next);
+        EXPECT_EQ(stored(settings::UnitName).toString(), c.stored);
+    }
+}
+
+TEST_F(LoginConfirmTest, AfterASettingsMenuNobodyLogsIn)
+{
+    start();
+    // The right password typed in the unit-name job becomes the unit name.
+    EXPECT_EQ(confirm(mode::SetUnitName, setting("a")).next, AfterConfirm::EndProgram);
+    EXPECT_TRUE(session.role.isEmpty());
+    EXPECT_EQ(stored(settings::UnitName).toString(), QStringLiteral("a"));
+
+    ASSERT_TRUE(loadSettings(session).isOk());
+    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change({}, "a", {}));
+    EXPECT_EQ(shown(out), QStringList{warning(kBadChange)});
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_TRUE(session.role.isEmpty());
+}
+
+TEST_F(LoginConfirmTest, SettingsYoungerThanTheSubscriberDatabaseAreRefused)
+{
+    const struct {
+        const char *what;
+        int subscribersAgeDays; // 0: no subscriber database
+        AfterConfirm next;
+    } cases[] = {{"no subscriber database yet", 0, AfterConfirm::OpenMainWindow},
+                 {"subscriber database younger", -1, AfterConfirm::OpenMainWindow},
+                 {"subscriber database older", 30, AfterConfirm::EndProgram}};
+    for (const auto &c : cases) {
+        session.role.clear();
+        RecordDb::removeFiles(dir.file(files::kSubscribers));
+        if (c.subscribersAgeDays)
+            writeSubscribers(clock.now().addDays(-c.subscribersAgeDays)); // settings are a day old
+        start();
+        const ConfirmOutcome out = confirm(mode::Login, login("a"));
+        EXPECT_EQ(out.next, c.next) << c.what;
+        if (c.next == AfterConfirm::EndProgram) {
+            EXPECT_EQ(shown(out), QStringList{plain("非法操作!可能是原密码文件被删除,请与软件作者联系")});
+            EXPECT_TRUE(session.role.isEmpty());
+        }
+    }
+}
+
+TEST_F(LoginConfirmTest, UnreadableSubscriberDatabaseStopsTheLogin)
+{
+    writeSubscribers(clock.now());
+    start();
+    auto inUse = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
+    ASSERT_TRUE(inUse.isOk());
+    const ConfirmOutcome out = confirm(mode::Login, login("a"));
+    ASSERT_EQ(out.notices.size(), 1);
+    EXPECT_TRUE(out.notices[0].text.startsWith(QStringLiteral("无法读取用户数据库 xdgj.kvf")));
+    EXPECT_EQ(out.notices[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(out.next, AfterConfirm::Stay);
+    EXPECT_TRUE(session.role.isEmpty());
+}
+
+} // namespace
