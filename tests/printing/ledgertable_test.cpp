@@ -1,0 +1,115 @@
+// Ledger table rules: which list is shown, the total row, the selection hint and
+// the name a save writes.
+#include "printing/ledgertable.h"
+
+#include "platform/filesystem.h"
+#include "printing/listfixture.h"
+#include "printing/printgrid.h"
+#include "session/session.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+TEST(LedgerListFile, DetailButtonsShowTheirListsEveryOtherCommandTheList)
+{
+    const struct {
+        int mode;
+        const char *file;
+    } cases[] = {{3316, "qd1.kvf"}, {3317, "qd2.kvf"}, {3318, "qd3.kvf"}, {3319, "qd4.kvf"},
+                 {3315, "xdqd.kvf"}, {3320, "xdqd.kvf"}, {101, "xdqd.kvf"}, {0, "xdqd.kvf"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ledgerListFileName(c.mode), QString::fromLatin1(c.file)) << c.mode;
+}
+
+class LedgerTableRules : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString path = dir.file(QStringLiteral("xdqd.kvf"));
+    PrintGrid grid{0, 0};
+};
+
+TEST_F(LedgerTableRules, TotalRowSumsTheArrears)
+{
+    writeList(path, threeSubscribers());
+    ASSERT_TRUE(grid.setSourceFile(path));
+    appendTotalRow(grid);
+    ASSERT_EQ(grid.rowCount(), 4);
+    EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(grid.cellText(4, 4), QStringLiteral("30.5"));
+    EXPECT_EQ(grid.cellText(4, 1), QString());
+}
+
+TEST_F(LedgerTableRules, EmptyListShowsOnlyTheTotalRowWithZero)
+{
+    writeList(path, {});
+    ASSERT_TRUE(grid.setSourceFile(path));
+    appendTotalRow(grid);
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.cellText(1, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("0"));
+}
+
+TEST_F(LedgerTableRules, AmountsKeepTheirFloatTextsInTheSum)
+{
+    QList<ListRow> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.append({QStringLiteral("B%1").arg(i), QStringLiteral("户%1").arg(i), {}, 12.3, {}, 0});
+    writeList(path, rows);
+    ASSERT_TRUE(grid.setSourceFile(path));
+    appendTotalRow(grid);
+    EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("12.3"));
+    EXPECT_EQ(grid.cellText(11, 4), QStringLiteral("123"));
+}
+
+TEST_F(LedgerTableRules, ListWithoutArrearsGetsTheCaptionOnly)
+{
+    PrintGrid fixed(2, 3);
+    fixed.setCellText(1, 3, QStringLiteral("5"));
+    appendTotalRow(fixed);
+    ASSERT_EQ(fixed.rowCount(), 3);
+    EXPECT_EQ(fixed.cellText(3, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(fixed.cellText(3, 3), QString());
+}
+
+TEST_F(LedgerTableRules, SelectionHintIsTheColumnSumOrTheOneCellsText)
+{
+    writeList(path, threeSubscribers());
+    ASSERT_TRUE(grid.setSourceFile(path));
+    appendTotalRow(grid);
+    const struct {
+        int top, column, rows, columns;
+        const char *hint;
+    } cases[] = {
+        {2, 4, 3, 1, "51"},   // rows 2 to 4 of the arrears: 20.5 + 0 + the total 30.5
+        {1, 4, 2, 1, "30.5"},
+        {1, 2, 1, 1, "张三"}, // one cell: its text
+        {4, 2, 1, 1, "合  计"},
+        {1, 2, 3, 1, "0"},    // names are no numbers
+        {1, 4, 2, 3, "30.5"}, // several columns: the cursor's column
+        {1, 6, 3, 1, "13917896912"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(selectionHint(grid, c.top, c.column, c.rows, c.columns), QString::fromUtf8(c.hint))
+            << c.top << "," << c.column;
+    }
+}
+
+TEST(SpreadsheetName, ExistingFileGetsTheSuffixOnceAndItsTwinIsOverwritten)
+{
+    TempDir dir;
+    LocalFileSystem files;
+    const QString a = dir.file(QStringLiteral("a"));
+    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral(".xls"));
+    QFile(a + QStringLiteral(".xls")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral("(2).xls"));
+    QFile(a + QStringLiteral("(2).xls")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral("(2).xls"));
+}
+
+} // namespace
