@@ -155,19 +155,28 @@ Result<std::unique_ptr<RecordDb>> RecordDb::open(const QString &mainPath, ShareM
     if (stored::openFile(mainPath, false, &db->m_db) != SQLITE_OK)
         return db->readError();
     sqlite3_extended_result_codes(db->m_db, 1);
-    Status status = db->attachAndLock(memoPath, mode);
-    if (status)
-        status = db->loadSchema();
+    if (Status s = db->attachMemo(memoPath, mode); !s)
+        return s;
+    // Read the schema inside the transaction that takes the locks: a file that turns
+    // out not to be ours is left exactly as it was (the rollback writes nothing).
+    if (Status s = db->exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
+        return db->readError();
+    Status status = db->loadSchema();
     if (status)
         status = db->loadRowids();
-    if (!status)
+    if (status && !db->exec("COMMIT"))
+        status = db->readError();
+    if (!status) {
+        db->exec("ROLLBACK");
         return status;
+    }
     return db;
 }
 
 // Both files in rollback-journal mode with full sync, so one commit over both is
-// atomic (SQLite's super-journal). Exclusive use takes the locks now and keeps them.
-Status RecordDb::attachAndLock(const QString &memoPath, ShareMode mode)
+// atomic (SQLite's super-journal). In exclusive locking mode the locks the first
+// transaction takes are held until close.
+Status RecordDb::attachMemo(const QString &memoPath, ShareMode mode)
 {
     if (mode == ShareMode::Exclusive) {
         if (Status s = exec("PRAGMA locking_mode=EXCLUSIVE"); !s)
@@ -186,13 +195,6 @@ Status RecordDb::attachAndLock(const QString &memoPath, ShareMode mode)
     for (const char *sql : {"PRAGMA main.journal_mode=DELETE", "PRAGMA memo.journal_mode=DELETE",
                             "PRAGMA main.synchronous=FULL", "PRAGMA memo.synchronous=FULL"}) {
         if (Status st = exec(sql); !st)
-            return readError();
-    }
-    if (mode == ShareMode::Exclusive) {
-        // In exclusive locking mode the locks taken here are held until close.
-        if (Status st = exec("BEGIN EXCLUSIVE"); !st)
-            return readError();
-        if (Status st = exec("COMMIT"); !st)
             return readError();
     }
     return {};

@@ -111,7 +111,7 @@ private:
     using Row = std::vector<QVariant>; // stored column values of one record
 
     // Lifecycle and schema (recorddb.cpp).
-    Status attachAndLock(const QString &memoPath, ShareMode mode);
+    Status attachMemo(const QString &memoPath, ShareMode mode);
     Status loadSchema();
     Status loadRowids();
     Statement *statement(const QByteArray &sql) const;
