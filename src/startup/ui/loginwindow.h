@@ -1,0 +1,55 @@
+#pragma once
+// The program's first window: password login, and the settings menu that sets the
+// unit name, the monthly fee, the arrears threshold and the three passwords.
+// Creating it runs the start (daily backup, settings or first run).
+
+#include "session/session.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+
+namespace vendrel {
+
+class LoginWindow final : public QDialog {
+public:
+    // The hover hint, shown in 宋体 at size 16.
+    static const QString kHint;
+
+    // openMainWindow shows the main window modally and returns when it is closed;
+    // endProgram ends the run (called at most once).
+    LoginWindow(Session &session, std::function<void()> openMainWindow, std::function<void()> endProgram,
+                QWidget *parent = nullptr);
+
+    // False when the start already ended the program (first run, unreadable settings).
+    bool isReady() const { return !m_ended; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls(QWidget *canvas);
+    void buildMenu(QMenuBar *menuBar);
+    void chooseSettingJob(int windowMode, const QString &prompt);
+    void choosePasswordJob(int windowMode);
+    void confirm();
+    void endProgram();
+
+    Session &m_session;
+    std::function<void()> m_openMainWindow;
+    std::function<void()> m_endProgram;
+    bool m_ended = false;
+
+    QLabel *m_prompt = nullptr;
+    QLabel *m_passwordCaption = nullptr;
+    QLineEdit *m_oldPassword = nullptr; // box 1
+    QLineEdit *m_value = nullptr;       // box 2
+    QLineEdit *m_repeat = nullptr;      // box 3
+    QPushButton *m_ok = nullptr;
+};
+
+} // namespace vendrel

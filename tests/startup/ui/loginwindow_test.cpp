@@ -1,0 +1,376 @@
+#include "startup/ui/loginwindow.h"
+
+#include "startup/settingsfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace vendrel;
+
+namespace {
+
+const QString kWarningTitle = QStringLiteral("警告：");
+const QString kTerms = QStringLiteral(
+    "本软件用于有线电视收费管理。使用本软件即表示您同意自行负责数据的录入、备份与保管。是否同意并继续?");
+
+// One start of the program: a session of its own and the login window it creates.
+class Start {
+public:
+    explicit Start(const Services &services) : session(services)
+    {
+        window = std::make_unique<LoginWindow>(
+            session, [this] { ++mainWindowOpened; }, [this] { ++programEnded; });
+    }
+
+    template <typename T>
+    T *find(const char *name) const
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QLineEdit *box(int n) const
+    {
+        return find<QLineEdit>(n == 1 ? "oldPasswordBox" : n == 2 ? "valueBox" : "repeatBox");
+    }
+    void choose(const char *action) const { find<QAction>(action)->trigger(); }
+    void clickOk() const { find<QPushButton>("okButton")->click(); }
+    void key(QWidget *target, QEvent::Type type) const
+    {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &event);
+    }
+    void pressEnter(QWidget *target) const
+    {
+        key(target, QEvent::KeyPress);
+        key(target, QEvent::KeyRelease);
+    }
+
+    Session session;
+    std::unique_ptr<LoginWindow> window;
+    int mainWindowOpened = 0;
+    int programEnded = 0;
+};
+
+class LoginWindowTest : public test::SettingsFixture {
+protected:
+    Services services() { return session.services; }
+    void settingsReady(test::SettingsValues v = {30, 100, {}, test::hashed("a"), test::hashed("b"), test::hashed("c")})
+    {
+        writeSettings(v);
+    }
+};
+
+TEST_F(LoginWindowTest, FirstRunAcceptedCreatesTheSettingsAndEnds)
+{
+    prompts.expectQuestion(kTerms, true, QStringLiteral("温馨提示："))
+        .expectMessage(QStringLiteral("感谢你使用本产品，第一次使用密码为空直接回车即可"), PromptIcon::Information,
+                       QStringLiteral("温馨提示："));
+    Start start(services());
+    EXPECT_FALSE(start.window->isReady());
+    EXPECT_EQ(start.programEnded, 1);
+    EXPECT_TRUE(QFile::exists(dir.file(files::kSettings)));
+}
+
+TEST_F(LoginWindowTest, FirstRunRefusedEnds)
+{
+    prompts.expectQuestion(kTerms, false, QStringLiteral("温馨提示："));
+    Start start(services());
+    EXPECT_FALSE(start.window->isReady());
+    EXPECT_EQ(start.programEnded, 1);
+    EXPECT_FALSE(QFile::exists(dir.file(files::kSettings)));
+}
+
+// First run, then three starts: set the fee, set the threshold, log in with the empty password.
+TEST_F(LoginWindowTest, FirstUseTakesThreeStarts)
+{
+    prompts.expectQuestion(kTerms, true, QStringLiteral("温馨提示："))
+        .expectMessage(QStringLiteral("感谢你使用本产品，第一次使用密码为空直接回车即可"), PromptIcon::Information,
+                       QStringLiteral("温馨提示："));
+    Start firstRun(services());
+
+    {
+        Start start(services());
+        ASSERT_TRUE(start.window->isReady());
+        prompts.expectMessage(QStringLiteral("你还没有设置月租标准,初次使用必须设置"));
+        start.clickOk();
+        start.choose("monthlyFeeAction");
+        start.box(2)->setText(QStringLiteral("25"));
+        prompts.expectMessage(QStringLiteral("月租标准设置成功"));
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 1);
+    }
+    {
+        Start start(services());
+        prompts.expectMessage(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));
+        start.clickOk();
+        start.choose("arrearsThresholdAction");
+        start.box(2)->setText(QStringLiteral("75"));
+        prompts.expectMessage(QStringLiteral("设置成功"));
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 1);
+    }
+    {
+        Start start(services());
+        EXPECT_DOUBLE_EQ(start.session.monthlyFee, 25);
+        EXPECT_DOUBLE_EQ(start.session.arrearsThreshold, 75);
+        start.window->show();
+        start.pressEnter(start.box(2)); // Enter reaches the default button
+        EXPECT_EQ(start.mainWindowOpened, 1);
+        EXPECT_EQ(start.session.role, QStringLiteral("管理员"));
+        EXPECT_EQ(start.programEnded, 1) << "the run ends when the main window closes";
+    }
+}
+
+TEST_F(LoginWindowTest, WindowLayout)
+{
+    settingsReady();
+    Start start(services());
+    LoginWindow &w = *start.window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Vendrel4.6"));
+    EXPECT_EQ(w.size(), QSize(438, 347));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+
+    const struct {
+        const char *name;
+        QRect geometry;
+        bool hidden;
+    } controls[] = {
+        {"promptLabel", {168, 208, 192, 40}, false}, {"passwordCaption", {88, 224, 80, 80}, false},
+        {"oldPasswordBox", {184, 224, 128, 24}, true}, {"valueBox", {184, 248, 128, 24}, false},
+        {"repeatBox", {184, 272, 128, 24}, true},      {"okButton", {328, 237, 88, 48}, false},
+    };
+    for (const auto &c : controls) {
+        QWidget *widget = start.find<QWidget>(c.name);
+        EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(widget->isHidden(), c.hidden) << c.name;
+    }
+    EXPECT_EQ(start.find<QLabel>("promptLabel")->text(), QStringLiteral("请输入登录密码"));
+    EXPECT_TRUE(start.find<QLabel>("passwordCaption")->text().isEmpty());
+    EXPECT_FALSE(start.find<QLabel>("promptLabel")->autoFillBackground());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(start.box(n)->echoMode(), QLineEdit::Password) << n;
+    EXPECT_TRUE(start.find<QPushButton>("okButton")->isDefault());
+    EXPECT_EQ(start.find<QPushButton>("okButton")->text(), QStringLiteral("确定"));
+
+    QMenu *menu = start.find<QMenu>("settingsMenu");
+    EXPECT_EQ(menu->title(), QStringLiteral("设置"));
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"单位名称", "月租标准", "欠费提醒", "管理员密码", "操作员密码1", "操作员密码2"}));
+
+    EXPECT_TRUE(w.toolTip().contains(QStringLiteral("初次使用者请先在本窗口<br/>设置菜单下设置月租标准")));
+    EXPECT_TRUE(w.toolTip().contains(QStringLiteral("宋体")));
+    EXPECT_TRUE(w.toolTip().contains(QStringLiteral("font-size:16pt")));
+    EXPECT_EQ(LoginWindow::kHint, QStringLiteral("初次使用者请先在本窗口\r\n设置菜单下设置月租标准"));
+}
+
+TEST_F(LoginWindowTest, SettingItemsUnmaskBoxTwo)
+{
+    settingsReady();
+    const struct {
+        const char *action;
+        int mode;
+        const char *prompt;
+    } items[] = {{"unitNameAction", mode::SetUnitName, "输入贵单位名称"},
+                 {"monthlyFeeAction", mode::SetMonthlyFee, "输入月收视费标准"},
+                 {"arrearsThresholdAction", mode::SetArrearsThreshold, "输入提醒催收的欠费额度"}};
+    for (const auto &item : items) {
+        Start start(services());
+        start.choose(item.action);
+        EXPECT_EQ(start.session.windowMode, item.mode);
+        EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(start.find<QLabel>("promptLabel")->text(), QString::fromUtf8(item.prompt));
+        EXPECT_TRUE(start.box(1)->isHidden());
+        EXPECT_TRUE(start.box(3)->isHidden());
+    }
+}
+
+TEST_F(LoginWindowTest, PasswordItemsShowTheChangeLayout)
+{
+    settingsReady();
+    const struct {
+        const char *action;
+        int mode;
+    } items[] = {{"adminPasswordAction", mode::SetAdminPassword},
+                 {"operator1PasswordAction", mode::SetOperator1Password},
+                 {"operator2PasswordAction", mode::SetOperator2Password}};
+    for (const auto &item : items) {
+        Start start(services());
+        start.choose(item.action);
+        EXPECT_EQ(start.session.windowMode, item.mode);
+        EXPECT_FALSE(start.box(1)->isHidden());
+        EXPECT_FALSE(start.box(3)->isHidden());
+        EXPECT_TRUE(start.find<QLabel>("promptLabel")->isHidden());
+        EXPECT_EQ(start.find<QLabel>("passwordCaption")->text(),
+                  QStringLiteral(" 旧密码                           新密码"));
+        EXPECT_EQ(start.window->focusWidget(), start.box(1));
+        EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Password);
+    }
+    Start start(services());
+    start.choose("monthlyFeeAction");
+    start.choose("adminPasswordAction");
+    EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Normal) << "box 2 keeps the masking it had";
+}
+
+TEST_F(LoginWindowTest, EnterMovesThroughThePasswordBoxes)
+{
+    settingsReady();
+    Start start(services());
+    start.window->show();
+    start.choose("adminPasswordAction");
+    start.box(1)->setText("a");
+    start.pressEnter(start.box(1));
+    EXPECT_EQ(start.window->focusWidget(), start.box(2));
+    start.box(2)->setText("n");
+    start.pressEnter(start.box(2));
+    EXPECT_EQ(start.window->focusWidget(), start.box(3));
+    EXPECT_TRUE(prompts.shown().isEmpty()) << "Enter in box 1 and 2 sends nothing";
+    start.box(3)->setText("n");
+    prompts.expectMessage(QStringLiteral("管理员密码已更换"));
+    start.pressEnter(start.box(3));
+    EXPECT_EQ(start.programEnded, 1);
+    EXPECT_TRUE(passwordMatches(stored(settings::AdminPassword).toByteArray(), "n"));
+}
+
+TEST_F(LoginWindowTest, LoginByEachRole)
+{
+    settingsReady();
+    const struct {
+        const char *password;
+        const char *role;
+    } cases[] = {{"a", "管理员"}, {"b", "操作员1"}, {"c", "操作员2"}};
+    for (const auto &c : cases) {
+        Start start(services());
+        start.box(2)->setText(QString::fromUtf8(c.password));
+        start.clickOk();
+        EXPECT_EQ(start.mainWindowOpened, 1) << c.password;
+        EXPECT_EQ(start.session.role, QString::fromUtf8(c.role));
+    }
+}
+
+TEST_F(LoginWindowTest, WrongPasswordKeepsTheWindow)
+{
+    settingsReady();
+    Start start(services());
+    start.box(2)->setText("x");
+    prompts.expectMessage(QStringLiteral("密码不对"), PromptIcon::Warning, kWarningTitle);
+    start.clickOk();
+    EXPECT_EQ(start.mainWindowOpened, 0);
+    EXPECT_EQ(start.programEnded, 0);
+    start.box(2)->setText("b");
+    start.clickOk();
+    EXPECT_EQ(start.session.role, QStringLiteral("操作员1"));
+}
+
+TEST_F(LoginWindowTest, PasswordChangeRefusals)
+{
+    settingsReady();
+    const struct {
+        const char *what;
+        const char *action;
+        const char *oldPassword, *newPassword, *again;
+    } cases[] = {{"administrator's password in the operator 1 job", "operator1PasswordAction", "a", "n", "n"},
+                 {"wrong old password", "adminPasswordAction", "b", "n", "n"},
+                 {"new passwords differ", "operator2PasswordAction", "c", "n", "m"}};
+    for (const auto &c : cases) {
+        Start start(services());
+        start.choose(c.action);
+        start.box(1)->setText(c.oldPassword);
+        start.box(2)->setText(c.newPassword);
+        start.box(3)->setText(c.again);
+        prompts.expectMessage(QStringLiteral("旧密码不符或者两次输入新密码不一样"), PromptIcon::Warning, kWarningTitle);
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 0) << c.what;
+        EXPECT_EQ(start.mainWindowOpened, 0) << c.what;
+    }
+    EXPECT_TRUE(passwordMatches(stored(settings::AdminPassword).toByteArray(), "a"));
+    EXPECT_TRUE(passwordMatches(stored(settings::Operator1Password).toByteArray(), "b"));
+    EXPECT_TRUE(passwordMatches(stored(settings::Operator2Password).toByteArray(), "c"));
+}
+
+TEST_F(LoginWindowTest, ChangedPasswordLogsInAtTheNextStart)
+{
+    settingsReady();
+    {
+        Start start(services());
+        start.choose("operator2PasswordAction");
+        start.box(1)->setText("c");
+        start.box(2)->setText(QStringLiteral("新的"));
+        start.box(3)->setText(QStringLiteral("新的"));
+        prompts.expectMessage(QStringLiteral("操作员密码2已更换"));
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 1);
+    }
+    Start start(services());
+    start.box(2)->setText(QStringLiteral("新的"));
+    start.clickOk();
+    EXPECT_EQ(start.session.role, QStringLiteral("操作员2"));
+}
+
+TEST_F(LoginWindowTest, UnitNameAndFeeGuards)
+{
+    settingsReady();
+    {
+        Start start(services());
+        start.choose("monthlyFeeAction");
+        start.box(2)->setText(QStringLiteral("三十"));
+        prompts.expectMessage(QStringLiteral("月租标准必须是数字,请重新输入"), PromptIcon::Warning, kWarningTitle);
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 0);
+        start.box(2)->setText(QStringLiteral("40"));
+        prompts.expectMessage(QStringLiteral("月租标准设置成功"));
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 1);
+    }
+    Start start(services());
+    EXPECT_DOUBLE_EQ(start.session.monthlyFee, 40);
+    start.choose("unitNameAction");
+    start.box(2)->setText(QStringLiteral("城关广电站"));
+    prompts.expectMessage(QStringLiteral("个性化设计窗口成功"), PromptIcon::None, QStringLiteral("好消息："));
+    start.clickOk();
+    EXPECT_EQ(start.programEnded, 1);
+    EXPECT_EQ(stored(settings::UnitName).toString(), QStringLiteral("城关广电站"));
+}
+
+TEST_F(LoginWindowTest, RecreatedSettingsAreRefusedAtLogin)
+{
+    writeSubscribers(clock.now().addDays(-300));
+    settingsReady(); // a day old: younger than the subscriber database
+    Start start(services());
+    start.box(2)->setText("a");
+    prompts.expectMessage(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"));
+    start.clickOk();
+    EXPECT_EQ(start.mainWindowOpened, 0);
+    EXPECT_EQ(start.programEnded, 1);
+}
+
+// Renders both layouts for a look; checks that the controls stay inside the window.
+TEST_F(LoginWindowTest, RendersBothLayouts)
+{
+    settingsReady();
+    Start start(services());
+    start.window->show();
+    const QString out = QDir::temp().filePath(QStringLiteral("vendrel-login-%1.png"));
+    EXPECT_TRUE(start.window->grab().save(out.arg("normal")));
+    QMenu *menu = start.find<QMenu>("settingsMenu");
+    menu->adjustSize();
+    EXPECT_TRUE(menu->grab().save(out.arg("menu")));
+    start.choose("adminPasswordAction");
+    EXPECT_TRUE(start.window->grab().save(out.arg("password")));
+    for (QWidget *child : start.window->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(start.window.get()) && child->isWindow() == false) {
+            const QRect inWindow(child->mapTo(start.window.get(), QPoint(0, 0)), child->size());
+            EXPECT_TRUE(start.window->rect().contains(inWindow)) << child->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
