@@ -188,11 +188,17 @@ void LoginWindow::confirm()
         endProgram();
         return;
     case AfterConfirm::OpenMainWindow:
-        // The main window closes this one in its setup; the run ends when it is closed.
+        m_handedOver = true;
         m_openMainWindow();
-        endProgram();
         return;
     }
+}
+
+void LoginWindow::done(int result)
+{
+    QDialog::done(result);
+    if (!m_handedOver)
+        endProgram();
 }
 
 void LoginWindow::endProgram()

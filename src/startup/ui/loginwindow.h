@@ -20,13 +20,17 @@ public:
     // The hover hint, shown in 宋体 at size 16.
     static const QString kHint;
 
-    // openMainWindow shows the main window modally and returns when it is closed;
-    // endProgram ends the run (called at most once).
+    // openMainWindow opens the main window after a login; from then on the main
+    // window ends the run (its setup closes this window). endProgram ends the run
+    // while this window has it: a setting changed, the start ended, the window closed.
     LoginWindow(Session &session, std::function<void()> openMainWindow, std::function<void()> endProgram,
                 QWidget *parent = nullptr);
 
     // False when the start already ended the program (first run, unreadable settings).
     bool isReady() const { return !m_ended; }
+
+    // Closing the window before anybody has logged in ends the program.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,6 +47,7 @@ private:
     std::function<void()> m_openMainWindow;
     std::function<void()> m_endProgram;
     bool m_ended = false;
+    bool m_handedOver = false; // the main window has the run
 
     QLabel *m_prompt = nullptr;
     QLabel *m_passwordCaption = nullptr;

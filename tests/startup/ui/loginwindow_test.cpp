@@ -24,8 +24,14 @@ class Start {
 public:
     explicit Start(const Services &services) : session(services)
     {
+        // Like the main window's setup, the stand-in closes the login window.
         window = std::make_unique<LoginWindow>(
-            session, [this] { ++mainWindowOpened; }, [this] { ++programEnded; });
+            session,
+            [this] {
+                ++mainWindowOpened;
+                window->close();
+            },
+            [this] { ++programEnded; });
     }
 
     template <typename T>
@@ -124,7 +130,7 @@ TEST_F(LoginWindowTest, FirstUseTakesThreeStarts)
         start.pressEnter(start.box(2)); // Enter reaches the default button
         EXPECT_EQ(start.mainWindowOpened, 1);
         EXPECT_EQ(start.session.role, QStringLiteral("管理员"));
-        EXPECT_EQ(start.programEnded, 1) << "the run ends when the main window closes";
+        EXPECT_EQ(start.programEnded, 0) << "the main window has the run now";
     }
 }
 
@@ -253,6 +259,23 @@ TEST_F(LoginWindowTest, LoginByEachRole)
         start.clickOk();
         EXPECT_EQ(start.mainWindowOpened, 1) << c.password;
         EXPECT_EQ(start.session.role, QString::fromUtf8(c.role));
+    }
+}
+
+TEST_F(LoginWindowTest, ClosingTheWindowEndsTheProgram)
+{
+    settingsReady();
+    for (const bool escape : {false, true}) {
+        Start start(services());
+        start.window->show();
+        if (escape) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(start.box(2), &event);
+        } else {
+            start.window->close();
+        }
+        EXPECT_EQ(start.programEnded, 1) << escape;
+        EXPECT_EQ(start.mainWindowOpened, 0);
     }
 }
 
