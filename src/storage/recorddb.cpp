@@ -55,9 +55,14 @@ Status createFile(const QString &path, const QList<QByteArray> &statements)
     return status;
 }
 
-bool removeWithJournal(const QString &path)
+// Removes a file with its journal and any super-journal a commit over both files left.
+bool removeWithJournals(const QString &path)
 {
     QFile::remove(path + QStringLiteral("-journal"));
+    const QFileInfo info(path);
+    const QStringList superJournals = info.dir().entryList({info.fileName() + QStringLiteral("-mj*")}, QDir::Files);
+    for (const QString &name : superJournals)
+        QFile::remove(info.dir().filePath(name));
     return !QFile::exists(path) || QFile::remove(path);
 }
 
@@ -90,8 +95,8 @@ QString RecordDb::memoPathFor(const QString &mainPath)
 bool RecordDb::removeFiles(const QString &mainPath)
 {
     // A journal or a pending swap left beside the old pair must never be applied to a new one.
-    const bool mainGone = removeWithJournal(mainPath);
-    const bool memoGone = removeWithJournal(memoPathFor(mainPath));
+    const bool mainGone = removeWithJournals(mainPath);
+    const bool memoGone = removeWithJournals(memoPathFor(mainPath));
     QFile::remove(swapIntentPath(mainPath));
     return mainGone && memoGone && !QFile::exists(swapIntentPath(mainPath));
 }
