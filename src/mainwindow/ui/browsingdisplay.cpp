@@ -1,0 +1,437 @@
+#include "mainwindow/ui/browsingdisplay.h"
+
+#include "mainwindow/detailtext.h"
+#include "mainwindow/stepbuttons.h"
+#include "mainwindow/treecache.h"
+#include "mainwindow/ui/choosermodel.h"
+#include "mainwindow/ui/villagetreemodel.h"
+#include "session/session.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "storage/villageregistry.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTableWidget>
+#include <QTreeView>
+
+namespace vendrel {
+
+namespace {
+
+// Design positions (left, top, width, height) in the client area.
+const QRect kNameCaption(237, 58, 112, 24);
+const QRect kNameChooser(352, 58, 152, 24);
+const QRect kNumberCaption(504, 58, 96, 24);
+const QRect kNumberChooser(600, 58, 128, 24);
+const QRect kTree(8, 82, 136, 400);
+const QRect kDetail(239, 82, 424, 400);
+const QRect kPrevious(512, 489, 80, 32);
+const QRect kNext(592, 489, 80, 32);
+const QRect kDigits(648, 490, 56, 32);
+const QRect kContinue(239, 489, 96, 32);
+const QPoint kLedgerButtons[4] = {{665, 90}, {664, 127}, {664, 160}, {664, 203}};
+const QSize kLedgerButtonSize(48, 24);
+constexpr int kCaptionLeft = 167;
+constexpr int kCaptionTops[8] = {86, 130, 177, 230, 273, 323, 373, 425};
+const char *const kCaptionTexts[8] = {"单位地址", "电话号码", "用户编号", "付初装费",
+                                      "初装日期", "费用缴至", "尚欠费用", "附加备注"};
+const char *const kCaptionNames[8] = {"captionAddress", "captionPhone",     "captionNumber",
+                                      "captionInstallFee", "captionInstallDate", "captionPaidUntil",
+                                      "captionArrears", "captionRemarks"};
+// Three detail lines from one caption label to the next.
+constexpr int kDetailLineHeight = 16;
+constexpr int kDetailSideMargin = 4;
+// The combo boxes' drop-down lists reach 440 pixels down from their top.
+constexpr int kChooserListHeight = 440;
+
+template <typename W>
+W *place(W *widget, const char *name, const QRect &rect)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(rect);
+    return widget;
+}
+
+QComboBox *makeChooser(QWidget *area, const char *name, const QRect &rect, ChooserModel **model)
+{
+    auto *box = place(new QComboBox(area), name, rect);
+    box->setEditable(true);
+    // Typing selects only an exact match, and Enter never adds an item.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    // Never measure every item for the box's size.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(4);
+    *model = new ChooserModel(box);
+    box->setModel(*model);
+    if (auto *list = qobject_cast<QListView *>(box->view()))
+        list->setUniformItemSizes(true);
+    box->setMaxVisibleItems((kChooserListHeight - rect.height()) / (box->fontMetrics().height() + 4));
+    return box;
+}
+
+} // namespace
+
+BrowsingDisplay::BrowsingDisplay(Session &session, QWidget *area) : QObject(area), m_session(session)
+{
+    createControls(area);
+}
+
+BrowsingDisplay::~BrowsingDisplay() = default;
+
+void BrowsingDisplay::createControls(QWidget *area)
+{
+    // The captions go first, so the detail box lies over them when it is widened.
+    for (int i = 0; i < 8; ++i) {
+        auto *caption = place(new QLabel(QString::fromUtf8(kCaptionTexts[i]), area), kCaptionNames[i],
+                              QRect(kCaptionLeft, kCaptionTops[i], 64, 24));
+        caption->setAttribute(Qt::WA_TranslucentBackground);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        caption->hide();
+        m_captions[i] = caption;
+    }
+
+    m_tree = place(new QTreeView(area), "villageTree", kTree);
+    m_treeModel = new VillageTreeModel(m_tree);
+    m_tree->setModel(m_treeModel);
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->hide();
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { showFromTree(current); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit treeMenuRequested(m_tree->viewport()->mapToGlobal(pos)); });
+
+    m_detail = place(new QTextEdit(area), "detailBox", kDetail);
+    m_detail->setAcceptRichText(false);
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_nameCaption = place(new QLabel(QStringLiteral("按用户名称查"), area), "nameCaption", kNameCaption);
+    m_nameChooser = makeChooser(area, "nameChooser", kNameChooser, &m_names);
+    m_numberCaption = place(new QLabel(QStringLiteral("按用户编号查"), area), "numberCaption", kNumberCaption);
+    m_numberChooser = makeChooser(area, "numberChooser", kNumberChooser, &m_numbers);
+    for (QWidget *w : {static_cast<QWidget *>(m_nameCaption), static_cast<QWidget *>(m_nameChooser),
+                       static_cast<QWidget *>(m_numberCaption), static_cast<QWidget *>(m_numberChooser)})
+        w->hide();
+    connect(m_nameChooser, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_updating)
+            selectItem(index);
+    });
+    connect(m_nameChooser, &QComboBox::editTextChanged, this,
+            [this](const QString &text) { selectByText(m_nameChooser, text); });
+    connect(m_numberChooser, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_updating)
+            selectItem(index);
+    });
+    connect(m_numberChooser, &QComboBox::editTextChanged, this,
+            [this](const QString &text) { selectByText(m_numberChooser, text); });
+    // Key events reach the combo box or, forwarded, its line edit: watch both.
+    m_numberChooser->installEventFilter(this);
+    m_numberChooser->lineEdit()->installEventFilter(this);
+
+    m_previous = place(new QPushButton(QStringLiteral("上一户"), area), "previousButton", kPrevious);
+    m_next = place(new QPushButton(QStringLiteral("下一户"), area), "nextButton", kNext);
+    m_previous->hide();
+    m_next->hide();
+    connect(m_previous, &QPushButton::clicked, this, [this] { step(false); });
+    connect(m_next, &QPushButton::clicked, this, [this] { step(true); });
+
+    for (int i = 0; i < 4; ++i) {
+        auto *button = place(new QPushButton(QStringLiteral("明细"), area),
+                             QStringLiteral("ledgerDetailButton%1").arg(i + 1).toLatin1().constData(),
+                             QRect(kLedgerButtons[i], kLedgerButtonSize));
+        button->hide();
+        m_ledgerButtons[i] = button;
+    }
+
+    m_digits = place(new QLineEdit(area), "digitBox", kDigits);
+    m_digits->hide();
+    m_continue = place(new QPushButton(QStringLiteral("请继续"), area), "continueButton", kContinue);
+    m_continue->hide();
+    m_nextPage = place(new QPushButton(QStringLiteral("下 一 页"), area), "nextPageButton", kNext);
+    m_nextPage->hide();
+
+    auto *grid = place(new QTableWidget(6, 4, area), "receiptGrid", kDetail);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->hide();
+    m_receiptGrid = grid;
+}
+
+RecordDb &BrowsingDisplay::db() const
+{
+    return *m_session.subscribers;
+}
+
+void BrowsingDisplay::widenDetailBox(int width)
+{
+    m_detail->setGeometry(m_tree->geometry().right() + 1, m_detail->y(), width, m_detail->height());
+}
+
+void BrowsingDisplay::build()
+{
+    setDetailText({});
+    {
+        QScopedValueRollback<bool> quiet(m_updating, true);
+        const QString cachePath = m_session.file(files::kTreeCache);
+        std::optional<VillageTree> cached = loadTreeCache(m_session.services.files, cachePath);
+        SubscriberList list = readSubscriberList(db(), !cached);
+        m_names->setItems(list.names, list.records);
+        m_numbers->setItems(list.numbers, list.records);
+        if (cached) {
+            m_treeModel->setTree(std::move(*cached));
+        } else {
+            VillageTree tree = VillageTree::build(readVillages(m_session.file(files::kVillages)), list.addresses);
+            if (!tree.isEmpty())
+                saveTreeCache(m_session.services.files, cachePath, tree);
+            m_treeModel->setTree(std::move(tree));
+        }
+        list.addresses = {};
+        m_list = std::move(list);
+    }
+
+    m_tree->show();
+    showRecord(m_session.currentRecord);
+
+    setChoosersVisible(true);
+    m_detail->show();
+    const StepButtons steps = stepButtonsForItem(m_nameChooser->currentIndex(), m_list.size());
+    setStepButtons(steps.previous, steps.next);
+    m_nameChooser->setFocus();
+    m_nextPage->hide();
+    m_receiptGrid->hide();
+}
+
+void BrowsingDisplay::refresh(int detailWidth)
+{
+    {
+        QScopedValueRollback<bool> quiet(m_updating, true);
+        m_names->clear();
+        m_numbers->clear();
+    }
+    setDetailVerticalScrollBar(false);
+    m_detail->setGeometry(m_nameCaption->x(), m_detail->y(), detailWidth, m_detail->height());
+    RecordDb::removeFiles(m_session.file(files::kList));
+    build();
+}
+
+void BrowsingDisplay::showRecord(int record)
+{
+    const int index = m_list.itemOf(record);
+    if (index >= 0) {
+        selectItem(index);
+        return;
+    }
+    setListsTo(-1);
+    m_session.currentRecord = record;
+    db().go(record);
+    setDetailText({});
+    hideLedgerButtons();
+}
+
+void BrowsingDisplay::setListsTo(int index)
+{
+    QScopedValueRollback<bool> quiet(m_updating, true);
+    m_nameChooser->setCurrentIndex(index);
+    m_numberChooser->setCurrentIndex(index);
+}
+
+void BrowsingDisplay::selectItem(int index)
+{
+    if (index < 0 || index >= m_list.size())
+        return;
+    setChoosersVisible(true);
+    m_previous->show();
+    m_next->show();
+    setListsTo(index);
+
+    const int found = m_treeModel->tree().find(m_list.names[index], 0, TreeMatch::BeginsWith);
+    {
+        QScopedValueRollback<bool> quiet(m_updating, true);
+        if (found >= 0) {
+            const QModelIndex treeIndex = m_treeModel->indexOfItem(found);
+            m_tree->setCurrentIndex(treeIndex);
+            m_tree->scrollTo(treeIndex);
+        } else {
+            m_tree->selectionModel()->clear();
+        }
+    }
+
+    showSubscriberOfItem(index);
+}
+
+void BrowsingDisplay::showSubscriberOfItem(int index)
+{
+    const int record = m_list.records[index];
+    db().go(record);
+    m_session.currentRecord = record;
+    setDetailText(db().text(sub::Name).isEmpty() ? QString() : detailText(db()));
+    hideLedgerButtons();
+}
+
+void BrowsingDisplay::selectByText(QComboBox *combo, const QString &text)
+{
+    if (m_updating)
+        return;
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != combo->currentIndex())
+        selectItem(index);
+}
+
+void BrowsingDisplay::showFromTree(const QModelIndex &index)
+{
+    const int item = m_treeModel->itemOf(index);
+    if (m_updating || item < 0)
+        return;
+    const TreeItem node = m_treeModel->tree().items()[item];
+    setListsTo(m_nameChooser->findText(node.text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (node.value == 0) {
+        setDetailText({});
+        return;
+    }
+    db().go(node.value);
+    m_session.currentRecord = node.value;
+    if (db().text(sub::Name).isEmpty()) {
+        setDetailText({});
+        return;
+    }
+    setDetailText(detailText(db()));
+    m_receiptGrid->hide();
+    setChoosersVisible(true);
+    const StepButtons steps = stepButtonsForRecord(node.value, db().recordCount());
+    setStepButtons(steps.previous, steps.next);
+    m_previous->show();
+    m_next->show();
+    hideLedgerButtons();
+}
+
+void BrowsingDisplay::step(bool forward)
+{
+    const int from = m_nameChooser->currentIndex();
+    const int to = stepTarget(from, m_list.size(), forward);
+    if (to != from)
+        selectItem(to);
+    const StepButtons steps = stepButtonsForItem(to, m_list.size());
+    setStepButtons(steps.previous, steps.next);
+}
+
+bool BrowsingDisplay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_numberChooser && watched != m_numberChooser->lineEdit())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        // Digits typed into the number box are collected for Enter; letters are not.
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9'))
+            m_digits->setText(m_digits->text() + typed);
+    } else if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString digits = m_digits->text();
+            m_digits->clear();
+            if (!digits.isEmpty())
+                selectItem(m_numberChooser->findText(digits, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+    }
+    return false;
+}
+
+void BrowsingDisplay::showSummaryText(const QString &text)
+{
+    setChoosersVisible(false);
+    m_previous->hide();
+    m_next->hide();
+    setDetailText(text);
+}
+
+void BrowsingDisplay::setDetailVerticalScrollBar(bool on)
+{
+    m_detail->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void BrowsingDisplay::setDetailText(const QString &text)
+{
+    m_detail->setPlainText(text);
+    // Lines of a fixed height from the top edge, whatever the font, so the blocks of
+    // the detail text line up with the caption labels beside the box.
+    QTextDocument *document = m_detail->document();
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setMargin(0);
+    frame.setLeftMargin(kDetailSideMargin);
+    frame.setRightMargin(kDetailSideMargin);
+    document->rootFrame()->setFrameFormat(frame);
+    QTextBlockFormat lines;
+    lines.setLineHeight(kDetailLineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lines);
+}
+
+void BrowsingDisplay::setChoosersVisible(bool visible)
+{
+    for (QLabel *caption : m_captions)
+        caption->setVisible(visible);
+    m_nameCaption->setVisible(visible);
+    m_nameChooser->setVisible(visible);
+    m_numberCaption->setVisible(visible);
+    m_numberChooser->setVisible(visible);
+}
+
+void BrowsingDisplay::setStepButtons(bool previous, bool next)
+{
+    m_previous->setEnabled(previous);
+    m_next->setEnabled(next);
+}
+
+void BrowsingDisplay::hideLedgerButtons()
+{
+    for (QPushButton *button : m_ledgerButtons)
+        button->hide();
+}
+
+void BrowsingDisplay::appendVillageNode(const QString &name)
+{
+    m_treeModel->appendVillage(name);
+}
+
+TreeSelection BrowsingDisplay::selectedTreeNode() const
+{
+    const QModelIndex current = m_tree->selectionModel()->currentIndex();
+    TreeSelection selection;
+    if (!current.isValid())
+        return selection;
+    selection.any = true;
+    selection.isSubscriber = current.parent().isValid();
+    selection.hasChildren = m_treeModel->rowCount(current) > 0;
+    selection.text = current.data().toString();
+    return selection;
+}
+
+void BrowsingDisplay::removeSelectedTreeNode()
+{
+    const int item = m_treeModel->itemOf(m_tree->selectionModel()->currentIndex());
+    QScopedValueRollback<bool> quiet(m_updating, true);
+    m_treeModel->removeItem(item);
+}
+
+int BrowsingDisplay::treeTopLevelCount() const
+{
+    return m_treeModel->rowCount();
+}
+
+} // namespace vendrel

@@ -1,0 +1,396 @@
+#include "mainwindow/ui/mainwindowfixture.h"
+
+#include "mainwindow/detailtext.h"
+#include "mainwindow/treecache.h"
+#include "storage/datafiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeView>
+
+using namespace vendrel;
+
+namespace {
+
+// Records 2..6. 张三 lives in two villages, 王五 in none; 张三丰 comes first and
+// begins with 张三.
+const std::vector<test::Household> kHouseholds = {
+    {QStringLiteral("张三丰"), QStringLiteral("东庄1号"), QStringLiteral("0007"), 13900000001LL},
+    {QStringLiteral("张三"), QStringLiteral("东庄新村2号"), QStringLiteral("0012"), 5551234},
+    {QStringLiteral("李四"), QStringLiteral("西庄"), QStringLiteral("A12"), 0},
+    {QStringLiteral("王五"), QStringLiteral("城关镇"), QStringLiteral("12"), 0},
+    {QStringLiteral("赵六"), QStringLiteral("西庄南头"), QStringLiteral("0120"), 0},
+};
+// Key presses and releases as the operator's keyboard sends them to widget.
+void typeKey(QWidget *widget, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        typeKey(widget, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), c);
+}
+
+const QStringList kVillages = {QStringLiteral("东庄"), QStringLiteral("东庄新村"), QStringLiteral("西庄")};
+
+class Browsing : public test::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        test::writeSubscribers(dir.path(), kHouseholds);
+        test::writeVillages(dir.path(), kVillages);
+    }
+
+    void open()
+    {
+        window = openWindow();
+        window->show();
+        names = child<QComboBox>(*window, "nameChooser");
+        numbers = child<QComboBox>(*window, "numberChooser");
+        tree = child<QTreeView>(*window, "villageTree");
+        detail = child<QTextEdit>(*window, "detailBox");
+        previous = child<QPushButton>(*window, "previousButton");
+        next = child<QPushButton>(*window, "nextButton");
+    }
+
+    // The detail box as the detail text of record, with the database left where it was.
+    QString expectedDetail(int record) const
+    {
+        RecordDb &db = *session.subscribers;
+        const int was = db.recNo();
+        db.go(record);
+        const QString text = detailText(db);
+        db.go(was);
+        return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+
+    // The window shows record everywhere: both lists, the detail box, the session and the database.
+    void expectShowing(int record)
+    {
+        SCOPED_TRACE(record);
+        EXPECT_EQ(session.currentRecord, record);
+        EXPECT_EQ(session.subscribers->recNo(), record);
+        EXPECT_EQ(names->currentIndex(), record - 2);
+        EXPECT_EQ(numbers->currentIndex(), record - 2);
+        EXPECT_EQ(names->itemText(names->currentIndex()), kHouseholds[record - 2].name);
+        EXPECT_EQ(detail->toPlainText(), expectedDetail(record));
+    }
+
+    QStringList treeTexts() const
+    {
+        QStringList texts;
+        for (int v = 0; v < tree->model()->rowCount(); ++v) {
+            const QModelIndex village = tree->model()->index(v, 0);
+            texts << village.data().toString();
+            for (int c = 0; c < tree->model()->rowCount(village); ++c)
+                texts << QStringLiteral("  ") + tree->model()->index(c, 0, village).data().toString();
+        }
+        return texts;
+    }
+
+    QModelIndex treeIndex(int village, int child = -1) const
+    {
+        const QModelIndex v = tree->model()->index(village, 0);
+        return child < 0 ? v : tree->model()->index(child, 0, v);
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QComboBox *names = nullptr;
+    QComboBox *numbers = nullptr;
+    QTreeView *tree = nullptr;
+    QTextEdit *detail = nullptr;
+    QPushButton *previous = nullptr;
+    QPushButton *next = nullptr;
+};
+
+const QStringList kExpectedTree = {
+    QStringLiteral("东庄"),   QStringLiteral("  张三丰"), QStringLiteral("  张三"),
+    QStringLiteral("东庄新村"), QStringLiteral("  张三"),
+    QStringLiteral("西庄"),   QStringLiteral("  李四"),   QStringLiteral("  赵六"),
+};
+
+} // namespace
+
+TEST_F(Browsing, FirstDisplayShowsTheFirstSubscriber)
+{
+    open();
+    ASSERT_EQ(names->count(), 5);
+    EXPECT_EQ(numbers->itemText(1), QStringLiteral("0012"));
+    EXPECT_EQ(names->itemData(4).toInt(), 6); // item value = record number
+    EXPECT_EQ(numbers->itemData(4).toInt(), 6);
+    expectShowing(2);
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("\n东庄1号\n\n\n13900000001\n\n\n0007\n\n\n0\n\n\n100年1月1日\n\n\n"
+                                                    "100年1月1日\n\n\n0\n\n\n"));
+    EXPECT_EQ(treeTexts(), kExpectedTree);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(window->focusWidget(), names);
+    for (const char *name : {"nameCaption", "numberCaption", "captionAddress", "captionRemarks"})
+        EXPECT_TRUE(child<QLabel>(*window, name)->isVisible()) << name;
+    EXPECT_EQ(child<QLabel>(*window, "captionInstallDate")->geometry().topLeft(), QPoint(167, 273));
+    EXPECT_EQ(names->geometry(), QRect(352, 58, 152, 24));
+    EXPECT_EQ(tree->geometry(), QRect(8, 82, 136, 400));
+}
+
+TEST_F(Browsing, ByName)
+{
+    open();
+    names->setCurrentIndex(1); // 张三
+    expectShowing(3);
+    // The tree highlights the first item beginning with the name: 张三丰, listed earlier.
+    EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
+    EXPECT_FALSE(previous->isEnabled()); // a selection by name leaves the step buttons as they were
+
+    names->setEditText(QStringLiteral("李")); // no exact match: nothing changes
+    expectShowing(3);
+    names->setEditText(QStringLiteral("李四"));
+    expectShowing(4);
+    EXPECT_EQ(tree->currentIndex(), treeIndex(2, 0));
+
+    names->setCurrentIndex(3); // 王五 is in no village: the tree has no current item
+    expectShowing(5);
+    EXPECT_FALSE(tree->currentIndex().isValid());
+}
+
+TEST_F(Browsing, ByNumberTypedDigitsAndEnter)
+{
+    open();
+    // The box shows 0007; typing A0012 makes 0007A0012, no item, but the digits 0012
+    // were collected (the letter was not) and Enter selects exactly "0012".
+    numbers->setFocus();
+    numbers->lineEdit()->end(false);
+    typeText(numbers, QStringLiteral("A0012"));
+    expectShowing(2);
+    EXPECT_EQ(child<QLineEdit>(*window, "digitBox")->text(), QStringLiteral("0012"));
+    typeKey(numbers, Qt::Key_Return);
+    expectShowing(3);
+    EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->isHidden());
+
+    // Leading zeros count: 12 and 0120 are other subscribers.
+    numbers->lineEdit()->end(false);
+    typeText(numbers, QStringLiteral("x12"));
+    typeKey(numbers, Qt::Key_Enter);
+    expectShowing(5);
+
+    numbers->setEditText(QStringLiteral("A12")); // an exact text selects at once
+    expectShowing(4);
+    numbers->setCurrentIndex(4); // picking from the list
+    expectShowing(6);
+}
+
+TEST_F(Browsing, FromTheTree)
+{
+    open();
+    tree->setCurrentIndex(treeIndex(1, 0)); // 张三 under 东庄新村
+    expectShowing(3);
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+
+    tree->setCurrentIndex(treeIndex(2)); // a village: nothing shown, no list item of that name
+    EXPECT_TRUE(detail->toPlainText().isEmpty());
+    EXPECT_EQ(names->currentIndex(), -1);
+    EXPECT_EQ(numbers->currentIndex(), -1);
+    EXPECT_EQ(session.currentRecord, 3);
+
+    tree->setCurrentIndex(treeIndex(0, 0)); // the first subscriber
+    expectShowing(2);
+    EXPECT_FALSE(previous->isEnabled());
+    tree->setCurrentIndex(treeIndex(2, 1)); // 赵六, the last record
+    expectShowing(6);
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(Browsing, StepsStopAtBothEnds)
+{
+    open();
+    for (int record = 3; record <= 6; ++record) {
+        next->click();
+        expectShowing(record);
+        EXPECT_TRUE(previous->isEnabled());
+        EXPECT_EQ(next->isEnabled(), record < 6);
+    }
+    next->click(); // disabled at the end: nothing moves
+    expectShowing(6);
+    previous->click();
+    expectShowing(5);
+    EXPECT_TRUE(next->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        previous->click();
+    expectShowing(2);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+}
+
+TEST_F(Browsing, ASingleSubscriberDisablesBothStepButtons)
+{
+    RecordDb::removeFiles(dir.file(files::kSubscribers));
+    test::writeSubscribers(dir.path(), {kHouseholds.front()});
+    open();
+    expectShowing(2);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    tree->setCurrentIndex(treeIndex(0, 0));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadInstead)
+{
+    open();
+    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->items().size(), 8u);
+    window.reset();
+    session.subscribers.reset();
+
+    // A cache in place is shown as it is, even when the registry has moved on.
+    const VillageTree cached({VillageTree::villageItem(QStringLiteral("缓存村")),
+                              {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    open();
+    EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("缓存村"), QStringLiteral("  李四")}));
+    tree->setCurrentIndex(treeIndex(0, 0));
+    expectShowing(4);
+}
+
+TEST_F(Browsing, ShortOrDamagedCacheIsRebuilt)
+{
+    const QByteArray contents[] = {QByteArray(), QByteArray("V"), QByteArray(300, '\x5a'),
+                                   encodeTreeCache(VillageTree::build(kVillages, {}).items())->left(20)};
+    for (const QByteArray &content : contents) {
+        SCOPED_TRACE(content.size());
+        ASSERT_TRUE(fs.writeAll(dir.file(files::kTreeCache), content));
+        open();
+        EXPECT_EQ(treeTexts(), kExpectedTree);
+        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache));
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(rewritten->items().size(), 8u);
+        window.reset();
+        session.subscribers.reset();
+    }
+}
+
+TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
+{
+    const VillageTree cached({VillageTree::villageItem(QStringLiteral("东庄")),
+                              {QStringLiteral("已删除"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 99}});
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    open();
+    tree->setCurrentIndex(treeIndex(0, 0));
+    EXPECT_TRUE(detail->toPlainText().isEmpty());
+}
+
+TEST_F(Browsing, SummaryLayoutAndBackToTheSubscriber)
+{
+    open();
+    window->showSummaryText(QStringLiteral("总帐"));
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("总帐"));
+    for (const char *name : {"nameCaption", "nameChooser", "numberCaption", "numberChooser", "captionAddress",
+                             "captionRemarks", "previousButton", "nextButton"})
+        EXPECT_FALSE(child<QWidget>(*window, name)->isVisible()) << name;
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(detail->isVisible());
+
+    child<QWidget>(*window, "ledgerDetailButton2")->show();
+    tree->setCurrentIndex(treeIndex(2, 0)); // a subscriber picked in the tree brings it all back
+    expectShowing(4);
+    for (const char *name : {"nameChooser", "captionArrears", "previousButton", "nextButton"})
+        EXPECT_TRUE(child<QWidget>(*window, name)->isVisible()) << name;
+    EXPECT_FALSE(child<QWidget>(*window, "ledgerDetailButton2")->isVisible());
+}
+
+TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
+{
+    open();
+    names->setCurrentIndex(2);
+    ASSERT_TRUE(RecordDb::create(dir.file(files::kList), subscriberFields(), clock.now()).isOk());
+    window->showSummaryText(QStringLiteral("清单"));
+    window->setDetailVerticalScrollBar(true);
+    child<QWidget>(*window, "nextPageButton")->show();
+    child<QWidget>(*window, "receiptGrid")->show();
+
+    child<QAction>(*window, "actRefresh")->trigger();
+
+    expectShowing(4);
+    EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
+    EXPECT_EQ(detail->geometry(), QRect(237, 82, window->screen()->size().width() / 2, 400));
+    EXPECT_EQ(detail->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(child<QWidget>(*window, "captionPhone")->isVisible());
+    EXPECT_FALSE(child<QWidget>(*window, "nextPageButton")->isVisible());
+    EXPECT_FALSE(child<QWidget>(*window, "receiptGrid")->isVisible());
+    EXPECT_EQ(names->count(), 5);
+}
+
+TEST_F(Browsing, OtherWindowsMoveTheCurrentSubscriber)
+{
+    open();
+    session.currentRecord = 5;
+    session.subscribers->go(1);
+    window->showCurrentSubscriber();
+    expectShowing(5);
+
+    // A subscriber added elsewhere shows after the refresh.
+    ASSERT_TRUE(session.subscribers->add({{sub::Name, QStringLiteral("新户")}, {sub::Address, QStringLiteral("东庄")}}).isOk());
+    session.currentRecord = 7;
+    window->refreshDisplay();
+    EXPECT_EQ(names->currentText(), QStringLiteral("新户"));
+    EXPECT_EQ(session.subscribers->recNo(), 7);
+}
+
+TEST_F(Browsing, TreeNodesChangedByTheRegistryCommands)
+{
+    open();
+    window->appendVillageNode(QStringLiteral("北山"));
+    EXPECT_EQ(window->treeTopLevelCount(), 4);
+    EXPECT_EQ(treeTexts().last(), QStringLiteral("北山"));
+
+    tree->setCurrentIndex(treeIndex(0, 1));
+    TreeSelection selected = window->selectedTreeNode();
+    EXPECT_TRUE(selected.any);
+    EXPECT_TRUE(selected.isSubscriber);
+    EXPECT_FALSE(selected.hasChildren);
+    EXPECT_EQ(selected.text, QStringLiteral("张三"));
+
+    tree->setCurrentIndex(treeIndex(3));
+    selected = window->selectedTreeNode();
+    EXPECT_FALSE(selected.isSubscriber);
+    EXPECT_FALSE(selected.hasChildren);
+    EXPECT_EQ(selected.text, QStringLiteral("北山"));
+    window->removeSelectedTreeNode();
+    EXPECT_EQ(window->treeTopLevelCount(), 3);
+    EXPECT_EQ(treeTexts(), kExpectedTree);
+}
+
+// Renders the window for a look when VENDREL_RENDER_DIR names a folder.
+TEST_F(Browsing, Render)
+{
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VENDREL_RENDER_DIR to keep the pictures";
+    session.unitName = QStringLiteral("城关广电站");
+    open();
+    window->resize(1000, 600);
+    tree->expandAll();
+    names->setCurrentIndex(1);
+    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-first.png")));
+    window->refreshDisplay();
+    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-refreshed.png")));
+    window->showSummaryText(QStringLiteral("\r\n  总帐\r\n"));
+    for (int i = 1; i <= 4; ++i)
+        child<QWidget>(*window, QStringLiteral("ledgerDetailButton%1").arg(i).toLatin1().constData())->show();
+    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-summary.png")));
+}
