@@ -176,6 +176,8 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 
 void LoginWindow::confirm()
 {
+    if (m_handedOver || m_ended)
+        return; // the settings database is closed by now
     const LoginForm form{m_oldPassword->text(), m_value->text(), m_repeat->text(),
                          m_value->echoMode() == QLineEdit::Normal, !m_repeat->isHidden()};
     const ConfirmOutcome outcome = confirmLogin(m_session, form);
