@@ -51,6 +51,10 @@ class PrintGrid : public QObject {
 public:
     static constexpr int kDefaultRowHeight = 24;
     static constexpr int kDefaultColumnWidth = 72;
+    // Cells show and print in one font, so widths fitted on screen hold on paper:
+    // 宋体 at 14 pixels (10.5 pt, the usual size of Chinese forms).
+    static QString fontFamily() { return QStringLiteral("宋体"); }
+    static constexpr int kFontPixels = 14;
 
     // A fixed table of rows x columns, every cell empty.
     PrintGrid(int rows, int columns, QObject *parent = nullptr);

@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "printing/ui/gridpages.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -11,7 +10,9 @@
 #include <QPrinterInfo>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
-#include <QTextDocument>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <vector>
 #include <memory>
 
 namespace vendrel {
@@ -40,6 +41,61 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// A plain text laid out in lines that fit the page width, each line whole on one page.
+class TextPages {
+public:
+    TextPages(const QString &text, const QFont &font, QPrinter &printer)
+    {
+        const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+        const double lineSpacing = QFontMetricsF(font, &printer).lineSpacing();
+        double y = 0;
+        int page = 1;
+        for (QString paragraph : text.split(QLatin1Char('\n'))) {
+            if (paragraph.endsWith(QLatin1Char('\r')))
+                paragraph.chop(1);
+            auto layout = std::make_unique<QTextLayout>(paragraph, font, &printer);
+            layout->beginLayout();
+            bool anyLine = false;
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                anyLine = true;
+                line.setLineWidth(area.width());
+                line.setPosition(QPointF(0, 0)); // placed on its page when drawn
+                const double height = std::max(line.height(), lineSpacing);
+                if (y + height > area.height() && y > 0) {
+                    ++page;
+                    y = 0;
+                }
+                m_lines.push_back({layout.get(), line.lineNumber(), page, y});
+                y += height;
+            }
+            layout->endLayout();
+            if (!anyLine)
+                y += lineSpacing; // an empty line
+            m_layouts.push_back(std::move(layout));
+        }
+        m_pageCount = page;
+    }
+    int pageCount() const { return m_pageCount; }
+    void paint(QPainter &painter, int page) const
+    {
+        for (const Line &l : m_lines) {
+            if (l.page == page)
+                l.layout->lineAt(l.number).draw(&painter, QPointF(0, l.top));
+        }
+    }
+
+private:
+    struct Line {
+        QTextLayout *layout;
+        int number;
+        int page;
+        double top; // from the top of the printable area
+    };
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    std::vector<Line> m_lines;
+    int m_pageCount = 1;
 };
 
 Status cannotPrint()
@@ -145,33 +201,22 @@ Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontF
         return output;
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&printer);
     QFont font(fontFamily);
     font.setPointSize(pointSize);
-    document.setDefaultFont(font);
-    document.setDocumentMargin(0);
-    document.setPlainText(text);
-    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-    document.setPageSize(area.size());
-    const int pageCount = document.pageCount();
+    const TextPages pages(text, font, printer);
 
-    PrintProgress progress(m_parent, pageCount);
+    PrintProgress progress(m_parent, pages.pageCount());
     QPainter painter;
     if (!painter.begin(&printer))
         return cannotPrint();
-    for (int page = 0; page < pageCount; ++page) {
-        if (page > 0)
+    for (int page = 1; page <= pages.pageCount(); ++page) {
+        if (page > 1)
             printer.newPage();
-        painter.save();
-        painter.translate(0, -page * area.height());
-        document.drawContents(&painter, QRectF(0, page * area.height(), area.width(), area.height()));
-        painter.restore();
-        progress.setDone(page + 1);
+        pages.paint(painter, page);
+        progress.setDone(page);
     }
     painter.end();
-    return finished(printer, *output, pageCount);
+    return finished(printer, *output, pages.pageCount());
 }
 
 } // namespace vendrel

@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kScreenDpi = 96.0;
 constexpr int kCellPadding = 3;
-const QString kCellFontFamily = QStringLiteral("宋体");
-constexpr int kCellFontPixels = 14; // 10.5 pt, the usual size of Chinese forms
 
 QPageSize pageSizeFor(int paperType)
 {
@@ -27,11 +25,10 @@ QPageSize pageSizeFor(int paperType)
     }
 }
 
-QFont cellFont(bool bold)
+QFont cellFont()
 {
-    QFont font(kCellFontFamily);
-    font.setPixelSize(kCellFontPixels);
-    font.setBold(bold);
+    QFont font(PrintGrid::fontFamily());
+    font.setPixelSize(PrintGrid::kFontPixels);
     return font;
 }
 
@@ -146,16 +143,16 @@ void GridPages::paint(QPainter &painter, int page) const
             painter.drawRect(rect);
     };
 
+    painter.setFont(cellFont());
     if (m_headingHeight > 0) {
-        painter.setFont(cellFont(true));
         for (int c = columns.first; c <= columns.last; ++c) {
             const QRectF rect(offset(columns.first, c, &PrintGrid::columnWidth), 0,
                               m_grid.columnWidth(c), m_headingHeight);
+            painter.fillRect(rect, QColor(235, 235, 235));
             drawCell(rect, Qt::AlignCenter, m_grid.columnHeading(c));
         }
     }
 
-    painter.setFont(cellFont(false));
     painter.setClipRect(QRectF(0, m_headingHeight, width, height));
     for (int r = rows.first; r <= rows.last; ++r) {
         for (int c = columns.first; c <= columns.last; ++c) {

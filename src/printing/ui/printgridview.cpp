@@ -10,6 +10,9 @@ PrintGridView::PrintGridView(PrintGrid &grid, QWidget *parent)
     : QTableView(parent), m_grid(grid), m_model(new PrintGridModel(grid, this))
 {
     setModel(m_model);
+    QFont cells(PrintGrid::fontFamily());
+    cells.setPixelSize(PrintGrid::kFontPixels);
+    setFont(cells);
     verticalHeader()->setDefaultSectionSize(PrintGrid::kDefaultRowHeight);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(PrintGrid::kDefaultColumnWidth);

@@ -1,0 +1,280 @@
+// The ledger table window: the list it shows with its total row, placement, the
+// selection hint, saving as a spreadsheet, print preview and closing.
+#include "printing/ui/ledgertablewindow.h"
+
+#include "common/gbk.h"
+#include "platform/filesystem.h"
+#include "printing/listfixture.h"
+#include "printing/ui/pdftools.h"
+#include "printing/ui/printgridview.h"
+#include "session/session.h"
+#include "support/fixedclock.h"
+#include "support/tempdir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+// Prompts that record what the window asks and answer the input box from a queue.
+class RecordingPrompts final : public Prompts {
+public:
+    void message(const QString &text, PromptIcon icon, const QString &title) override
+    {
+        EXPECT_EQ(icon, PromptIcon::None);
+        EXPECT_TRUE(title.isEmpty());
+        messages << text;
+    }
+    bool question(const QString &text, const QString &) override
+    {
+        ADD_FAILURE() << "unexpected question " << text.toStdString();
+        return false;
+    }
+    InputAnswer input(const QString &prompt, const QString &title, const QString &initialText) override
+    {
+        inputs << (prompt + QLatin1Char('|') + title + QLatin1Char('|') + initialText);
+        if (answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected input box";
+            return {};
+        }
+        return answers.takeFirst();
+    }
+    QStringList messages;
+    QStringList inputs;
+    QList<InputAnswer> answers;
+};
+
+class LedgerTableWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.unitName = QStringLiteral("城关有线");
+        session.windowMode = 101;
+        mainWindow.setGeometry(100, 80, 1000, 700);
+    }
+    std::unique_ptr<LedgerTableWindow> open() { return std::make_unique<LedgerTableWindow>(session, &mainWindow); }
+    QString text(LedgerTableWindow &w, int row, int column) const
+    {
+        return w.table()->model()->index(row - 1, column - 1).data().toString();
+    }
+    void select(LedgerTableWindow &w, int top, int column, int rows, int columns = 1)
+    {
+        QAbstractItemModel *m = w.table()->model();
+        w.table()->setCurrentIndex(m->index(top - 1, column - 1));
+        w.table()->selectionModel()->select(
+            QItemSelection(m->index(top - 1, column - 1), m->index(top + rows - 2, column + columns - 2)),
+            QItemSelectionModel::ClearAndSelect);
+    }
+    void trigger(LedgerTableWindow &w, const char *action)
+    {
+        auto *a = w.findChild<QAction *>(QLatin1String(action));
+        ASSERT_NE(a, nullptr) << action;
+        a->trigger();
+    }
+
+    TempDir dir;
+    FixedClock clock;
+    RecordingPrompts prompts;
+    LocalFileSystem fs;
+    Session session{Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))}};
+    QWidget mainWindow;
+    QString list = dir.file(QStringLiteral("xdqd.kvf"));
+};
+
+TEST_F(LedgerTableWindowTest, ShowsTheListWithHeadingsAndTheTotalRow)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("城关有线Vendrel"));
+    EXPECT_TRUE(w->isModal());
+    QAbstractItemModel *m = w->table()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    ASSERT_EQ(m->columnCount(), 6);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("用户名称"));
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("欠费金额"));
+    EXPECT_EQ(text(*w, 1, 2), QStringLiteral("张三"));
+    EXPECT_EQ(text(*w, 2, 4), QStringLiteral("20.5"));
+    EXPECT_EQ(text(*w, 4, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(text(*w, 4, 4), QStringLiteral("30.5"));
+    // The total row is the table's only: the list file keeps its three records.
+    EXPECT_EQ((*RecordDb::open(list))->recordCount(), 3);
+
+    auto *menu = w->findChild<QMenu *>(QStringLiteral("editMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("编  辑"));
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"保存表格", "打印预览", "关闭窗口"}));
+}
+
+TEST_F(LedgerTableWindowTest, EmptyListShowsOnlyTheTotalRow)
+{
+    writeList(list, {});
+    auto w = open();
+    ASSERT_EQ(w->table()->model()->rowCount(), 1);
+    EXPECT_EQ(text(*w, 1, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(text(*w, 1, 4), QStringLiteral("0"));
+}
+
+TEST_F(LedgerTableWindowTest, IsPlacedFromTheMainWindow)
+{
+    writeList(list, threeSubscribers());
+    mainWindow.show();
+    const QPoint expected = mainWindow.pos() + QPoint(0, 20);
+    auto w = open();
+    w->show();
+    EXPECT_EQ(w->size(), QSize(1000, 700));
+    EXPECT_EQ(w->pos(), expected);
+    const int menu = w->findChild<QMenuBar *>()->height();
+    EXPECT_EQ(w->table()->geometry(), QRect(5, menu + 5, 1000 - 15, 700 - 60));
+    saveForALook(*w, QStringLiteral("ledgertable.png"));
+    w->hide();
+}
+
+TEST_F(LedgerTableWindowTest, DetailButtonsShowTheirOwnList)
+{
+    writeList(dir.file(QStringLiteral("qd2.kvf")), threeSubscribers());
+    writeList(list, {});
+    session.windowMode = 3317;
+    auto w = open();
+    EXPECT_EQ(w->listPath(), dir.file(QStringLiteral("qd2.kvf")));
+    EXPECT_EQ(w->table()->model()->rowCount(), 4);
+    // Closing deletes xdqd.kvf and leaves the detail list for the end of the run.
+    w->reject();
+    EXPECT_FALSE(QFile::exists(list));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("qd2.kvf"))));
+}
+
+TEST_F(LedgerTableWindowTest, SelectionSetsTheHoverHint)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    select(*w, 1, 4, 3); // rows 1..3 of the arrears
+    EXPECT_EQ(w->table()->hoverHint(), QStringLiteral("30.5"));
+    select(*w, 2, 4, 3); // rows 2..4, the total row too
+    EXPECT_EQ(w->table()->hoverHint(), QStringLiteral("51"));
+    select(*w, 2, 2, 1); // one cell: its text
+    EXPECT_EQ(w->table()->hoverHint(), QStringLiteral("李四"));
+    const QString tip = w->table()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("宋体")));
+    EXPECT_TRUE(tip.contains(QStringLiteral("18pt")));
+    EXPECT_TRUE(tip.contains(QStringLiteral(">李四<")));
+    w->table()->clearSelection();
+    EXPECT_EQ(w->table()->hoverHint(), QString());
+}
+
+TEST_F(LedgerTableWindowTest, HintShowsANameWithMarkupAsTyped)
+{
+    writeList(list, {{QStringLiteral("1"), QStringLiteral("<i>张&</i>"), {}, 0, {}, 0}});
+    auto w = open();
+    select(*w, 1, 2, 1);
+    EXPECT_EQ(w->table()->hoverHint(), QStringLiteral("<i>张&</i>"));
+    EXPECT_TRUE(w->table()->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(
+        QStringLiteral("&lt;i&gt;张&amp;&lt;/i&gt;")));
+}
+
+TEST_F(LedgerTableWindowTest, SaveAsksForANameAndWritesTheWorkbook)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    const QString a = dir.file(QStringLiteral("a"));
+    prompts.answers = {{true, QDir::toNativeSeparators(a)}, {true, a}, {true, a}};
+
+    trigger(*w, "saveTable");
+    ASSERT_EQ(prompts.inputs.size(), 1);
+    EXPECT_EQ(prompts.inputs[0],
+              QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖|请输入:欲保存的电子表格名称|")
+                  + QDir::toNativeSeparators(dir.path() + QStringLiteral("/电子表格1")));
+    EXPECT_EQ(prompts.messages, QStringList{"已转换"});
+    QFile xls(a + QStringLiteral(".xls"));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    const QString content = gbk::decode(xls.readAll());
+    EXPECT_TRUE(content.contains(QStringLiteral("<td class=xl24>张三</td>")));
+    EXPECT_FALSE(content.contains(QStringLiteral("合  计")));
+
+    // The name is taken: "(2)" once, then that file is overwritten.
+    trigger(*w, "saveTable");
+    EXPECT_TRUE(QFile::exists(a + QStringLiteral("(2).xls")));
+    QFile::resize(a + QStringLiteral("(2).xls"), 10);
+    trigger(*w, "saveTable");
+    EXPECT_EQ(QFileInfo(a + QStringLiteral("(2).xls")).size(), xls.size());
+    EXPECT_FALSE(QFile::exists(a + QStringLiteral("(2)(2).xls")));
+    EXPECT_EQ(prompts.messages, (QStringList{"已转换", "已转换", "已转换"}));
+}
+
+TEST_F(LedgerTableWindowTest, NameWithoutFolderIsSavedInTheProgramDirectory)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    prompts.answers = {{true, QStringLiteral("清单")}};
+    trigger(*w, "saveTable");
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("清单.xls"))));
+}
+
+TEST_F(LedgerTableWindowTest, CancelledSaveWritesNothing)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    prompts.answers = {{false, dir.file(QStringLiteral("a"))}};
+    trigger(*w, "saveTable");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("a.xls"))));
+}
+
+TEST_F(LedgerTableWindowTest, MissingListShowsTheTotalRowAndFailsToConvert)
+{
+    auto w = open();
+    EXPECT_EQ(w->table()->model()->rowCount(), 1);
+    prompts.answers = {{true, dir.file(QStringLiteral("a"))}};
+    trigger(*w, "saveTable");
+    EXPECT_EQ(prompts.messages, QStringList{"转换失败"});
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("a.xls"))));
+}
+
+TEST_F(LedgerTableWindowTest, PrintPreviewShowsTheTable)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        shown = true;
+        saveForALook(*preview, QStringLiteral("preview.png"));
+        preview->reject();
+    });
+    trigger(*w, "printPreview");
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(LedgerTableWindowTest, ClosingReleasesAndDeletesTheList)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    trigger(*w, "closeWindow");
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(w->table()->model()->rowCount(), 0);
+    EXPECT_FALSE(QFile::exists(list));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("xdqd.edt"))));
+}
+
+TEST_F(LedgerTableWindowTest, ClosingByTheFrameDeletesTheListToo)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    w->show();
+    w->close();
+    EXPECT_FALSE(QFile::exists(list));
+}
+
+} // namespace
