@@ -186,19 +186,19 @@ QList<QAction *> CommandMap::actions(Command command) const
     return found;
 }
 
-void CommandMap::connect(Command command, std::function<void()> handler)
+void CommandMap::setHandler(Command command, std::function<void()> handler)
 {
     for (QAction *action : actions(command)) {
-        QObject::connect(action, &QAction::triggered, this, [handler] { handler(); });
+        connect(action, &QAction::triggered, this, [handler] { handler(); });
         action->setEnabled(true);
     }
 }
 
 void connectCommands(CommandMap &commands, MainWindow &window, Session &session)
 {
-    commands.connect(Command::Refresh, [&window] { window.refreshDisplay(); });
-    commands.connect(Command::CloseProgram, [&window] { window.closeProgram(); });
-    commands.connect(Command::About, [&window, &session] {
+    commands.setHandler(Command::Refresh, [&window] { window.refreshDisplay(); });
+    commands.setHandler(Command::CloseProgram, [&window] { window.closeProgram(); });
+    commands.setHandler(Command::About, [&window, &session] {
         session.windowMode = mode::About;
         window.showAbout();
     });

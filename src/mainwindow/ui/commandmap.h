@@ -68,7 +68,7 @@ public:
     // Every action (menu item, toolbar button, pop-up item) that runs command.
     QList<QAction *> actions(Command command) const;
     // Makes every action of command run handler, and enables them.
-    void connect(Command command, std::function<void()> handler);
+    void setHandler(Command command, std::function<void()> handler);
 
 private:
     QAction *add(QWidget *container, Command command, const char *objectName, const QString &caption);
