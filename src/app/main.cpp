@@ -1,11 +1,50 @@
 // Vendrel: the fee office program of a cable-television operator.
+// The login window is the first window; creating it runs the start (daily backup,
+// settings or first run). After a login the main window has the run until it ends it.
+#include "mainwindow/ui/mainwindow.h"
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/locations.h"
+#include "platform/ui/qtprompts.h"
+#include "session/session.h"
+#include "startup/ui/loginwindow.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QStyleFactory>
+#include <memory>
 
 int main(int argc, char **argv)
 {
+    using namespace vendrel;
     QApplication app(argc, argv);
-    QLabel placeholder(QStringLiteral("Vendrel"));
-    placeholder.show();
-    return app.exec();
+#ifdef Q_OS_WIN
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windowsvista")));
+#else
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+#endif
+    // The login window closes before the main window shows: the run ends only when
+    // one of them says so.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SystemClock clock;
+    QtPrompts prompts;
+    LocalFileSystem files;
+    Session session(Services{clock, prompts, files, Locations::forExecutable(QCoreApplication::applicationDirPath())});
+
+    const auto endProgram = [] { QCoreApplication::exit(0); };
+    std::unique_ptr<MainWindow> mainWindow;
+    LoginWindow *loginWindow = nullptr;
+    const auto openMainWindow = [&] {
+        mainWindow = std::make_unique<MainWindow>(session, loginWindow, endProgram);
+        if (!mainWindow->hasEnded())
+            mainWindow->show();
+    };
+
+    LoginWindow login(session, openMainWindow, endProgram);
+    loginWindow = &login;
+    if (!login.isReady())
+        return 0;
+    login.show();
+    app.exec();
+    return 0;
 }
