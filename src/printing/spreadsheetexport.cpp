@@ -6,6 +6,7 @@
 
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace vendrel {
 
@@ -170,6 +171,11 @@ QString cellStart(FieldType type, bool firstField)
 // & < > and both quotes, so a text shows as typed instead of becoming markup.
 QString escaped(const QString &text)
 {
+    const auto special = [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
     QString out = text.toHtmlEscaped(); // & < > "
     out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
     return out;

@@ -1,0 +1,80 @@
+#include "printingbench.h"
+
+#include "printing/spreadsheetexport.h"
+#include "printing/ui/ledgertablewindow.h"
+#include "printing/ui/printgridview.h"
+#include "session/session.h"
+#include "storage/datafiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace vendrel::bench {
+
+namespace {
+
+const QStringList kListFields{QStringLiteral("用户编号"), QStringLiteral("用户名称"), QStringLiteral("欠费金额"),
+                              QStringLiteral("收视结止"), QStringLiteral("用户地址"), QStringLiteral("联系电话"),
+                              QStringLiteral("初装日期"), QStringLiteral("初装费用"), QStringLiteral("备注")};
+
+void check(const Status &status)
+{
+    if (!status)
+        fail(status.message());
+}
+
+} // namespace
+
+void PrintingBench::NoPrompts::message(const QString &text, PromptIcon, const QString &)
+{
+    fail(QStringLiteral("unexpected message: ") + text);
+}
+
+bool PrintingBench::NoPrompts::question(const QString &text, const QString &)
+{
+    fail(QStringLiteral("unexpected question: ") + text);
+}
+
+InputAnswer PrintingBench::NoPrompts::input(const QString &, const QString &title, const QString &)
+{
+    fail(QStringLiteral("unexpected input box: ") + title);
+}
+
+PrintingBench::PrintingBench(const OfficeGenerator &office, const QString &dir) : m_dir(dir)
+{
+    QDir().mkpath(dir);
+    const QString subscribers = QDir(dir).filePath(files::kSubscribers);
+    check(office.writeSubscribers(subscribers));
+    auto db = RecordDb::open(subscribers);
+    if (!db)
+        fail(db.message());
+    const auto everySubscriber = [](const RecordDb &d) { return !d.text(1).isEmpty(); };
+    check((*db)->copyTo(QDir(dir).filePath(files::kList), office.now(), everySubscriber, kListFields));
+}
+
+std::vector<Measurement> PrintingBench::measurements()
+{
+    return {
+        {"table_open", [this] { openTable(); }, {}},
+        {"export_xls", [this] { exportList(); }, {}},
+    };
+}
+
+void PrintingBench::openTable()
+{
+    Session session(Services{m_clock, m_prompts, m_files, Locations(m_dir, QDir(m_dir).filePath("drive-a"))});
+    session.windowMode = mode::Search; // any list command: xdqd.kvf
+    LedgerTableWindow window(session, nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    if (window.table()->model()->rowCount() < 2)
+        fail(QStringLiteral("the table shows no list"));
+    window.hide();
+}
+
+void PrintingBench::exportList()
+{
+    check(exportSpreadsheet(m_files, QDir(m_dir).filePath(files::kList), QDir(m_dir).filePath("list.xls")));
+}
+
+} // namespace vendrel::bench

@@ -1,0 +1,39 @@
+#pragma once
+// The ledger table window's measurements on the list of every subscriber (the
+// list 列出清单 writes, N rows of nine fields): opening and showing the window
+// with its total row, and the spreadsheet export of the list.
+
+#include "measurement.h"
+#include "officegenerator.h"
+
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/prompts.h"
+
+namespace vendrel::bench {
+
+class PrintingBench {
+public:
+    // Writes the office and the list into dir (untimed).
+    PrintingBench(const OfficeGenerator &office, const QString &dir);
+    std::vector<Measurement> measurements();
+
+private:
+    // The measured work shows no dialogs.
+    class NoPrompts final : public Prompts {
+    public:
+        void message(const QString &text, PromptIcon, const QString &) override;
+        bool question(const QString &text, const QString &) override;
+        InputAnswer input(const QString &, const QString &title, const QString &) override;
+    };
+
+    void openTable();
+    void exportList();
+
+    QString m_dir;
+    SystemClock m_clock;
+    NoPrompts m_prompts;
+    LocalFileSystem m_files;
+};
+
+} // namespace vendrel::bench
