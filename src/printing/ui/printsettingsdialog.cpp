@@ -44,6 +44,7 @@ PrintSettingsDialog::PrintSettingsDialog(const PrintSettings &settings, QWidget 
 {
     setObjectName(QStringLiteral("printSettingsDialog"));
     setWindowTitle(QStringLiteral("打印设置"));
+    setMinimumWidth(320);
 
     auto *page = new QGroupBox(QStringLiteral("纸张"), this);
     m_paper = choice(QStringLiteral("paper"),

@@ -74,7 +74,7 @@ TEST_F(PrintCommands, ConfirmingWithoutChangesWritesAllTwelveKeys)
 {
     loadPrintLayout(session, receipt.grid());
     ASSERT_FALSE(QFile::exists(iniPath()));
-    answerDialog("ok");
+    answerDialog("ok", [](QDialog &d) { saveForALook(d, QStringLiteral("printsettings.png")); });
     printSettingsCommand(session, receipt.grid(), &mainWindow);
     IniFile ini(iniPath());
     EXPECT_EQ(ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
