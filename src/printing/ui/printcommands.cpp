@@ -31,7 +31,7 @@ void printSettingsCommand(const Session &session, PrintGrid &receiptGrid, QWidge
     writePrintLayout(ini, receiptGrid.printSettings());
 }
 
-void printMainWindowCommand(Session &session, const ReceiptGridView &receiptGrid,
+void printMainWindowCommand(const Session &session, const ReceiptGridView &receiptGrid,
                             const QString &detailText, Printer &printer)
 {
     const Result<PrintedTo> printed = receiptGrid.isShown()

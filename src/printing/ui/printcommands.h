@@ -25,7 +25,7 @@ void printSettingsCommand(const Session &session, PrintGrid &receiptGrid, QWidge
 // 资料打印 > 打印开始 and the toolbar's 开始打印: prints the receipt grid while it is
 // shown, else the detail box's text in 宋体 14 pt, broken into pages. The operator
 // is told when the pages went into a PDF file for want of a printer, or failed.
-void printMainWindowCommand(Session &session, const ReceiptGridView &receiptGrid,
+void printMainWindowCommand(const Session &session, const ReceiptGridView &receiptGrid,
                             const QString &detailText, Printer &printer);
 
 } // namespace vendrel
