@@ -22,7 +22,10 @@ QByteArray encodeLossy(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder decoder("GBK");
+    // Opening the converter costs far more than decoding a field: keep one per thread.
+    // (Not for encoding: resetting an ICU encoder keeps its error flag.)
+    thread_local QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
