@@ -1,0 +1,103 @@
+#include "mainwindowbench.h"
+
+#include "mainwindow/subscriberlist.h"
+#include "mainwindow/treecache.h"
+#include "mainwindow/villagetree.h"
+#include "storage/datafiles.h"
+#include "storage/villageregistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+namespace vendrel::bench {
+
+namespace {
+
+void check(const Status &status)
+{
+    if (!status)
+        fail(status.message());
+}
+
+} // namespace
+
+void MainWindowBench::NoPrompts::message(const QString &text, PromptIcon, const QString &)
+{
+    fail(QStringLiteral("unexpected message: ") + text);
+}
+
+bool MainWindowBench::NoPrompts::question(const QString &text, const QString &)
+{
+    fail(QStringLiteral("unexpected question: ") + text);
+}
+
+InputAnswer MainWindowBench::NoPrompts::input(const QString &, const QString &title, const QString &)
+{
+    fail(QStringLiteral("unexpected input box: ") + title);
+}
+
+MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &dir)
+    : m_warmDir(QDir(dir).filePath(QStringLiteral("warm"))),
+      m_rebuildDir(QDir(dir).filePath(QStringLiteral("rebuild")))
+{
+    QDir().mkpath(m_warmDir);
+    QDir().mkpath(m_rebuildDir);
+    check(office.writeOffice(m_warmDir));
+    for (const QString &name : {files::kSubscribers, files::kSubscribersMemo, files::kSettings,
+                                files::kSettingsMemo, files::kVillages}) {
+        if (!QFile::copy(QDir(m_warmDir).filePath(name), QDir(m_rebuildDir).filePath(name)))
+            fail(QStringLiteral("cannot copy ") + name);
+    }
+
+    // The tree cache a previous run would have left.
+    auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
+    if (!db)
+        fail(db.message());
+    const VillageTree tree = VillageTree::build(readVillages(QDir(m_warmDir).filePath(files::kVillages)),
+                                                readSubscriberList(**db, true).addresses);
+    if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree))
+        fail(QStringLiteral("cannot write the tree cache"));
+}
+
+MainWindowBench::~MainWindowBench() = default;
+
+std::vector<Measurement> MainWindowBench::measurements()
+{
+    return {
+        {"login_warm", [this] { m_warm = login(m_warmDir); }, {}},
+        {"refresh", [this] {
+             m_warm->window->refreshDisplay();
+             QCoreApplication::processEvents();
+         }, {}},
+        {"step", [this] { step(); }, {}},
+        {"login_rebuild", [this] { m_rebuilt = login(m_rebuildDir); }, {}},
+    };
+}
+
+std::unique_ptr<MainWindowBench::Run> MainWindowBench::login(const QString &dir)
+{
+    auto run = std::make_unique<Run>(
+        Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))});
+    run->window = std::make_unique<MainWindow>(run->session, nullptr, [] {});
+    if (run->window->hasEnded())
+        fail(QStringLiteral("the main window ended the run"));
+    run->window->show();
+    QCoreApplication::processEvents();
+    return run;
+}
+
+void MainWindowBench::step()
+{
+    auto *next = m_warm->window->findChild<QPushButton *>(QStringLiteral("nextButton"));
+    if (!next || !next->isEnabled())
+        fail(QStringLiteral("no next subscriber to step to"));
+    const int before = m_warm->session.currentRecord;
+    next->click();
+    QCoreApplication::processEvents();
+    if (m_warm->session.currentRecord != before + 1)
+        fail(QStringLiteral("the step did not move to the next subscriber"));
+}
+
+} // namespace vendrel::bench

@@ -1,0 +1,55 @@
+#pragma once
+// The main window's measurements: logging in to a usable main window with the
+// village tree cache in place (login_warm) and with the tree rebuilt from the
+// registry and every address (login_rebuild), the refresh of the display, and one
+// step to the next subscriber.
+
+#include "measurement.h"
+#include "officegenerator.h"
+
+#include "mainwindow/ui/mainwindow.h"
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/prompts.h"
+#include "session/session.h"
+
+#include <memory>
+
+namespace vendrel::bench {
+
+class MainWindowBench {
+public:
+    // Writes the office into dir/warm with its tree cache and a copy without the
+    // cache into dir/rebuild (untimed).
+    MainWindowBench(const OfficeGenerator &office, const QString &dir);
+    ~MainWindowBench();
+    std::vector<Measurement> measurements();
+
+private:
+    // The measured work shows no dialogs.
+    class NoPrompts final : public Prompts {
+    public:
+        void message(const QString &text, PromptIcon, const QString &) override;
+        bool question(const QString &text, const QString &) override;
+        InputAnswer input(const QString &, const QString &title, const QString &) override;
+    };
+    // A logged-in run in one program directory.
+    struct Run {
+        explicit Run(Services services) : session(std::move(services)) {}
+        Session session;
+        std::unique_ptr<MainWindow> window;
+    };
+
+    std::unique_ptr<Run> login(const QString &dir);
+    void step();
+
+    QString m_warmDir;
+    QString m_rebuildDir;
+    SystemClock m_clock;
+    NoPrompts m_prompts;
+    LocalFileSystem m_files;
+    std::unique_ptr<Run> m_warm;
+    std::unique_ptr<Run> m_rebuilt;
+};
+
+} // namespace vendrel::bench
