@@ -113,6 +113,12 @@ void BrowsingDisplay::createControls(QWidget *area)
     m_tree->hide();
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { showFromTree(current); });
+    // A click on the item the browsing itself made current changes no selection,
+    // yet the operator asks for that item.
+    connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (index != m_treeShown)
+            showFromTree(index);
+    });
     connect(m_tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { emit treeMenuRequested(m_tree->viewport()->mapToGlobal(pos)); });
 
@@ -261,6 +267,7 @@ void BrowsingDisplay::selectItem(int index)
     setListsTo(index);
 
     const int found = m_treeModel->tree().find(m_list.names[index], 0, TreeMatch::BeginsWith);
+    m_treeShown = QPersistentModelIndex();
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
         if (found >= 0) {
@@ -298,6 +305,7 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
     const int item = m_treeModel->itemOf(index);
     if (m_updating || item < 0)
         return;
+    m_treeShown = index;
     const TreeItem node = m_treeModel->tree().items()[item];
     setListsTo(m_nameChooser->findText(node.text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (node.value == 0) {

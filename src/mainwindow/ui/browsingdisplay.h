@@ -7,6 +7,7 @@
 #include "mainwindow/ui/mainview.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <array>
 
@@ -85,6 +86,7 @@ private:
     ChooserModel *m_numbers = nullptr;
     VillageTreeModel *m_treeModel = nullptr;
     bool m_updating = false; // set while the display moves its own controls
+    QPersistentModelIndex m_treeShown; // the tree item last shown at the operator's choice
 
     QLabel *m_nameCaption = nullptr;
     QComboBox *m_nameChooser = nullptr;

@@ -164,6 +164,17 @@ TEST_F(Browsing, ByName)
     EXPECT_FALSE(tree->currentIndex().isValid());
 }
 
+TEST_F(Browsing, ClickingTheTreeItemTheNameHighlightedShowsIt)
+{
+    open();
+    names->setCurrentIndex(1); // 张三, with 张三丰 highlighted in the tree
+    expectShowing(3);
+    emit tree->clicked(tree->currentIndex()); // no change of the current item
+    expectShowing(2);
+    emit tree->clicked(tree->currentIndex()); // a second click on what is shown changes nothing
+    expectShowing(2);
+}
+
 TEST_F(Browsing, ByNumberTypedDigitsAndEnter)
 {
     open();
