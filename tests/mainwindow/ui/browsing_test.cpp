@@ -386,7 +386,9 @@ TEST_F(Browsing, TreeNodesChangedByTheRegistryCommands)
     EXPECT_EQ(treeTexts(), kExpectedTree);
 }
 
-// Renders the window for a look when VENDREL_RENDER_DIR names a folder.
+// Renders the window for a look when VENDREL_RENDER_DIR names a folder. The window
+// takes its size from the screen: the offscreen platform's screen is 800 x 600
+// unless its configfile option names another.
 TEST_F(Browsing, Render)
 {
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
@@ -394,7 +396,6 @@ TEST_F(Browsing, Render)
         GTEST_SKIP() << "set VENDREL_RENDER_DIR to keep the pictures";
     session.unitName = QStringLiteral("城关广电站");
     open();
-    window->resize(1000, 600);
     tree->expandAll();
     names->setCurrentIndex(1);
     EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-first.png")));
