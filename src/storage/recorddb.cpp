@@ -19,7 +19,7 @@ namespace {
 
 const char *const kMainFormat = "vendrel-kvf-1";
 const char *const kMemoFormat = "vendrel-edt-1";
-// Rows read per query while moving through the records: a scan costs one query per block.
+// Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
 
 QByteArray newPairId()
@@ -389,30 +389,37 @@ const RecordDb::Row *RecordDb::rowAt(int pos) const
 {
     if (pos < 1 || pos > recordCount())
         return nullptr;
-    if (m_cacheStart == 0 || pos < m_cacheStart || pos >= m_cacheStart + int(m_cache.size())) {
-        // Moving backwards reads the block that ends here, otherwise the one that starts here.
-        const bool backwards = m_cacheStart > 0 && pos < m_cacheStart;
-        fetchBlock(backwards ? std::max(1, pos - kCacheBlock + 1) : pos);
+    const int cacheEnd = m_cacheStart + int(m_cache.size());
+    if (m_cacheStart == 0 || pos < m_cacheStart || pos >= cacheEnd) {
+        // Going on from the cached rows reads a block onwards (or backwards); a jump
+        // reads just the one row, so visiting records in any order stays cheap.
+        if (m_cacheStart > 0 && pos == cacheEnd)
+            fetchRows(pos, kCacheBlock);
+        else if (m_cacheStart > 0 && pos == m_cacheStart - 1)
+            fetchRows(std::max(1, pos - kCacheBlock + 1), pos - std::max(1, pos - kCacheBlock + 1) + 1);
+        else
+            fetchRows(pos, m_cacheStart == 0 ? kCacheBlock : 1);
         if (m_cacheStart == 0 || pos >= m_cacheStart + int(m_cache.size()))
             return nullptr;
     }
     return &m_cache[pos - m_cacheStart];
 }
 
-// Reads up to kCacheBlock rows from firstPos on into the cache.
-void RecordDb::fetchBlock(int firstPos) const
+// Reads up to count rows from firstPos on into the cache.
+void RecordDb::fetchRows(int firstPos, int count) const
 {
     forgetCache();
     QByteArray sql = "SELECT id";
     for (int k = 1; k <= fieldCount(); ++k)
         sql += ", " + stored::column(k);
-    Statement *st = statement(sql + " FROM main.records WHERE id >= ? ORDER BY id LIMIT "
-                              + QByteArray::number(kCacheBlock));
+    Statement *st = statement(sql + " FROM main.records WHERE id >= ? ORDER BY id LIMIT ?");
     if (!st)
         return;
     sqlite3_stmt *s = st->reset();
     sqlite3_bind_int64(s, 1, m_rowids[firstPos - 1]);
+    sqlite3_bind_int(s, 2, count);
     int pos = firstPos;
+    m_cache.reserve(count);
     while (pos <= recordCount() && sqlite3_step(s) == SQLITE_ROW) {
         if (sqlite3_column_int64(s, 0) != m_rowids[pos - 1])
             break; // changed behind our back: keep what matches

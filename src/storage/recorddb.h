@@ -124,7 +124,7 @@ private:
     // Reading (recorddb.cpp).
     const Row *currentRow() const { return rowAt(m_pos); }
     const Row *rowAt(int pos) const;
-    void fetchBlock(int firstPos) const;
+    void fetchRows(int firstPos, int count) const;
     QVariant valueOf(int k, const QVariant &raw) const;
     void forgetCache() const;
     Result<QByteArray> memoBytes(qint64 id) const;

@@ -1,6 +1,7 @@
 #pragma once
 // SQLite plumbing shared by the record database's source files: prepared
-// statements and the stored form of field values. Used only inside storage/.
+// statements and the stored form of field values. Used inside storage/, and by
+// the benchmark's SQLite baseline so that it stores values the same way.
 
 #include "storage/recorddb.h"
 

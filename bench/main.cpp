@@ -1,0 +1,31 @@
+// The benchmark: builds an office of N subscribers (default 100000) in a
+// temporary folder and times the work the office depends on, one line each:
+// `name ms baseline_ms ratio`, then `peak_rss_mb M`.
+// To measure more, add a group of measurements to the list below.
+#include "measurement.h"
+#include "officegenerator.h"
+#include "storagebench.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace vendrel::bench;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int subscribers = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const OfficeGenerator office(subscribers, QDateTime(QDate(2009, 6, 15), QTime(9, 30)));
+
+    StorageBench storage(office, dir.filePath(QStringLiteral("storage")));
+    std::vector<Measurement> measurements = storage.measurements();
+
+    std::printf("subscribers %d\n", subscribers);
+    runMeasurements(measurements);
+    std::printf("peak_rss_mb %.0f\n", peakRssMb());
+    return 0;
+}

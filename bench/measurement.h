@@ -1,0 +1,27 @@
+#pragma once
+// One line of the benchmark: a piece of work done through the program's own
+// code, and the same work done directly with the sqlite3 C API as a baseline.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace vendrel::bench {
+
+struct Measurement {
+    const char *name;
+    std::function<void()> ours;
+    std::function<void()> baseline; // empty when the work has no direct counterpart
+};
+
+// Runs the measurements in order, each once, and prints for each
+// `name ms baseline_ms ratio` ("-" where there is no baseline).
+void runMeasurements(const std::vector<Measurement> &measurements);
+
+// The most memory the process has held so far.
+double peakRssMb();
+
+// A benchmark that cannot do its work stops with the reason.
+[[noreturn]] void fail(const QString &what);
+
+} // namespace vendrel::bench
