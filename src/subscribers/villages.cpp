@@ -57,7 +57,7 @@ Status registerVillage(const QString &registryPath, const QString &name)
 {
     if (name.isEmpty() || !iniCanCarry(name))
         return Status::error(QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
-                                            "前后也不能有空格，请换一个写法再注册"));
+                                            "前后也不能有空格或引号，请换一个写法再注册"));
     if (!gbk::canEncode(name))
         return Status::error(QStringLiteral("村名“%1”中有无法保存的字符，请换一个写法再注册").arg(name));
 

@@ -1,0 +1,195 @@
+#include "subscribers/addresssort.h"
+
+#include "subscribers/subscriberfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+using namespace vendrel;
+
+namespace {
+
+class AddressSort : public ::testing::Test {
+protected:
+    QString scratch() const { return f.file(files::kSortScratch); }
+    test::SubscriberFixture f;
+};
+
+} // namespace
+
+TEST_F(AddressSort, OrdersSubscribersByAddressKeepingTheSystemRecordFirst)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("东庄10号")},
+                     {QStringLiteral("乙"), QStringLiteral("北关1号")},
+                     {QStringLiteral("丙"), QString()},
+                     {QStringLiteral("丁"), QStringLiteral("东庄2号")},
+                     {QStringLiteral("戊"), QStringLiteral("北关1号")},
+                     {QStringLiteral("己"), QStringLiteral("阿村")}});
+    RecordDb &db = f.db();
+    db.go(2);
+    ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员")).isOk());
+    ASSERT_TRUE(db.modify({{sub::Arrears, 12.5}, {sub::Phone, 5551234LL}}).isOk());
+    const QDateTime created = db.created();
+    db.go(4);
+
+    ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
+
+    // Pinyin order (a, bei, dong), numbers by value, equal addresses in their old order.
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
+                                                QStringLiteral("戊"), QStringLiteral("丁"), QStringLiteral("甲")}));
+    db.go(1);
+    EXPECT_EQ(db.date(sub::Rollover), f.clock.now()) << "the system record stays record 1";
+    db.go(7);
+    EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员"));
+    EXPECT_DOUBLE_EQ(db.number(sub::Arrears), 12.5);
+    EXPECT_EQ(db.value(sub::Phone).toLongLong(), 5551234LL);
+    EXPECT_EQ(db.recNo(), 7);
+    EXPECT_EQ(db.created(), created);
+    EXPECT_FALSE(QFile::exists(scratch()));
+    EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(scratch())));
+
+    // The same record number is current again; sorting again changes nothing.
+    f.db().go(4);
+    ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
+    EXPECT_EQ(db.recNo(), 4);
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
+                                                QStringLiteral("戊"), QStringLiteral("丁"), QStringLiteral("甲")}));
+}
+
+TEST_F(AddressSort, ALeftoverScratchFileIsReplaced)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+    for (const QString &path : {scratch(), RecordDb::memoPathFor(scratch())}) {
+        QFile junk(path);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("left from an earlier run");
+    }
+    ASSERT_TRUE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("乙"), QStringLiteral("甲")}));
+}
+
+TEST_F(AddressSort, AFailedSortLeavesTheDatabaseAsItWas)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir(files::kSortScratch)); // a folder where the copy should go
+    f.db().go(3);
+    EXPECT_FALSE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(f.db().recNo(), 3);
+}
+
+TEST_F(AddressSort, AnIncompleteCopyIsNotPutInPlace)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+    ASSERT_TRUE(writeSortedByAddress(f.db(), scratch()).isOk());
+    f.addHouseholds({{QStringLiteral("丙"), QStringLiteral("北关")}});
+    EXPECT_FALSE(replaceBySortedCopy(f.db(), scratch()).isOk());
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+}
+
+TEST_F(AddressSort, ASystemRecordWithAnAddressIsNotMoved)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("阿村")}});
+    f.db().go(1);
+    ASSERT_TRUE(f.db().modify({{sub::Address, QStringLiteral("西庄")}}).isOk());
+    EXPECT_FALSE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_EQ(f.column(sub::Address), (QStringList{QStringLiteral("西庄"), QStringLiteral("阿村")}));
+}
+
+// --- A crash in the middle of putting the sorted copy in place --------------------
+
+namespace {
+
+const char *const kChildDirVariable = "VENDREL_SORT_CHILD_DIR";
+const QString kSortedMarker = QStringLiteral("sorted.marker");
+const QString kDoneMarker = QStringLiteral("done.marker");
+constexpr int kCrashRecords = 30000;
+
+QString crashAddress(int i)
+{
+    // Reverse order, so that the sorted order differs from the stored one everywhere.
+    return QStringLiteral("东庄%1号").arg(kCrashRecords - i, 6, 10, QLatin1Char('0'));
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// Run by the crash test in a child process: sorts, and is killed while replacing.
+TEST(AddressSortCrashChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kChildDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of AddressSortCrash";
+    const QString path = QDir(dir).filePath(files::kSubscribers);
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
+    ASSERT_TRUE(db.isOk());
+    const QString scratch = QDir(dir).filePath(files::kSortScratch);
+    ASSERT_TRUE(writeSortedByAddress(**db, scratch).isOk());
+    touch(QDir(dir).filePath(kSortedMarker));
+    ASSERT_TRUE(replaceBySortedCopy(**db, scratch).isOk());
+    touch(QDir(dir).filePath(kDoneMarker));
+}
+
+TEST(AddressSortCrash, KilledWhileReplacingLeavesTheOldOrderComplete)
+{
+    test::TempDir dir;
+    const QString path = dir.file(files::kSubscribers);
+    const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
+    {
+        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), created).isOk());
+        auto db = RecordDb::open(path, ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk());
+        ASSERT_TRUE((*db)->beginTransaction().isOk());
+        ASSERT_TRUE((*db)->add({{sub::Rollover, created}}).isOk());
+        for (int i = 0; i < kCrashRecords; ++i)
+            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Address, crashAddress(i)},
+                                    {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}})
+                            .isOk());
+        ASSERT_TRUE((*db)->commit().isOk());
+    }
+
+    for (int delayMs : {0, 40}) {
+        QFile::remove(dir.file(kSortedMarker));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=AddressSortCrashChild.Run")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(dir.file(kSortedMarker)) && waited.elapsed() < 120000
+               && !child.waitForFinished(1)) {
+        }
+        ASSERT_TRUE(QFile::exists(dir.file(kSortedMarker)))
+            << "child ended: state " << child.state() << " exit " << child.exitCode() << " status " << child.exitStatus()
+            << " error " << child.errorString().toStdString();
+        QThread::msleep(delayMs);
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+        ASSERT_FALSE(QFile::exists(dir.file(kDoneMarker))) << "the replacement ended before the kill";
+
+        auto db = RecordDb::open(path, ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk()) << db.message().toStdString();
+        RecordDb &d = **db;
+        ASSERT_EQ(d.recordCount(), kCrashRecords + 1);
+        d.go(1);
+        EXPECT_EQ(d.text(sub::Name), QString());
+        EXPECT_EQ(d.date(sub::Rollover), created);
+        for (int i : {0, 1, kCrashRecords / 2, kCrashRecords - 1}) {
+            d.go(i + 2);
+            EXPECT_EQ(d.text(sub::Name), QStringLiteral("户%1").arg(i));
+            EXPECT_EQ(d.text(sub::Address), crashAddress(i));
+            EXPECT_EQ(d.text(sub::PaymentLog), QStringLiteral("日志%1").arg(i));
+        }
+    }
+}

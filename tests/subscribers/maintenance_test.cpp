@@ -1,0 +1,215 @@
+#include "subscribers/maintenance.h"
+
+#include "common/textconv.h"
+#include "subscribers/subscriberfixture.h"
+
+using namespace vendrel;
+
+namespace {
+
+SubscriberForm fullForm()
+{
+    SubscriberForm form;
+    form.name = QStringLiteral("李明");
+    form.address = QStringLiteral("城关镇东庄三组");
+    form.phone = QStringLiteral("03711234567");
+    form.userNumber = QStringLiteral("0012");
+    form.installFee = QStringLiteral("120.5");
+    form.installDate = QStringLiteral("20020101");
+    form.paidUntil = QStringLiteral("2008年12月31日");
+    form.arrears = QStringLiteral("36");
+    form.remarks = QStringLiteral("报停待查");
+    return form;
+}
+
+class Maintenance : public ::testing::Test {
+protected:
+    void SetUp() override { f.registerVillages({QStringLiteral("东庄"), QStringLiteral("西庄")}); }
+    test::SubscriberFixture f;
+};
+
+} // namespace
+
+TEST_F(Maintenance, AddWritesTheBoxesAndAnEmptyRolloverDate)
+{
+    const EditResult r = addSubscriber(f.session, fullForm());
+    ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
+    EXPECT_EQ(r.notice.text, QStringLiteral("添加成功!"));
+    EXPECT_EQ(r.notice.title, QStringLiteral("恭喜："));
+    EXPECT_EQ(f.session.addedCount, 1);
+
+    RecordDb &db = f.db();
+    ASSERT_EQ(db.recordCount(), 2);
+    db.go(2);
+    EXPECT_EQ(db.text(sub::Name), QStringLiteral("李明"));
+    EXPECT_EQ(db.text(sub::Address), QStringLiteral("城关镇东庄三组"));
+    EXPECT_EQ(db.value(sub::Phone).toLongLong(), 3711234567LL); // an integer: the leading zero goes
+    EXPECT_EQ(db.text(sub::UserNumber), QStringLiteral("0012"));
+    EXPECT_DOUBLE_EQ(db.number(sub::InstallFee), 120.5);
+    EXPECT_EQ(db.date(sub::InstallDate).date(), QDate(2002, 1, 1));
+    EXPECT_EQ(db.date(sub::PaidUntil).date(), QDate(2008, 12, 31));
+    EXPECT_DOUBLE_EQ(db.number(sub::Arrears), 0); // the arrears box is never read when adding
+    EXPECT_EQ(db.text(sub::Remarks), QStringLiteral("报停待查")); // adding does not look at the remarks
+    EXPECT_TRUE(isEmptyDate(db.date(sub::Rollover)));
+    EXPECT_TRUE(db.value(sub::Rollover).toDateTime().isValid());
+    EXPECT_EQ(db.text(sub::PaymentLog), QString());
+}
+
+TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
+{
+    SubscriberForm form;
+    form.name = QStringLiteral("王五");
+    form.address = QStringLiteral("西庄");
+    form.userNumber = QStringLiteral("7");
+    ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
+    EXPECT_EQ(f.session.addedCount, 2);
+    f.db().go(3);
+    EXPECT_EQ(f.db().text(sub::UserNumber), QStringLiteral("7"));
+    EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 0);
+    EXPECT_TRUE(isEmptyDate(f.db().date(sub::InstallDate)));
+    EXPECT_TRUE(isEmptyDate(f.db().date(sub::PaidUntil)));
+}
+
+TEST_F(Maintenance, AddRefusesWithoutWriting)
+{
+    struct Case {
+        const char *what;
+        std::function<void(SubscriberForm &)> change;
+        EditOutcome outcome;
+        QString message;
+    } cases[] = {
+        {"empty name", [](SubscriberForm &x) { x.name.clear(); }, EditOutcome::EmptyName, QStringLiteral("姓名不能没有吧")},
+        {"no village", [](SubscriberForm &x) { x.address = QStringLiteral("北关"); }, EditOutcome::VillageNotRegistered,
+         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")},
+        {"village split by a blank", [](SubscriberForm &x) { x.address = QStringLiteral("东 庄"); }, EditOutcome::VillageNotRegistered,
+         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")},
+        {"bad date", [](SubscriberForm &x) { x.installDate = QStringLiteral("2002-13-01"); }, EditOutcome::Refused,
+         QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写")},
+        {"impossible date", [](SubscriberForm &x) { x.paidUntil = QStringLiteral("20020230"); }, EditOutcome::Refused,
+         QStringLiteral("“收视截止”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写")},
+        {"bad fee", [](SubscriberForm &x) { x.installFee = QStringLiteral("一百"); }, EditOutcome::Refused,
+         QStringLiteral("“初装费”栏只能填一个数")},
+        {"phone with dash", [](SubscriberForm &x) { x.phone = QStringLiteral("0371-1234567"); }, EditOutcome::Refused,
+         QStringLiteral("“电话”栏只能填数字(不要加横线或空格，最多18位)")},
+        {"name too long", [](SubscriberForm &x) { x.name = QStringLiteral("一二三四五六七八九十壹"); }, EditOutcome::Refused,
+         QStringLiteral("“姓名”栏的内容过长(最多20个字节，即10个汉字)")},
+        {"not GBK", [](SubscriberForm &x) { x.remarks = QStringLiteral("\U0001F600"); }, EditOutcome::Refused,
+         QStringLiteral("“备注”栏中有无法保存的字符，请改一改")},
+    };
+    for (const Case &c : cases) {
+        SubscriberForm form = fullForm();
+        c.change(form);
+        const EditResult r = addSubscriber(f.session, form);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.notice.text, c.message) << c.what;
+    }
+    const EditResult empty = addSubscriber(f.session, {});
+    EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
+    EXPECT_EQ(empty.notice.title, QStringLiteral("错误询问："));
+    EXPECT_EQ(f.db().recordCount(), 1);
+    EXPECT_EQ(f.session.addedCount, 0);
+}
+
+TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
+{
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄"), QStringLiteral("开通")}});
+    RecordDb &db = f.db();
+    db.go(2);
+    ASSERT_TRUE(db.modify({{sub::YearTotal, 60.0}, {sub::Rollover, QDateTime(QDate(2008, 12, 1), QTime(0, 0))}}).isOk());
+    ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员")).isOk());
+    f.writeTreeCache();
+
+    SubscriberForm form = fullForm();
+    form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
+    const EditResult r = modifySubscriber(f.session, form);
+    ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
+    EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
+    EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
+    EXPECT_FALSE(f.treeCacheExists());
+
+    ASSERT_EQ(db.recNo(), 2);
+    EXPECT_EQ(db.text(sub::Name), QStringLiteral("李明"));
+    EXPECT_DOUBLE_EQ(db.number(sub::Arrears), 36);
+    EXPECT_EQ(db.text(sub::Remarks), QStringLiteral("已开通"));
+    EXPECT_EQ(db.date(sub::PaidUntil).date(), QDate(2008, 12, 31));
+    EXPECT_DOUBLE_EQ(db.number(sub::YearTotal), 60);
+    EXPECT_EQ(db.date(sub::Rollover).date(), QDate(2008, 12, 1));
+    EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员"));
+    EXPECT_EQ(f.session.addedCount, 0);
+}
+
+TEST_F(Maintenance, ModifyRefusesWithoutWriting)
+{
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
+                     {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("2008年报停")}});
+    struct Case {
+        const char *what;
+        int record;
+        std::function<void(SubscriberForm &)> change;
+        EditOutcome outcome;
+        Notice notice;
+    } cases[] = {
+        {"suspended", 3, [](SubscriberForm &) {}, EditOutcome::Suspended,
+         {QStringLiteral("该户已经报停目前无法修改"), PromptIcon::None, QStringLiteral("报歉:")}},
+        {"suspend by remarks", 2, [](SubscriberForm &x) { x.remarks = QStringLiteral("今日报停"); },
+         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式报停无效"), PromptIcon::None, {}}},
+        {"reopen by remarks", 2, [](SubscriberForm &x) { x.remarks = QStringLiteral("开通"); },
+         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式开通无效"), PromptIcon::None, {}}},
+        {"empty name", 2, [](SubscriberForm &x) { x.name.clear(); }, EditOutcome::EmptyName,
+         {QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")}},
+        {"no village", 2, [](SubscriberForm &x) { x.address = QStringLiteral("北关"); }, EditOutcome::VillageNotRegistered,
+         {QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"), PromptIcon::None, {}}},
+        {"bad arrears", 2, [](SubscriberForm &x) { x.arrears = QStringLiteral("12元"); }, EditOutcome::Refused,
+         {QStringLiteral("“欠费金额”栏只能填一个数"), PromptIcon::None, {}}},
+        {"bad date", 2, [](SubscriberForm &x) { x.installDate = QStringLiteral("去年"); }, EditOutcome::Refused,
+         {QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写"), PromptIcon::None, {}}},
+        {"system record", 1, [](SubscriberForm &) {}, EditOutcome::Refused,
+         {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
+        {"past the end", 4, [](SubscriberForm &) {}, EditOutcome::Refused,
+         {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
+    };
+    f.writeTreeCache();
+    const QStringList before = f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks);
+    for (const Case &c : cases) {
+        f.db().go(c.record);
+        SubscriberForm form = fullForm();
+        form.remarks = QStringLiteral("新装");
+        c.change(form);
+        const EditResult r = modifySubscriber(f.session, form);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.notice.text, c.notice.text) << c.what;
+        EXPECT_EQ(r.notice.icon, c.notice.icon) << c.what;
+        EXPECT_EQ(r.notice.title, c.notice.title) << c.what;
+    }
+    EXPECT_EQ(f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks), before);
+    EXPECT_TRUE(f.treeCacheExists());
+}
+
+TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
+{
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
+                     {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
+    f.writeTreeCache();
+    f.db().go(3); // suspended subscribers can be deleted too
+    const EditResult r = deleteSubscriber(f.session);
+    ASSERT_EQ(r.outcome, EditOutcome::Written);
+    EXPECT_EQ(r.notice.text, QStringLiteral("已删除!"));
+    EXPECT_EQ(r.notice.icon, PromptIcon::Information);
+    EXPECT_EQ(r.notice.title, QStringLiteral("告知："));
+    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("张三")}));
+    EXPECT_FALSE(f.treeCacheExists());
+}
+
+TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
+{
+    f.writeTreeCache();
+    for (int record : {1, 2}) { // the system record, and past the end of a database without subscribers
+        f.db().go(record);
+        const EditResult r = deleteSubscriber(f.session);
+        EXPECT_EQ(r.outcome, EditOutcome::Refused);
+        EXPECT_EQ(r.notice.text, QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
+    }
+    EXPECT_EQ(f.db().recordCount(), 1);
+    EXPECT_TRUE(f.treeCacheExists());
+}
