@@ -1,5 +1,7 @@
 #include "mainwindow/ui/browsingdisplay.h"
 
+#include "printing/ui/receiptgridview.h"
+
 #include "mainwindow/detailtext.h"
 #include "mainwindow/stepbuttons.h"
 #include "mainwindow/treecache.h"
@@ -22,7 +24,6 @@
 #include <QTextFrame>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QTableWidget>
 #include <QTreeView>
 
 namespace vendrel {
@@ -172,11 +173,8 @@ void BrowsingDisplay::createControls(QWidget *area)
     m_nextPage = place(new QPushButton(QStringLiteral("下 一 页"), area), "nextPageButton", kNext);
     m_nextPage->hide();
 
-    auto *grid = place(new QTableWidget(6, 4, area), "receiptGrid", kDetail);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->hide();
-    m_receiptGrid = grid;
+    m_receiptGrid = place(new ReceiptGridView(area), "receiptGrid", kDetail);
+    m_receiptGrid->hide();
 }
 
 RecordDb &BrowsingDisplay::db() const
@@ -365,6 +363,11 @@ void BrowsingDisplay::showSummaryText(const QString &text)
     m_previous->hide();
     m_next->hide();
     setDetailText(text);
+}
+
+void BrowsingDisplay::showNameChooser()
+{
+    m_nameChooser->show();
 }
 
 void BrowsingDisplay::setDetailVerticalScrollBar(bool on)

@@ -23,6 +23,7 @@ class QWidget;
 namespace vendrel {
 
 class ChooserModel;
+class ReceiptGridView;
 class VillageTreeModel;
 struct Session;
 
@@ -44,6 +45,7 @@ public:
     void showRecord(int record);
     // Summary layout: only the detail box (holding text) and the village tree stay.
     void showSummaryText(const QString &text);
+    void showNameChooser();
     void setDetailVerticalScrollBar(bool on);
 
     void appendVillageNode(const QString &name);
@@ -52,7 +54,7 @@ public:
     int treeTopLevelCount() const;
 
     QTextEdit *detailBox() const { return m_detail; }
-    QWidget *receiptGrid() const { return m_receiptGrid; }
+    ReceiptGridView *receiptGrid() const { return m_receiptGrid; }
     QPushButton *continueButton() const { return m_continue; }
     QPushButton *nextPageButton() const { return m_nextPage; }
     QPushButton *ledgerDetailButton(int n) const { return m_ledgerButtons[n - 1]; } // 1..4
@@ -101,8 +103,8 @@ private:
     QLineEdit *m_digits = nullptr;
     QPushButton *m_continue = nullptr;
     QPushButton *m_nextPage = nullptr;
-    // Stand-in for the receipt grid: 6 rows by 4 columns, shown over the detail box.
-    QWidget *m_receiptGrid = nullptr;
+    // The receipt grid: 6 rows by 4 columns, shown over the detail box on demand.
+    ReceiptGridView *m_receiptGrid = nullptr;
 };
 
 } // namespace vendrel

@@ -30,6 +30,8 @@ public:
     virtual int treeTopLevelCount() const = 0;
     // Summary layout with a text of its own in the detail box (reports, logs, notices).
     virtual void showSummaryText(const QString &text) = 0;
+    // Shows the name combo box again over a summary (the payment log keeps it).
+    virtual void showNameChooser() = 0;
     virtual void setDetailVerticalScrollBar(bool on) = 0;
 };
 

@@ -6,6 +6,9 @@
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
+#include "platform/ui/qtprinter.h"
+#include "printing/ui/printcommands.h"
+#include "printing/ui/receiptgridview.h"
 #include "session/session.h"
 #include "startup/dailybackup.h"
 #include "storage/datafiles.h"
@@ -39,6 +42,7 @@ MainWindow::MainWindow(Session &session, QWidget *loginWindow, std::function<voi
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolBar->setIconSize(QSize(20, 20));
     m_browsing = new BrowsingDisplay(session, area);
+    m_printer = std::make_unique<QtPrinter>(session.services.locations, session.services.clock, this);
     m_commands = new CommandMap(menuBar(), m_toolBar, this);
     connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
             [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
@@ -56,10 +60,14 @@ MainWindow::MainWindow(Session &session, QWidget *loginWindow, std::function<voi
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::setPrinter(std::unique_ptr<Printer> printer)
+{
+    m_printer = std::move(printer);
+}
+
 void MainWindow::setUp(QWidget *loginWindow)
 {
-    // The receipt grid's print layout (peizi.ini) is loaded first, here, by the print
-    // settings code (loadPrintLayout) once the receipt grid is the print grid.
+    loadPrintLayout(m_session, m_browsing->receiptGrid()->grid());
 
     const Services &services = m_session.services;
     archiveDailyBackups(services.files, services.locations, services.clock.today());
@@ -182,6 +190,11 @@ int MainWindow::treeTopLevelCount() const
 void MainWindow::showSummaryText(const QString &text)
 {
     m_browsing->showSummaryText(text);
+}
+
+void MainWindow::showNameChooser()
+{
+    m_browsing->showNameChooser();
 }
 
 void MainWindow::setDetailVerticalScrollBar(bool on)

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QSystemTrayIcon;
 class QToolBar;
@@ -15,6 +16,7 @@ namespace vendrel {
 
 class BrowsingDisplay;
 class CommandMap;
+class Printer;
 struct Session;
 
 class MainWindow : public QMainWindow, public MainView {
@@ -29,6 +31,10 @@ public:
     bool hasEnded() const { return m_ended; }
     CommandMap &commands() const { return *m_commands; }
     BrowsingDisplay &browsing() const { return *m_browsing; }
+    Session &session() const { return m_session; }
+    Printer &printer() const { return *m_printer; }
+    // Tests print into PDF files instead of the system printer.
+    void setPrinter(std::unique_ptr<Printer> printer);
 
     // &I.关闭程序 and the toolbar's 退出程序.
     void closeProgram();
@@ -44,6 +50,7 @@ public:
     void removeSelectedTreeNode() override;
     int treeTopLevelCount() const override;
     void showSummaryText(const QString &text) override;
+    void showNameChooser() override;
     void setDetailVerticalScrollBar(bool on) override;
 
 protected:
@@ -63,6 +70,7 @@ private:
     BrowsingDisplay *m_browsing = nullptr;
     CommandMap *m_commands = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<Printer> m_printer;
     bool m_ended = false;
 };
 

@@ -27,6 +27,11 @@ constexpr int kProgressStep = 500; // records between progress updates
 } // namespace
 
 LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow)
+    : LedgerTableWindow(session, mainWindow, ledgerListFileName(session.windowMode))
+{
+}
+
+LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow, const QString &listFileName)
     : QDialog(mainWindow), m_session(session), m_grid(0, 0)
 {
     setObjectName(QStringLiteral("ledgerTableWindow"));
@@ -55,7 +60,7 @@ LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // An unreadable list shows as an empty table with its total row.
-    m_listPath = session.file(ledgerListFileName(session.windowMode));
+    m_listPath = session.file(listFileName);
     m_grid.setSourceFile(m_listPath);
     appendTotalRow(m_grid);
     m_table->fitColumnsToContents();

@@ -21,6 +21,9 @@ class LedgerTableWindow : public QDialog {
 public:
     // Shows the list the session's window mode code names.
     LedgerTableWindow(Session &session, QWidget *mainWindow);
+    // Shows the named list file of the program directory (the lists that have just
+    // written xdqd.kvf, whatever code an earlier command left set).
+    LedgerTableWindow(Session &session, QWidget *mainWindow, const QString &listFileName);
 
     PrintGridView *table() const { return m_table; }
     QString listPath() const { return m_listPath; }
