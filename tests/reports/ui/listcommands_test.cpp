@@ -1,0 +1,119 @@
+// The list commands through the main window: the payment log in the detail box, and
+// the lists opening the ledger table window on the xdqd.kvf they have just written.
+
+#include "mainwindow/ui/browsingdisplay.h"
+#include "mainwindow/ui/mainwindowfixture.h"
+#include "printing/ui/ledgertablewindow.h"
+#include "printing/ui/printgridview.h"
+#include "reports/lists.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace vendrel::test {
+namespace {
+
+const QString kLog = QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员");
+
+// What the ledger table window showed before it was closed.
+struct Shown {
+    bool opened = false;
+    QString listPath;
+    QStringList names; // column 2 of every row, the total row included
+};
+
+class ListCommands : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        writeVillages(dir.path(), {QStringLiteral("东庄")});
+        writeSubscribers(dir.path(), {{QStringLiteral("李明"), QStringLiteral("东庄1号"), QStringLiteral("0012")},
+                                      {QStringLiteral("张李氏"), QStringLiteral("东庄2号"), QStringLiteral("0013")}});
+        window = openWindow();
+        RecordDb &db = *session.subscribers;
+        ASSERT_TRUE(db.go(2));
+        ASSERT_TRUE(db.appendMemo(sub::PaymentLog, kLog).isOk());
+        ASSERT_TRUE(db.modify({{sub::PaidUntil, QDateTime(QDate(2009, 3, 1), QTime(0, 0))}}).isOk());
+    }
+
+    void trigger(const char *action)
+    {
+        child<QAction>(*window, action)->trigger();
+    }
+
+    // Triggers action and closes the ledger table window it opens, noting what it showed.
+    Shown triggerList(const char *action)
+    {
+        Shown shown;
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<LedgerTableWindow *>(QApplication::activeModalWidget());
+            if (!table)
+                return;
+            shown.opened = true;
+            shown.listPath = table->listPath();
+            const PrintGrid &grid = table->table()->grid();
+            for (int r = 1; r <= grid.rowCount(); ++r)
+                shown.names << grid.cellText(r, 2);
+            table->done(0);
+        });
+        trigger(action);
+        return shown;
+    }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ListCommands, PaymentLogShowsTheLogWithTheNameChooser)
+{
+    window->browsing().showRecord(2);
+    trigger("actRecordsOfHousehold");
+    QTextEdit *detail = window->browsing().detailBox();
+    EXPECT_EQ(detail->toPlainText(), QString(kLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(detail->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(child<QComboBox>(*window, "nameChooser")->isHidden());
+    EXPECT_TRUE(child<QComboBox>(*window, "numberChooser")->isHidden());
+
+    window->browsing().showRecord(3);
+    trigger("popRecordsOfHousehold");
+    EXPECT_EQ(detail->toPlainText(), QString(kNoPaymentsText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+TEST_F(ListCommands, SubscriberListShowsEverySubscriberAndIsDeletedOnClose)
+{
+    // A code left by a general-ledger detail list must not make it show qd1.kvf.
+    session.windowMode = mode::LedgerList1;
+    const Shown shown = triggerList("tbSubscriberList");
+    ASSERT_TRUE(shown.opened);
+    EXPECT_EQ(shown.listPath, dir.file(files::kList));
+    EXPECT_EQ(shown.names, (QStringList{QStringLiteral("李明"), QStringLiteral("张李氏"), QStringLiteral("合  计")}));
+    EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
+}
+
+TEST_F(ListCommands, PaidUntilQueryAsksForTheYear)
+{
+    prompts.expectInput(kPaidUntilTitle, {false, {}});
+    EXPECT_FALSE(triggerList("actPaidUntilQuery").opened);
+    EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
+
+    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("2009")});
+    EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("李明"), QStringLiteral("合  计")}));
+
+    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("二〇〇九")});
+    EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("合  计")}));
+}
+
+TEST_F(ListCommands, PaymentListsOpenTheTableEvenWhenEmpty)
+{
+    for (const char *action : {"actRecordsOfToday", "actRecordsOfMonth", "actRecordsAll"}) {
+        const Shown shown = triggerList(action);
+        EXPECT_TRUE(shown.opened) << action;
+        EXPECT_EQ(shown.names, (QStringList{QStringLiteral("合  计")})) << action;
+    }
+}
+
+} // namespace
+} // namespace vendrel::test
