@@ -214,6 +214,8 @@ void BrowsingDisplay::build()
 
     setChoosersVisible(true);
     m_detail->show();
+    m_previous->show();
+    m_next->show();
     const StepButtons steps = stepButtonsForItem(m_nameChooser->currentIndex(), m_list.size());
     setStepButtons(steps.previous, steps.next);
     m_nameChooser->setFocus();
