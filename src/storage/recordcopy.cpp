@@ -67,60 +67,78 @@ Result<QList<int>> RecordDb::resolveFields(const QStringList &fieldNames) const
     return numbers;
 }
 
-// The stored value for this database's field k, taken from field sourceField of
-// a record of source (0: no such field, left empty). Memo texts are copied into
-// this memo file. Where the two fields differ in type or length, the value goes
-// through the same checks as any written value.
-Result<QVariant> RecordDb::carried(const RecordDb &source, const Row &row, int sourceField, int k)
-{
-    if (sourceField == 0 || row[sourceField - 1].isNull())
-        return QVariant();
-    const QVariant &raw = row[sourceField - 1];
-    const FieldDef &from = source.m_fields[sourceField - 1];
-    const FieldDef &to = m_fields[k - 1];
-    const bool fits = from.type == to.type && (to.type != FieldType::Text || raw.toByteArray().size() <= to.maxLength);
-    if (fits && to.type != FieldType::Memo)
-        return raw;
-    QVariant value;
-    if (fits) {
-        Result<QByteArray> text = source.memoBytes(raw.toLongLong());
-        if (!text)
-            return text.status();
-        value = *text;
-    } else {
-        Result<QVariant> converted = toStored(k, source.valueOf(sourceField, raw));
-        if (!converted)
-            return converted.status();
-        value = *converted;
-    }
-    if (to.type != FieldType::Memo)
-        return value;
-    Result<qint64> memoId = insertMemo(value.toByteArray());
-    if (!memoId)
-        return memoId.status();
-    return QVariant(qlonglong(*memoId));
-}
-
-// Appends the records of source at the given positions with ids from firstId on;
+// Appends the records of source at the given positions, with ids from firstId on;
 // sourceFields names, for each field of this database, the source field (or 0).
 Status RecordDb::insertFrom(const RecordDb &source, const std::vector<int> &positions,
                             const QList<int> &sourceFields, qint64 firstId)
 {
-    Row values(fieldCount());
+    QByteArray columns = "id";
+    for (int sourceField : sourceFields)
+        columns += ", " + (sourceField > 0 ? stored::column(sourceField) : QByteArray("NULL"));
+    Statement *read = source.statement("SELECT " + columns + " FROM main.records WHERE id = ?");
+    if (!read)
+        return source.readError();
+    Statement *insert = statement(m_insertSql);
+    if (!insert)
+        return writeError();
     qint64 id = firstId;
     for (int pos : positions) {
-        const Row *row = source.rowAt(pos);
-        if (!row)
-            return source.readError();
-        for (int k = 1; k <= fieldCount(); ++k) {
-            Result<QVariant> v = carried(source, *row, sourceFields[k - 1], k);
-            if (!v)
-                return v.status();
-            values[k - 1] = std::move(*v);
-        }
-        if (Status s = insertRecord(id++, values); !s)
-            return s;
+        sqlite3_stmt *r = read->reset();
+        sqlite3_bind_int64(r, 1, source.m_rowids[pos - 1]);
+        Status status = sqlite3_step(r) == SQLITE_ROW ? Status() : source.readError();
+        sqlite3_stmt *w = insert->reset();
+        sqlite3_bind_int64(w, 1, id++);
+        for (int k = 1; status && k <= fieldCount(); ++k)
+            status = bindCarried(w, k, source, sourceFields[k - 1], r, k);
+        if (status && sqlite3_step(w) != SQLITE_DONE)
+            status = writeError();
+        sqlite3_reset(w);
+        sqlite3_reset(r);
+        if (!status)
+            return status;
     }
+    return {};
+}
+
+// Binds, for this database's field k, the value in column col of a record read
+// from source's field sourceField (0: no such field, left empty). Values move as
+// they are stored; memo texts are copied into this memo file. Where the two
+// fields differ in type or length, the value goes through the same checks as
+// any written value.
+Status RecordDb::bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField,
+                             sqlite3_stmt *read, int col)
+{
+    const int index = k + 1; // after the id
+    if (sourceField == 0 || sqlite3_column_type(read, col) == SQLITE_NULL) {
+        sqlite3_bind_null(insert, index);
+        return {};
+    }
+    const FieldDef &from = source.m_fields[sourceField - 1];
+    const FieldDef &to = m_fields[k - 1];
+    const bool same = from.type == to.type && (to.type != FieldType::Text || sqlite3_column_bytes(read, col) <= to.maxLength);
+    if (same && to.type != FieldType::Memo) {
+        sqlite3_bind_value(insert, index, sqlite3_column_value(read, col));
+        return {};
+    }
+    QVariant value;
+    if (same) {
+        Result<QByteArray> text = source.memoBytes(sqlite3_column_int64(read, col));
+        if (!text)
+            return text.status();
+        value = *text;
+    } else {
+        Result<QVariant> converted = toStored(k, source.valueOf(sourceField, stored::read(read, col)));
+        if (!converted)
+            return converted.status();
+        value = *converted;
+    }
+    if (to.type == FieldType::Memo && !value.isNull()) {
+        Result<qint64> memoId = insertMemo(value.toByteArray());
+        if (!memoId)
+            return memoId.status();
+        value = qlonglong(*memoId);
+    }
+    stored::bind(insert, index, value);
     return {};
 }
 
@@ -134,11 +152,85 @@ Status RecordDb::writeSelection(const QString &mainPath, const QDateTime &create
         defs << field(k);
     if (Status s = create(mainPath, defs, created); !s)
         return s;
+    // SQLite attaches no file inside a transaction: then the records go through a handle.
+    return m_inTransaction ? copyThroughHandle(mainPath, positions, fieldNos)
+                           : copyAttached(mainPath, positions, fieldNos);
+}
+
+// Fills the new pair at mainPath through a handle of its own, record by record.
+Status RecordDb::copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
+                                   const QList<int> &fieldNos)
+{
     Result<std::unique_ptr<RecordDb>> target = open(mainPath, ShareMode::Exclusive);
     if (!target)
         return target.status();
     RecordDb &to = **target;
     return to.writeStep(true, [&] { return to.insertFrom(*this, positions, fieldNos, 1); });
+}
+
+// Fills the new pair at mainPath with the new pair attached to this connection, so
+// the records move inside SQLite, in one commit. Memo texts keep their ids: each
+// belongs to one field of one record.
+Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &positions, const QList<int> &fieldNos)
+{
+    Statement *attach = statement("ATTACH DATABASE ? AS target");
+    Statement *attachMemo = statement("ATTACH DATABASE ? AS targetmemo");
+    if (!attach || !attachMemo)
+        return writeError();
+    for (auto [st, path] : {std::pair{attach, mainPath}, std::pair{attachMemo, memoPathFor(mainPath)}}) {
+        const QByteArray uri = stored::fileUri(path, false);
+        sqlite3_stmt *s = st->reset();
+        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            const Status error = Status::error(QStringLiteral("无法写入 %1: %2").arg(path, sqlite3_errmsg(m_db)));
+            exec("DETACH DATABASE target");
+            return error;
+        }
+    }
+    for (const char *sql : {"PRAGMA target.journal_mode=DELETE", "PRAGMA targetmemo.journal_mode=DELETE",
+                            "PRAGMA target.synchronous=FULL", "PRAGMA targetmemo.synchronous=FULL"})
+        exec(sql);
+    QByteArray columns, selected;
+    QList<int> memoColumns;
+    for (int i = 1; i <= fieldNos.size(); ++i) {
+        columns += ", " + stored::column(i);
+        selected += ", " + stored::column(fieldNos[i - 1]);
+        if (m_fields[fieldNos[i - 1] - 1].type == FieldType::Memo)
+            memoColumns << i;
+    }
+    Status status = writeStep(true, [&]() -> Status {
+        Statement *copy = statement("INSERT INTO target.records(id" + columns + ") SELECT ?" + selected
+                                    + " FROM main.records WHERE id = ?");
+        if (!copy)
+            return writeError();
+        qint64 id = 1;
+        for (int pos : positions) {
+            sqlite3_stmt *s = copy->reset();
+            sqlite3_bind_int64(s, 1, id++);
+            sqlite3_bind_int64(s, 2, m_rowids[pos - 1]);
+            const int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+                return writeError();
+        }
+        for (int i : memoColumns) {
+            const QByteArray c = stored::column(i);
+            // In memo order, so the new memo file is written front to back.
+            if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo"
+                               " WHERE id IN (SELECT " + c + " FROM target.records)", {});
+                !s)
+                return s;
+        }
+        return {};
+    });
+    // Statements that name the attached files go with them.
+    for (auto it = m_statements.begin(); it != m_statements.end();)
+        it = it->first.contains("target") ? m_statements.erase(it) : std::next(it);
+    exec("DETACH DATABASE target");
+    exec("DETACH DATABASE targetmemo");
+    return status;
 }
 
 Status RecordDb::copyTo(const QString &mainPath, const QDateTime &created, const RecordCondition &condition,
@@ -171,14 +263,24 @@ Result<std::vector<int>> RecordDb::sortedPositions(std::vector<int> positions, i
                                                    const TextLess &textLess)
 {
     const FieldType type = m_fields[key - 1].type;
+    // Only the key column is read, in file order, for the positions (which ascend).
+    Statement *st = statement("SELECT id, " + stored::column(key) + " FROM main.records ORDER BY id");
+    if (!st)
+        return readError();
     std::vector<QVariant> raws;
     raws.reserve(positions.size());
+    sqlite3_stmt *s = st->reset();
     for (int pos : positions) {
-        const Row *row = rowAt(pos);
-        if (!row)
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW && sqlite3_column_int64(s, 0) != m_rowids[pos - 1]) {
+        }
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(s);
             return readError();
-        raws.push_back((*row)[key - 1]);
+        }
+        raws.push_back(stored::read(s, 1));
     }
+    sqlite3_reset(s);
     auto keysOf = [&](auto keyOf) {
         std::vector<decltype(keyOf(QVariant()))> keys;
         keys.reserve(raws.size());

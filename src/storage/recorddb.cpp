@@ -321,7 +321,8 @@ Status RecordDb::loadSchema()
         params += ", ?";
     }
     m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?" + params + ")";
-    if (!statement(m_insertSql) || !statement("SELECT text FROM memo.memo WHERE id = ?"))
+    m_selectSql = "SELECT id" + columns + " FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+    if (!statement(m_insertSql) || !statement(m_selectSql) || !statement("SELECT text FROM memo.memo WHERE id = ?"))
         return damaged();
     return {};
 }
@@ -409,10 +410,7 @@ const RecordDb::Row *RecordDb::rowAt(int pos) const
 void RecordDb::fetchRows(int firstPos, int count) const
 {
     forgetCache();
-    QByteArray sql = "SELECT id";
-    for (int k = 1; k <= fieldCount(); ++k)
-        sql += ", " + stored::column(k);
-    Statement *st = statement(sql + " FROM main.records WHERE id >= ? ORDER BY id LIMIT ?");
+    Statement *st = statement(m_selectSql);
     if (!st)
         return;
     sqlite3_stmt *s = st->reset();
@@ -470,10 +468,8 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
         return raw.isNull() ? qlonglong(0) : raw.toLongLong();
     case FieldType::Float:
         return raw.isNull() ? 0.0 : raw.toDouble();
-    case FieldType::DateTime: {
-        const QDateTime date = raw.isNull() ? QDateTime() : stored::decodeDate(raw.toLongLong());
-        return date.isValid() ? date : emptyDate();
-    }
+    case FieldType::DateTime:
+        return dateOf(raw.isNull() ? stored::emptyDateKey() : raw.toLongLong());
     case FieldType::Text:
         return raw.isNull() ? QString() : gbk::decode(raw.toByteArray());
     case FieldType::Bytes:
@@ -486,6 +482,20 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
     }
     }
     return {};
+}
+
+QDateTime RecordDb::dateOf(qint64 stored) const
+{
+    constexpr size_t kMostDates = 4096;
+    auto it = m_dates.find(stored);
+    if (it != m_dates.end())
+        return it->second;
+    if (m_dates.size() >= kMostDates)
+        m_dates.clear();
+    QDateTime date = stored::decodeDate(stored);
+    if (!date.isValid())
+        date = emptyDate();
+    return m_dates.emplace(stored, date).first->second;
 }
 
 QString RecordDb::text(int k) const

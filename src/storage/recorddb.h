@@ -13,11 +13,13 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vendrel {
 
@@ -126,6 +128,7 @@ private:
     const Row *rowAt(int pos) const;
     void fetchRows(int firstPos, int count) const;
     QVariant valueOf(int k, const QVariant &raw) const;
+    QDateTime dateOf(qint64 stored) const;
     void forgetCache() const;
     Result<QByteArray> memoBytes(qint64 id) const;
 
@@ -143,9 +146,13 @@ private:
     Result<QList<int>> resolveFields(const QStringList &fieldNames) const;
     Status writeSelection(const QString &mainPath, const QDateTime &created,
                           const std::vector<int> &positions, const QList<int> &fieldNos);
+    Status copyAttached(const QString &mainPath, const std::vector<int> &positions, const QList<int> &fieldNos);
+    Status copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
+                             const QList<int> &fieldNos);
     Status insertFrom(const RecordDb &source, const std::vector<int> &positions,
                       const QList<int> &sourceFields, qint64 firstId);
-    Result<QVariant> carried(const RecordDb &source, const Row &row, int sourceField, int k);
+    Status bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField,
+                       sqlite3_stmt *read, int col);
     Result<std::vector<int>> sortedPositions(std::vector<int> positions, int key, bool descending,
                                              const TextLess &textLess);
 
@@ -153,13 +160,17 @@ private:
     sqlite3 *m_db = nullptr;
     QDateTime m_created;
     FieldList m_fields;
-    QByteArray m_insertSql;
+    QByteArray m_insertSql; // a whole record, id first
+    QByteArray m_selectSql; // whole records from an id on, in file order
     std::vector<qint64> m_rowids; // record ids in file order: position p is m_rowids[p - 1]
     int m_pos = 1;
     bool m_inTransaction = false;
-    mutable std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
+    mutable std::unordered_map<QByteArray, std::unique_ptr<Statement>> m_statements; // by SQL text
     mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
     mutable std::vector<Row> m_cache;
+    // Decoded dates by stored value: a local date-time is costly to build, and
+    // the same few dates recur in every record.
+    mutable std::unordered_map<qint64, QDateTime> m_dates;
 };
 
 // A crash-safe swap of a whole pair: fromMain's pair takes the place of toMain's.

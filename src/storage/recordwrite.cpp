@@ -196,8 +196,7 @@ Status RecordDb::add(const FieldValues &values)
 
 Status RecordDb::modify(const FieldValues &values)
 {
-    const Row *row = currentRow();
-    if (!row)
+    if (atEnd())
         return Status::error(QStringLiteral("没有当前记录"));
     std::map<int, QVariant> changes; // a field named twice takes the last value
     for (const auto &[k, v] : values) {
@@ -208,15 +207,21 @@ Status RecordDb::modify(const FieldValues &values)
     }
     if (changes.empty())
         return {};
-    std::vector<qint64> oldMemos;
-    for (const auto &[k, v] : changes)
-        if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
-            oldMemos.push_back((*row)[k - 1].toLongLong());
-    const bool severalStatements = std::any_of(changes.begin(), changes.end(), [&](const auto &c) {
+    // Only a new memo text needs the record as it stands: its old text is dropped.
+    const bool memoChange = std::any_of(changes.begin(), changes.end(), [&](const auto &c) {
         return m_fields[c.first - 1].type == FieldType::Memo;
     });
+    std::vector<qint64> oldMemos;
+    if (memoChange) {
+        const Row *row = currentRow();
+        if (!row)
+            return readError();
+        for (const auto &[k, v] : changes)
+            if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
+                oldMemos.push_back((*row)[k - 1].toLongLong());
+    }
 
-    Status status = writeStep(severalStatements, [&]() -> Status {
+    Status status = writeStep(memoChange, [&]() -> Status {
         QByteArray sql = "UPDATE main.records SET ";
         std::vector<QVariant> args;
         for (auto &[k, v] : changes) {
@@ -232,12 +237,14 @@ Status RecordDb::modify(const FieldValues &values)
         args.push_back(qlonglong(m_rowids[m_pos - 1]));
         if (Status s = run(sql + " WHERE id = ?", args); !s)
             return s;
+        if (sqlite3_changes(m_db) != 1)
+            return Status::error(QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
         for (qint64 memoId : oldMemos)
             if (Status s = run("DELETE FROM memo.memo WHERE id = ?", {qlonglong(memoId)}); !s)
                 return s;
         return {};
     });
-    if (status) {
+    if (status && m_cacheStart > 0 && m_pos >= m_cacheStart && m_pos < m_cacheStart + int(m_cache.size())) {
         Row &cached = m_cache[m_pos - m_cacheStart];
         for (const auto &[k, v] : changes)
             cached[k - 1] = v;
