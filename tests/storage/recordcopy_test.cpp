@@ -154,6 +154,47 @@ TEST_F(RecordCopyTest, SortWithConditionFieldListAndCollator)
     EXPECT_EQ(columnTexts(*sorted, 1).mid(8), QStringList({"r9", "r10", "r11", "r12"}));
 }
 
+// Inside a caller's transaction the copy takes another way (SQLite attaches no file
+// there); it must give the same files, and see the transaction's own changes.
+TEST_F(RecordCopyTest, CopyAndSortInsideATransactionGiveTheSameFiles)
+{
+    auto db = numberedDb(sourcePath, 700);
+    ASSERT_TRUE(db);
+    const auto everyThird = [](const RecordDb &r) { return r.recNo() % 3 == 0; };
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            ASSERT_TRUE(db->beginTransaction().isOk());
+        const QString changed = inTransaction ? QStringLiteral("事务中改") : QStringLiteral("改过");
+        db->go(3);
+        ASSERT_TRUE(db->modify({{f::Memo, changed}, {f::Float, 1.5}}).isOk());
+        ASSERT_TRUE(db->copyTo(targetPath, listTime, everyThird, {"m", "名", "f"}).isOk());
+        auto list = openDb(targetPath);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->recordCount(), 233);
+        EXPECT_EQ(list->text(1), changed);
+        EXPECT_EQ(list->number(3), 1.5);
+        EXPECT_EQ(columnTexts(*list, 2).last(), QStringLiteral("r699"));
+        EXPECT_EQ(columnTexts(*list, 1).last(), QStringLiteral("m699"));
+        list.reset();
+
+        ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("i"), true, everyThird).isOk());
+        auto sorted = openDb(targetPath);
+        ASSERT_TRUE(sorted);
+        EXPECT_EQ(sorted->fieldCount(), f::Count);
+        EXPECT_EQ(columnTexts(*sorted, f::Text).first(), QStringLiteral("r699"));
+        EXPECT_EQ(columnTexts(*sorted, f::Memo).last(), changed);
+        sorted.reset();
+        if (inTransaction) {
+            db->rollback();
+            db->go(3);
+            EXPECT_EQ(db->text(f::Memo), QStringLiteral("改过")); // the source's change went, the copy stays
+            list = openDb(targetPath);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(columnTexts(*list, f::Memo).last(), changed);
+        }
+    }
+}
+
 TEST_F(RecordCopyTest, AppendFromMatchesFieldsByName)
 {
     auto target = makeDb(targetPath, {{QStringLiteral("m"), FieldType::Memo, 20},
