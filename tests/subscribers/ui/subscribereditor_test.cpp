@@ -484,12 +484,17 @@ TEST_F(Editor, ModifyAndDeleteRefuseWhenTheMainWindowShowsNoSubscriber)
 TEST_F(Editor, SearchCommandSwitchesTheDetailScrollBarAndOpensModal)
 {
     bool sawEditor = false;
-    QTimer::singleShot(0, [&] {
-        if (auto *modal = qobject_cast<SubscriberEditor *>(QApplication::activeModalWidget())) {
-            sawEditor = modal->height() == 234;
-            modal->reject();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *shown = qobject_cast<SubscriberEditor *>(top);
+            if (shown && shown->isVisible() && shown->isModal()) {
+                sawEditor = shown->height() == 234;
+                shown->reject();
+            }
         }
     });
+    closer.start(10);
     openSubscriberEditor(f.session, view, mode::Search);
     EXPECT_TRUE(sawEditor);
     EXPECT_TRUE(view.detailScrollBar);
