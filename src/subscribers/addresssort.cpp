@@ -13,7 +13,9 @@ RecordDb::TextLess addressOrder()
     struct Keys {
         QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
         QHash<QString, QCollatorSortKey> cache; // addresses repeat: one key per text
-        const QCollatorSortKey &key(const QString &text)
+        // A copy (shared, cheap): a reference into the hash would not survive the
+        // insertion of the other key of a comparison.
+        QCollatorSortKey key(const QString &text)
         {
             auto it = cache.constFind(text);
             if (it == cache.constEnd())

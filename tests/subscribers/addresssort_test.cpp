@@ -138,7 +138,7 @@ TEST(AddressSortCrashChild, Run)
     touch(QDir(dir).filePath(kDoneMarker));
 }
 
-TEST(AddressSortCrash, KilledWhileReplacingLeavesTheOldOrderComplete)
+TEST(AddressSortCrash, KilledWhileReplacingLeavesOneWholeOrder)
 {
     test::TempDir dir;
     const QString path = dir.file(files::kSubscribers);
@@ -156,7 +156,7 @@ TEST(AddressSortCrash, KilledWhileReplacingLeavesTheOldOrderComplete)
         ASSERT_TRUE((*db)->commit().isOk());
     }
 
-    for (int delayMs : {0, 40}) {
+    for (int delayMs : {0, 20}) {
         QFile::remove(dir.file(kSortedMarker));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -185,11 +185,15 @@ TEST(AddressSortCrash, KilledWhileReplacingLeavesTheOldOrderComplete)
         d.go(1);
         EXPECT_EQ(d.text(sub::Name), QString());
         EXPECT_EQ(d.date(sub::Rollover), created);
-        for (int i : {0, 1, kCrashRecords / 2, kCrashRecords - 1}) {
-            d.go(i + 2);
-            EXPECT_EQ(d.text(sub::Name), QStringLiteral("户%1").arg(i));
-            EXPECT_EQ(d.text(sub::Address), crashAddress(i));
-            EXPECT_EQ(d.text(sub::PaymentLog), QStringLiteral("日志%1").arg(i));
+        // All of the old order, or (killed between the commit and the marker) all of the new.
+        d.go(2);
+        const bool sorted = d.text(sub::Name) == QStringLiteral("户%1").arg(kCrashRecords - 1);
+        for (int pos = 2; pos <= kCrashRecords + 1; ++pos) {
+            const int i = sorted ? kCrashRecords + 1 - pos : pos - 2;
+            d.go(pos);
+            ASSERT_EQ(d.text(sub::Name), QStringLiteral("户%1").arg(i)) << pos;
+            ASSERT_EQ(d.text(sub::Address), crashAddress(i));
+            ASSERT_EQ(d.text(sub::PaymentLog), QStringLiteral("日志%1").arg(i));
         }
     }
 }
