@@ -24,7 +24,6 @@ int main(int argc, char **argv)
     StorageBench storage(office, dir.filePath(QStringLiteral("storage")));
     std::vector<Measurement> measurements = storage.measurements();
 
-    std::printf("subscribers %d\n", subscribers);
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
     return 0;

@@ -43,13 +43,16 @@ public:
     // Main file path "x/name.kvf" -> memo file "x/name.edt".
     static QString memoPathFor(const QString &mainPath);
 
-    // Deletes both files of a pair (and any journals); true when none is left.
+    // Deletes both files of a pair, with any journal or pending swap left beside
+    // them (which must never reach a new pair of that name); true when none is left.
     static bool removeFiles(const QString &mainPath);
     // Writes both files with no records. An existing pair of that name is replaced.
     static Status create(const QString &mainPath, const FieldList &fields, const QDateTime &created);
-    // Opens an existing pair. Exclusive holds a lock until close: a second opener
-    // (this or another process) gets an error. Missing, damaged or mismatched
-    // files give an error; nothing is ever created or repaired over them.
+    // Opens an existing pair, first finishing a swap into it that a crash
+    // interrupted and rolling back a transaction a crash left. Exclusive holds a
+    // lock until close: a second opener (this or another process) gets an error.
+    // Missing, damaged or mismatched files give an error and are left exactly as
+    // they are; nothing is ever created or repaired over them.
     static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath,
                                                   ShareMode mode = ShareMode::Shared);
 
@@ -78,10 +81,13 @@ public:
     QDateTime date(int k) const;
     QByteArray bytes(int k) const;
 
-    Status add(const FieldValues &values = {});
-    Status modify(const FieldValues &values);
+    // Each write lands whole or not at all. A value that does not fit its field (a
+    // text longer than its length in GBK bytes, a character GBK cannot carry, a
+    // number out of range, a text that is no date) is refused and nothing is written.
+    Status add(const FieldValues &values = {}); // the new record becomes current
+    Status modify(const FieldValues &values);   // the current record
     Status appendMemo(int k, const QString &text);
-    Status removeCurrent();
+    Status removeCurrent(); // the record after it becomes current
 
     // Write the records meeting the condition (all when empty) into a new pair at
     // mainPath, in file order, with the named fields in the given order (all fields
@@ -101,7 +107,10 @@ public:
     // identity and creation time.
     Status replaceContentFrom(const RecordDb &other);
 
-    // Several record operations as one commit. Nested calls are not supported.
+    // Several record operations as one commit. Nested calls are not supported. A
+    // commit that fails rolls everything back; a rollback restores the record
+    // count and the cursor. After an error SQLite could not recover within the
+    // transaction, further writes are refused and commit reports the loss.
     Status beginTransaction();
     Status commit();
     void rollback();
