@@ -85,7 +85,8 @@ Status RecordDb::insertFrom(const RecordDb &source, const std::vector<int> &posi
     for (int pos : positions) {
         sqlite3_stmt *r = read->reset();
         sqlite3_bind_int64(r, 1, source.m_rowids[pos - 1]);
-        Status status = sqlite3_step(r) == SQLITE_ROW ? Status() : source.readError();
+        const int rc = sqlite3_step(r);
+        Status status = rc == SQLITE_ROW ? Status() : rc == SQLITE_DONE ? source.damaged() : source.readError();
         sqlite3_stmt *w = insert->reset();
         sqlite3_bind_int64(w, 1, id++);
         for (int k = 1; status && k <= fieldCount(); ++k)

@@ -5,6 +5,7 @@
 #include "support/tempdir.h"
 #include "testdb.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST_F(RecordCopyTest, CopyReplacesAnExistingFileAlsoWhenNothingQualifies)
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->copyTo(targetPath, listTime).isOk());
     ASSERT_TRUE(db->copyTo(targetPath, listTime.addDays(1), [](const RecordDb &) { return false; }, {"i"}).isOk());
+    db.reset();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"s.edt", "s.kvf", "xdqd.edt", "xdqd.kvf"}));
     auto list = openDb(targetPath);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->recordCount(), 0);
