@@ -266,6 +266,35 @@ QStringList IniFile::sections() const
     return names;
 }
 
+QStringList IniFile::readEach(const QString &key, const QString &defaultValue) const
+{
+    QStringList values;
+    const auto lines = load(m_path);
+    if (!lines)
+        return values;
+    // One entry per distinct section name, first occurrence first; the lines of a
+    // repeated section count for the first, as read() finds them.
+    QStringList names;
+    std::vector<std::optional<QString>> found;
+    qsizetype current = -1;
+    for (const Line &line : *lines) {
+        if (line.kind == Line::Kind::Section) {
+            const auto at = std::find_if(names.cbegin(), names.cend(),
+                                         [&](const QString &name) { return sameName(name, line.name); });
+            current = at - names.cbegin();
+            if (at == names.cend()) {
+                names << line.name;
+                found.emplace_back();
+            }
+        } else if (line.kind == Line::Kind::Key && current >= 0 && !found[current] && sameName(line.name, key)) {
+            found[current] = line.value;
+        }
+    }
+    for (const std::optional<QString> &value : found)
+        values << value.value_or(defaultValue);
+    return values;
+}
+
 bool IniFile::removeSection(const QString &section)
 {
     auto lines = load(m_path);

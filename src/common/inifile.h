@@ -25,6 +25,9 @@ public:
     bool write(const QString &section, const QString &key, const QString &value);
     // Section names in file order, a repeated one once; a missing file has none.
     QStringList sections() const;
+    // The value of key in every section, in the order of sections() (defaultValue
+    // where a section lacks it): what read() gives for each, from one read of the file.
+    QStringList readEach(const QString &key, const QString &defaultValue = {}) const;
     // Removes the section header and its lines (every copy of a repeated section);
     // true when the file no longer has it.
     bool removeSection(const QString &section);

@@ -6,11 +6,7 @@ namespace vendrel {
 
 QStringList readVillages(const QString &registryPath)
 {
-    const IniFile ini(registryPath);
-    QStringList villages;
-    for (const QString &section : ini.sections())
-        villages << ini.read(section, kVillageKey);
-    return villages;
+    return IniFile(registryPath).readEach(kVillageKey);
 }
 
 } // namespace vendrel

@@ -2,31 +2,9 @@
 
 #include "storage/layouts.h"
 
-#include <QCollator>
-#include <QHash>
 #include <memory>
 
 namespace vendrel {
-
-RecordDb::TextLess addressOrder()
-{
-    struct Keys {
-        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
-        QHash<QString, QCollatorSortKey> cache; // addresses repeat: one key per text
-        // A copy (shared, cheap): a reference into the hash would not survive the
-        // insertion of the other key of a comparison.
-        QCollatorSortKey key(const QString &text)
-        {
-            auto it = cache.constFind(text);
-            if (it == cache.constEnd())
-                it = cache.insert(text, collator.sortKey(text));
-            return *it;
-        }
-    };
-    auto keys = std::make_shared<Keys>();
-    keys->collator.setNumericMode(true);
-    return [keys](const QString &a, const QString &b) { return keys->key(a).compare(keys->key(b)) < 0; };
-}
 
 Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
 {
@@ -38,7 +16,7 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
     db.go(saved);
     if (systemRecordMoves)
         return Status::error(QStringLiteral("第1条记录(系统记录)的地址不是空的，无法排序"));
-    return db.sortTo(scratchPath, db.created(), subscriberFieldName(sub::Address), false, {}, {}, addressOrder());
+    return db.sortTo(scratchPath, db.created(), subscriberFieldName(sub::Address));
 }
 
 Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath)

@@ -12,12 +12,10 @@
 
 namespace vendrel {
 
-// Address order: pinyin (Chinese collation), digit runs compared as numbers, so
-// 东庄2号 comes before 东庄10号.
-RecordDb::TextLess addressOrder();
-
 // Writes every record of db, with every field, ordered by address (stable) into a new
-// pair at scratchPath. The system record keeps the first place.
+// pair at scratchPath. Addresses compare in GBK byte order, which puts the common
+// Chinese characters in pinyin order (a locale collation costs about as much again
+// as the whole sort). The system record keeps the first place.
 Status writeSortedByAddress(RecordDb &db, const QString &scratchPath);
 // Replaces the content of db by the complete sorted copy at scratchPath in one
 // commit and removes the copy. db keeps its identity and stays open.

@@ -36,27 +36,28 @@ TEST_F(AddressSort, OrdersSubscribersByAddressKeepingTheSystemRecordFirst)
     db.go(4);
 
     ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
+    EXPECT_EQ(db.recNo(), 4) << "the same record number stays current";
 
-    // Pinyin order (a, bei, dong), numbers by value, equal addresses in their old order.
-    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
-                                                QStringLiteral("戊"), QStringLiteral("丁"), QStringLiteral("甲")}));
+    // GBK order: pinyin for common characters (a, bei, dong), then digits as text;
+    // equal addresses keep their old order.
+    const QStringList sorted{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
+                             QStringLiteral("戊"), QStringLiteral("甲"), QStringLiteral("丁")};
+    EXPECT_EQ(f.column(sub::Name), sorted);
     db.go(1);
     EXPECT_EQ(db.date(sub::Rollover), f.clock.now()) << "the system record stays record 1";
-    db.go(7);
+    db.go(6);
     EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员"));
     EXPECT_DOUBLE_EQ(db.number(sub::Arrears), 12.5);
     EXPECT_EQ(db.value(sub::Phone).toLongLong(), 5551234LL);
-    EXPECT_EQ(db.recNo(), 7);
     EXPECT_EQ(db.created(), created);
     EXPECT_FALSE(QFile::exists(scratch()));
     EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(scratch())));
 
-    // The same record number is current again; sorting again changes nothing.
+    // Sorting a sorted database changes nothing.
     f.db().go(4);
     ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
     EXPECT_EQ(db.recNo(), 4);
-    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
-                                                QStringLiteral("戊"), QStringLiteral("丁"), QStringLiteral("甲")}));
+    EXPECT_EQ(f.column(sub::Name), sorted);
 }
 
 TEST_F(AddressSort, ALeftoverScratchFileIsReplaced)

@@ -120,3 +120,23 @@ TEST(VillageRegistry, UnregisteringANameNotInTheFileChangesNothing)
     }
     EXPECT_EQ(bytesOf(path), before);
 }
+
+TEST(VillageRegistry, ReadingTakesEachSectionsYyInFileOrder)
+{
+    test::TempDir dir;
+    const QString path = dir.file(files::kVillages);
+    // Edited by hand: blanks, a section without yy, a repeated section in another case,
+    // a comment and a key before any section.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gbk::encodeLossy(QStringLiteral("yy=无节\r\n[东庄]\r\n yy = 东庄 \r\n\r\n[空]\r\nzz=1\r\n"
+                                               "[Ab村]\r\n;yy=注释\r\n[西庄]\nyy=西庄\n[AB村]\r\nyy=Ab村\r\nyy=重复")));
+    file.close();
+    const IniFile ini(path);
+    QStringList each;
+    for (const QString &section : ini.sections())
+        each << ini.read(section, kVillageKey);
+    EXPECT_EQ(readVillages(path), each);
+    EXPECT_EQ(readVillages(path), (QStringList{QStringLiteral("东庄"), QString(), QStringLiteral("Ab村"), QStringLiteral("西庄")}));
+    EXPECT_TRUE(readVillages(dir.file(QStringLiteral("missing.ini"))).isEmpty());
+}
