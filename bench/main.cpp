@@ -5,6 +5,7 @@
 #include "measurement.h"
 #include "officegenerator.h"
 #include "storagebench.h"
+#include "subscribersbench.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,6 +24,9 @@ int main(int argc, char **argv)
 
     StorageBench storage(office, dir.filePath(QStringLiteral("storage")));
     std::vector<Measurement> measurements = storage.measurements();
+    SubscribersBench subscribersGroup(office, dir.filePath(QStringLiteral("subscribers")));
+    for (Measurement &m : subscribersGroup.measurements())
+        measurements.push_back(std::move(m));
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
