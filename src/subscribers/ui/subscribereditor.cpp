@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 namespace vendrel {
 
@@ -115,12 +116,12 @@ void SubscriberEditor::buildControls()
     auto *fieldGroup = new QGroupBox(this);
     fieldGroup->setObjectName(QStringLiteral("fieldGroup"));
     fieldGroup->setGeometry(16, 1, 498, 276);
-    m_helpGroup = new QGroupBox(this);
-    m_helpGroup->setObjectName(QStringLiteral("helpGroup"));
-    m_helpGroup->setGeometry(178, 278, 336, 142);
-    m_buttonGroup = new QGroupBox(this);
-    m_buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
-    m_buttonGroup->setGeometry(15, 278, 147, 141);
+    auto *helpGroup = new QGroupBox(this);
+    helpGroup->setObjectName(QStringLiteral("helpGroup"));
+    helpGroup->setGeometry(178, 278, 336, 142);
+    auto *buttonGroup = new QGroupBox(this);
+    buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
+    buttonGroup->setGeometry(15, 278, 147, 141);
 
     for (const RowSpec &spec : rowSpecs()) {
         QLabel *label = addLabel(spec.label, spec.caption, spec.labelRect);
@@ -193,8 +194,9 @@ void SubscriberEditor::fill()
         setWindowTitle(QStringLiteral("您将要修改的是“") + db->text(sub::Name) + QStringLiteral("”的信息"));
         fillBoxesFromRecord();
         m_help->setText(QStringLiteral("请将需要修改的项目修改后确定就行了,"));
-        m_arrears->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_arrears));
+        if (!m_arrears->validator()) // decimal numbers only
+            m_arrears->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_arrears));
         break;
     case mode::DeleteSubscriber:
         fillBoxesFromRecord();
@@ -285,9 +287,9 @@ void SubscriberEditor::moveFocusOn(QLineEdit *from)
 
 SubscriberForm SubscriberEditor::form() const
 {
-    return {m_name->text(),        m_address->text(),     m_phone->text(),
-            m_userNumber->text(),  m_installFee->text(),  m_installDate->text(),
-            m_paidUntil->text(),   m_arrears->text(),     m_remarks->text()};
+    return {m_name->text(),       m_address->text(),   m_phone->text(),
+            m_userNumber->text(), m_installFee->text(), m_installDate->text(),
+            m_paidUntil->text(),  m_arrears->text(),    m_remarks->text()};
 }
 
 void SubscriberEditor::emptyBoxesAfterAdd()

@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -81,8 +80,6 @@ private:
     QLineEdit *m_arrears = nullptr;
     QLineEdit *m_remarks = nullptr;
 
-    QGroupBox *m_helpGroup = nullptr;
-    QGroupBox *m_buttonGroup = nullptr;
     QLabel *m_help = nullptr;
     QLabel *m_dateNote = nullptr;
     QPushButton *m_search = nullptr;
