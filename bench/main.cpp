@@ -2,8 +2,11 @@
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
+#include "listsbench.h"
+#include "mainwindowbench.h"
 #include "measurement.h"
 #include "officegenerator.h"
+#include "printingbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -24,9 +27,18 @@ int main(int argc, char **argv)
 
     StorageBench storage(office, dir.filePath(QStringLiteral("storage")));
     std::vector<Measurement> measurements = storage.measurements();
+    const auto addGroup = [&measurements](std::vector<Measurement> group) {
+        for (Measurement &m : group)
+            measurements.push_back(std::move(m));
+    };
+    MainWindowBench mainWindow(office, dir.filePath(QStringLiteral("mainwindow")));
+    addGroup(mainWindow.measurements());
     SubscribersBench subscribersGroup(office, dir.filePath(QStringLiteral("subscribers")));
-    for (Measurement &m : subscribersGroup.measurements())
-        measurements.push_back(std::move(m));
+    addGroup(subscribersGroup.measurements());
+    ListsBench lists(office, dir.filePath(QStringLiteral("lists")));
+    addGroup(lists.measurements());
+    PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
+    addGroup(printing.measurements());
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());

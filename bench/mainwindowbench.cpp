@@ -23,21 +23,6 @@ void check(const Status &status)
 
 } // namespace
 
-void MainWindowBench::NoPrompts::message(const QString &text, PromptIcon, const QString &)
-{
-    fail(QStringLiteral("unexpected message: ") + text);
-}
-
-bool MainWindowBench::NoPrompts::question(const QString &text, const QString &)
-{
-    fail(QStringLiteral("unexpected question: ") + text);
-}
-
-InputAnswer MainWindowBench::NoPrompts::input(const QString &, const QString &title, const QString &)
-{
-    fail(QStringLiteral("unexpected input box: ") + title);
-}
-
 MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &dir)
     : m_warmDir(QDir(dir).filePath(QStringLiteral("warm"))),
       m_rebuildDir(QDir(dir).filePath(QStringLiteral("rebuild")))

@@ -5,6 +5,7 @@
 // step to the next subscriber.
 
 #include "measurement.h"
+#include "noprompts.h"
 #include "officegenerator.h"
 
 #include "mainwindow/ui/mainwindow.h"
@@ -26,13 +27,6 @@ public:
     std::vector<Measurement> measurements();
 
 private:
-    // The measured work shows no dialogs.
-    class NoPrompts final : public Prompts {
-    public:
-        void message(const QString &text, PromptIcon, const QString &) override;
-        bool question(const QString &text, const QString &) override;
-        InputAnswer input(const QString &, const QString &title, const QString &) override;
-    };
     // A logged-in run in one program directory.
     struct Run {
         explicit Run(Services services) : session(std::move(services)) {}

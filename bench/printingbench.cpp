@@ -25,21 +25,6 @@ void check(const Status &status)
 
 } // namespace
 
-void PrintingBench::NoPrompts::message(const QString &text, PromptIcon, const QString &)
-{
-    fail(QStringLiteral("unexpected message: ") + text);
-}
-
-bool PrintingBench::NoPrompts::question(const QString &text, const QString &)
-{
-    fail(QStringLiteral("unexpected question: ") + text);
-}
-
-InputAnswer PrintingBench::NoPrompts::input(const QString &, const QString &title, const QString &)
-{
-    fail(QStringLiteral("unexpected input box: ") + title);
-}
-
 PrintingBench::PrintingBench(const OfficeGenerator &office, const QString &dir) : m_dir(dir)
 {
     QDir().mkpath(dir);

@@ -4,6 +4,7 @@
 // with its total row, and the spreadsheet export of the list.
 
 #include "measurement.h"
+#include "noprompts.h"
 #include "officegenerator.h"
 
 #include "platform/clock.h"
@@ -19,14 +20,6 @@ public:
     std::vector<Measurement> measurements();
 
 private:
-    // The measured work shows no dialogs.
-    class NoPrompts final : public Prompts {
-    public:
-        void message(const QString &text, PromptIcon, const QString &) override;
-        bool question(const QString &text, const QString &) override;
-        InputAnswer input(const QString &, const QString &title, const QString &) override;
-    };
-
     void openTable();
     void exportList();
 

@@ -19,21 +19,6 @@ void check(const Status &status)
 
 } // namespace
 
-void SubscribersBench::NoPrompts::message(const QString &text, PromptIcon, const QString &)
-{
-    fail(QStringLiteral("unexpected message: ") + text);
-}
-
-bool SubscribersBench::NoPrompts::question(const QString &text, const QString &)
-{
-    fail(QStringLiteral("unexpected question: ") + text);
-}
-
-InputAnswer SubscribersBench::NoPrompts::input(const QString &, const QString &title, const QString &)
-{
-    fail(QStringLiteral("unexpected input box: ") + title);
-}
-
 SubscribersBench::SubscribersBench(const OfficeGenerator &office, const QString &dir)
     : m_office(office),
       m_session(Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))})

@@ -6,6 +6,7 @@
 // surname into the list database (search).
 
 #include "measurement.h"
+#include "noprompts.h"
 #include "officegenerator.h"
 
 #include "platform/clock.h"
@@ -22,14 +23,6 @@ public:
     std::vector<Measurement> measurements();
 
 private:
-    // The measured work shows no dialogs.
-    class NoPrompts final : public Prompts {
-    public:
-        void message(const QString &text, PromptIcon, const QString &) override;
-        bool question(const QString &text, const QString &) override;
-        InputAnswer input(const QString &, const QString &title, const QString &) override;
-    };
-
     void addOne();
     void sortByAddress();
     void search();

@@ -1,0 +1,46 @@
+#include "listsbench.h"
+
+#include "printing/ui/ledgertablewindow.h"
+#include "printing/ui/printgridview.h"
+#include "storage/datafiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace vendrel::bench {
+
+ListsBench::ListsBench(const OfficeGenerator &office, const QString &dir)
+    : m_session(Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath("drive-a"))})
+{
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(files::kSubscribers);
+    if (Status s = office.writeSubscribers(path); !s)
+        fail(s.message());
+    auto db = RecordDb::open(path, ShareMode::Exclusive);
+    if (!db)
+        fail(db.message());
+    m_session.subscribers = std::move(*db);
+}
+
+std::vector<Measurement> ListsBench::measurements()
+{
+    return {
+        {"list_all", [this] { showList(ListKind::Subscribers, 0); }, {}},
+        {"list_paid_until", [this] { showList(ListKind::PaidUntilYear, 2009); }, {}},
+    };
+}
+
+// As the command does it: write xdqd.kvf, then show it with its total row.
+void ListsBench::showList(ListKind kind, int year)
+{
+    if (Status s = buildList(*m_session.subscribers, kind, m_session.file(files::kList), m_clock.now(), year); !s)
+        fail(s.message());
+    LedgerTableWindow window(m_session, nullptr, files::kList);
+    window.show();
+    QCoreApplication::processEvents();
+    if (window.table()->model()->rowCount() < 1)
+        fail(QStringLiteral("the table shows no list"));
+    window.done(0);
+}
+
+} // namespace vendrel::bench
