@@ -13,16 +13,6 @@
 
 namespace vendrel::bench {
 
-namespace {
-
-void check(const Status &status)
-{
-    if (!status)
-        fail(status.message());
-}
-
-} // namespace
-
 MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &dir)
     : m_warmDir(QDir(dir).filePath(QStringLiteral("warm"))),
       m_rebuildDir(QDir(dir).filePath(QStringLiteral("rebuild")))

@@ -46,4 +46,10 @@ void fail(const QString &what)
     std::exit(1);
 }
 
+void check(const Status &status)
+{
+    if (!status)
+        fail(status.message());
+}
+
 } // namespace vendrel::bench

@@ -2,6 +2,8 @@
 // One line of the benchmark: a piece of work done through the program's own
 // code, and the same work done directly with the sqlite3 C API as a baseline.
 
+#include "common/result.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -23,5 +25,7 @@ double peakRssMb();
 
 // A benchmark that cannot do its work stops with the reason.
 [[noreturn]] void fail(const QString &what);
+// Stops the benchmark when status is an error.
+void check(const Status &status);
 
 } // namespace vendrel::bench

@@ -17,12 +17,6 @@ const QStringList kListFields{QStringLiteral("用户编号"), QStringLiteral("�
                               QStringLiteral("收视结止"), QStringLiteral("用户地址"), QStringLiteral("联系电话"),
                               QStringLiteral("初装日期"), QStringLiteral("初装费用"), QStringLiteral("备注")};
 
-void check(const Status &status)
-{
-    if (!status)
-        fail(status.message());
-}
-
 } // namespace
 
 PrintingBench::PrintingBench(const OfficeGenerator &office, const QString &dir) : m_dir(dir)

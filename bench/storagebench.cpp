@@ -33,12 +33,6 @@ T check(Result<T> result)
     return std::move(*result);
 }
 
-void check(const Status &status)
-{
-    if (!status)
-        fail(status.message());
-}
-
 } // namespace
 
 StorageBench::StorageBench(const OfficeGenerator &office, const QString &dir)

@@ -9,16 +9,6 @@
 
 namespace vendrel::bench {
 
-namespace {
-
-void check(const Status &status)
-{
-    if (!status)
-        fail(status.message());
-}
-
-} // namespace
-
 SubscribersBench::SubscribersBench(const OfficeGenerator &office, const QString &dir)
     : m_office(office),
       m_session(Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))})
