@@ -349,6 +349,8 @@ Status RecordDb::replaceContentFrom(const RecordDb &other)
 {
     if (&other == this)
         return {};
+    if (std::optional<Status> attached = replaceAttached(other))
+        return *attached;
     QList<int> sourceFields;
     for (const FieldDef &f : m_fields)
         sourceFields << other.fieldNumber(f.name);
@@ -363,6 +365,67 @@ Status RecordDb::replaceContentFrom(const RecordDb &other)
     });
     if (status) {
         m_rowids.resize(positions.size());
+        std::iota(m_rowids.begin(), m_rowids.end(), qint64(1));
+        forgetCache();
+        m_pos = 1;
+    }
+    return status;
+}
+
+// The records and memo texts of a pair with the same layout move inside SQLite, in
+// one commit; record ids are renumbered in file order, memo ids are kept.
+std::optional<Status> RecordDb::replaceAttached(const RecordDb &other)
+{
+    if (m_inTransaction || other.m_inTransaction || other.m_fields.size() != m_fields.size())
+        return std::nullopt;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (other.m_fields[i].name != m_fields[i].name || other.m_fields[i].type != m_fields[i].type
+            || other.m_fields[i].maxLength > m_fields[i].maxLength)
+            return std::nullopt;
+    const auto detach = [this] {
+        for (auto it = m_statements.begin(); it != m_statements.end();)
+            it = it->first.contains("source") ? m_statements.erase(it) : std::next(it);
+        exec("DETACH DATABASE source");
+        exec("DETACH DATABASE sourcememo");
+    };
+    for (auto [schema, path] : {std::pair{"source", other.m_path}, std::pair{"sourcememo", memoPathFor(other.m_path)}}) {
+        Statement *attach = statement(QByteArray("ATTACH DATABASE ? AS ") + schema);
+        const QByteArray uri = stored::fileUri(path, false);
+        int rc = SQLITE_ERROR;
+        if (attach) {
+            sqlite3_stmt *s = attach->reset();
+            sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        if (rc != SQLITE_DONE) {
+            detach();
+            return std::nullopt;
+        }
+    }
+    QByteArray columns;
+    for (int k = 1; k <= fieldCount(); ++k)
+        columns += ", " + stored::column(k);
+    const qint64 count = other.recordCount();
+    Status status = writeStep(true, [&]() -> Status {
+        for (const QByteArray &sql :
+             {QByteArray("DELETE FROM main.records"), QByteArray("DELETE FROM memo.memo"),
+              "INSERT INTO main.records(id" + columns + ") SELECT row_number() OVER (ORDER BY id)" + columns
+                  + " FROM source.records ORDER BY id",
+              QByteArray("INSERT INTO memo.memo(id, text) SELECT id, text FROM sourcememo.memo ORDER BY id")})
+            if (Status s = run(sql, {}); !s)
+                return s;
+        Statement *counted = statement("SELECT count(*) FROM main.records");
+        if (!counted)
+            return writeError();
+        sqlite3_stmt *c = counted->reset();
+        const bool whole = sqlite3_step(c) == SQLITE_ROW && sqlite3_column_int64(c, 0) == count;
+        sqlite3_reset(c);
+        return whole ? Status() : Status::error(QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
+    });
+    detach();
+    if (status) {
+        m_rowids.resize(size_t(count));
         std::iota(m_rowids.begin(), m_rowids.end(), qint64(1));
         forgetCache();
         m_pos = 1;

@@ -15,6 +15,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,9 @@ private:
     Status writeSelection(const QString &mainPath, const QDateTime &created,
                           const std::vector<int> &positions, const QList<int> &fieldNos);
     Status copyAttached(const QString &mainPath, const std::vector<int> &positions, const QList<int> &fieldNos);
+    // replaceContentFrom inside SQLite; std::nullopt when other's files cannot be
+    // attached here (a transaction is open, the layouts differ, or they are locked).
+    std::optional<Status> replaceAttached(const RecordDb &other);
     Status copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
                              const QList<int> &fieldNos);
     Status insertFrom(const RecordDb &source, const std::vector<int> &positions,

@@ -23,7 +23,8 @@ Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath)
 {
     Status status;
     {
-        Result<std::unique_ptr<RecordDb>> sorted = RecordDb::open(scratchPath, ShareMode::Exclusive);
+        // Shared, so the live database can read it in the same commit that replaces its content.
+        Result<std::unique_ptr<RecordDb>> sorted = RecordDb::open(scratchPath, ShareMode::Shared);
         if (!sorted)
             return sorted.status();
         if ((*sorted)->recordCount() != db.recordCount())

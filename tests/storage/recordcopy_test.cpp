@@ -231,35 +231,43 @@ TEST_F(RecordCopyTest, AppendRefusedForOneRecordAppendsNothing)
     EXPECT_EQ(target->recordCount(), 0);
 }
 
+// A source open for shared use is read inside SQLite; one open exclusively goes
+// record by record. Both must give the same pair.
 TEST_F(RecordCopyTest, ReplaceContentKeepsThePairAndItsCreationTime)
 {
-    const QString livePath = dir.file(QStringLiteral("xdgj.kvf"));
-    auto live = numberedDb(livePath, 20);
-    ASSERT_TRUE(live);
-    auto source = numberedDb(sourcePath, 3);
-    ASSERT_TRUE(source);
-    source->go(2);
-    ASSERT_TRUE(source->appendMemo(f::Memo, QStringLiteral("加")).isOk());
-    live->go(15);
-    ASSERT_TRUE(live->replaceContentFrom(*source).isOk());
-    EXPECT_EQ(live->recordCount(), 3);
-    EXPECT_EQ(live->recNo(), 1);
-    EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3"}));
-    ASSERT_TRUE(live->add({{f::Text, QStringLiteral("新")}}).isOk());
-    live.reset();
-    source.reset();
+    for (ShareMode sourceMode : {ShareMode::Exclusive, ShareMode::Shared}) {
+        SCOPED_TRACE(sourceMode == ShareMode::Shared ? "shared source" : "exclusive source");
+        const QString livePath = dir.file(QStringLiteral("xdgj.kvf"));
+        auto live = numberedDb(livePath, 20);
+        ASSERT_TRUE(live);
+        auto source = numberedDb(sourcePath, 3);
+        ASSERT_TRUE(source);
+        source->go(2);
+        ASSERT_TRUE(source->appendMemo(f::Memo, QStringLiteral("加")).isOk());
+        source.reset();
+        source = openDb(sourcePath, sourceMode);
+        ASSERT_TRUE(source);
+        live->go(15);
+        ASSERT_TRUE(live->replaceContentFrom(*source).isOk());
+        EXPECT_EQ(live->recordCount(), 3);
+        EXPECT_EQ(live->recNo(), 1);
+        EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3"}));
+        ASSERT_TRUE(live->add({{f::Text, QStringLiteral("新")}}).isOk());
+        live.reset();
+        source.reset();
 
-    // The replacement was written into the live pair: it opens with its own creation time,
-    // and the source pair is untouched.
-    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("xdgj.kvf.swap"))));
-    live = openDb(livePath);
-    ASSERT_TRUE(live);
-    EXPECT_EQ(live->created(), createdTime());
-    EXPECT_EQ(columnTexts(*live, f::Text), QStringList({"r1", "r2", "r3", "新"}));
-    EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3", ""}));
-    source = openDb(sourcePath);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->recordCount(), 3);
+        // The replacement was written into the live pair: it opens with its own creation time,
+        // and the source pair is untouched.
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("xdgj.kvf.swap"))));
+        live = openDb(livePath);
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->created(), createdTime());
+        EXPECT_EQ(columnTexts(*live, f::Text), QStringList({"r1", "r2", "r3", "新"}));
+        EXPECT_EQ(columnTexts(*live, f::Memo), QStringList({"m1", "m2加", "m3", ""}));
+        source = openDb(sourcePath);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->recordCount(), 3);
+    }
 }
 
 TEST_F(RecordCopyTest, ReplaceContentThatFailsLeavesEverything)
