@@ -123,13 +123,13 @@ void SubscriberEditor::buildControls()
     buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
     buttonGroup->setGeometry(15, 278, 147, 141);
 
-    for (const RowSpec &spec : rowSpecs()) {
-        QLabel *label = addLabel(spec.label, spec.caption, spec.labelRect);
+    for (const RowSpec &row : rowSpecs()) {
+        QLabel *label = addLabel(row.label, row.caption, row.labelRect);
         auto *box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(spec.box));
-        box->setGeometry(spec.boxRect);
-        box->setToolTip(spec.hint);
-        const FieldDef field = subscriberFields()[spec.field - 1];
+        box->setObjectName(QString::fromLatin1(row.box));
+        box->setGeometry(row.boxRect);
+        box->setToolTip(row.hint);
+        const FieldDef field = subscriberFields()[row.field - 1];
         if (field.type == FieldType::Text)
             box->setValidator(new GbkLengthValidator(field.maxLength, box));
         box->installEventFilter(this);
