@@ -3,7 +3,7 @@
 // nothing printed is silently lost.
 
 #include "common/result.h"
-#include "platform/printer.h"
+#include "printing/printer.h"
 
 namespace vendrel {
 

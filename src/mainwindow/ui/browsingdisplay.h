@@ -4,7 +4,7 @@
 // Also holds the hidden controls other commands show over it.
 
 #include "mainwindow/subscriberlist.h"
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>

@@ -6,7 +6,7 @@
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
-#include "platform/ui/qtprinter.h"
+#include "printing/ui/qtprinter.h"
 #include "printing/ui/printcommands.h"
 #include "printing/ui/receiptgridview.h"
 #include "session/session.h"

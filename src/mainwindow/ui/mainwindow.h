@@ -3,7 +3,7 @@
 // the run and shows the browsing display; its menus, toolbar, tray icon and the
 // village tree's pop-up menu start every function; closing it ends the program.
 
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 
 #include <QMainWindow>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "printing/ui/ledgertablewindow.h"
 
-#include "platform/ui/qtprinter.h"
+#include "printing/ui/qtprinter.h"
 #include "printing/ledgertable.h"
 #include "printing/spreadsheetexport.h"
 #include "printing/ui/printgridview.h"

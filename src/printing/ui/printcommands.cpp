@@ -1,7 +1,7 @@
 #include "printing/ui/printcommands.h"
 
 #include "common/inifile.h"
-#include "platform/printer.h"
+#include "printing/printer.h"
 #include "printing/printgrid.h"
 #include "printing/printreport.h"
 #include "printing/ui/printsettingsdialog.h"

@@ -1,6 +1,6 @@
 #include "reports/ui/listcommands.h"
 
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "session/session.h"
 #include "storage/datafiles.h"

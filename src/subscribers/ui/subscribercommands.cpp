@@ -1,6 +1,6 @@
 #include "subscribers/ui/subscribercommands.h"
 
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 #include "session/session.h"
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"

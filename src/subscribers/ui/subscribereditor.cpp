@@ -1,6 +1,6 @@
 #include "subscribers/ui/subscribereditor.h"
 
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 #include "session/session.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"

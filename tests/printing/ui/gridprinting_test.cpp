@@ -1,6 +1,6 @@
 // Printing a grid and a text to PDF files, read back with pdftotext: cells, merges,
 // row heights, paper, orientation, page breaks, page range and scale.
-#include "platform/ui/qtprinter.h"
+#include "printing/ui/qtprinter.h"
 
 #include "printing/listfixture.h"
 #include "printing/printgrid.h"

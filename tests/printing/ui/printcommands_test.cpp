@@ -4,7 +4,7 @@
 
 #include "common/inifile.h"
 #include "platform/filesystem.h"
-#include "platform/ui/qtprinter.h"
+#include "printing/ui/qtprinter.h"
 #include "printing/printgrid.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printsettingsdialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A main window stand-in that records what the subscriber commands ask of it.
 
-#include "mainwindow/ui/mainview.h"
+#include "shell/mainview.h"
 #include "session/session.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // Jobs of several pages show their progress.
 
 #include "platform/locations.h"
-#include "platform/printer.h"
+#include "printing/printer.h"
 
 class QPrinter;
 class QWidget;

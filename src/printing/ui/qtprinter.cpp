@@ -1,4 +1,4 @@
-#include "platform/ui/qtprinter.h"
+#include "printing/ui/qtprinter.h"
 
 #include "platform/clock.h"
 #include "printing/ui/gridpages.h"
