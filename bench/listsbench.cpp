@@ -10,7 +10,8 @@
 namespace vendrel::bench {
 
 ListsBench::ListsBench(const OfficeGenerator &office, const QString &dir)
-    : m_session(Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath("drive-a"))})
+    : m_printer(Locations(dir, QDir(dir).filePath("drive-a")), m_clock, nullptr, QtPrinter::Destination::PdfFolder),
+      m_services{m_clock, m_prompts, m_files, m_printer, Locations(dir, QDir(dir).filePath("drive-a"))}
 {
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(files::kSubscribers);
@@ -19,7 +20,7 @@ ListsBench::ListsBench(const OfficeGenerator &office, const QString &dir)
     auto db = RecordDb::open(path, ShareMode::Exclusive);
     if (!db)
         fail(db.message());
-    m_session.subscribers = std::move(*db);
+    m_subscribers = std::move(*db);
 }
 
 std::vector<Measurement> ListsBench::measurements()
@@ -33,9 +34,9 @@ std::vector<Measurement> ListsBench::measurements()
 // As the command does it: write xdqd.kvf, then show it with its total row.
 void ListsBench::showList(ListKind kind, int year)
 {
-    if (Status s = buildList(*m_session.subscribers, kind, m_session.file(files::kList), m_clock.now(), year); !s)
+    if (Status s = buildList(*m_subscribers, kind, m_services.file(files::kList), m_clock.now(), year); !s)
         fail(s.message());
-    LedgerTableWindow window(m_session, nullptr, files::kList);
+    LedgerTableWindow window(m_services, {}, nullptr, files::kList);
     window.show();
     QCoreApplication::processEvents();
     if (window.table()->model()->rowCount() < 1)

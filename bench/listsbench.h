@@ -9,7 +9,11 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "reports/lists.h"
-#include "session/session.h"
+#include "printing/ui/qtprinter.h"
+#include "session/services.h"
+#include "storage/recorddb.h"
+
+#include <memory>
 
 namespace vendrel::bench {
 
@@ -25,7 +29,9 @@ private:
     SystemClock m_clock;
     NoPrompts m_prompts;
     LocalFileSystem m_files;
-    Session m_session;
+    QtPrinter m_printer;
+    Services m_services;
+    std::unique_ptr<RecordDb> m_subscribers;
 };
 
 } // namespace vendrel::bench

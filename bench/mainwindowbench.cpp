@@ -3,6 +3,7 @@
 #include "mainwindow/subscriberlist.h"
 #include "mainwindow/treecache.h"
 #include "mainwindow/villagetree.h"
+#include "session/office.h"
 #include "storage/datafiles.h"
 #include "storage/villageregistry.h"
 
@@ -54,8 +55,9 @@ std::vector<Measurement> MainWindowBench::measurements()
 std::unique_ptr<MainWindowBench::Run> MainWindowBench::login(const QString &dir)
 {
     auto run = std::make_unique<Run>(
-        Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))});
-    run->window = std::make_unique<MainWindow>(run->session, nullptr, [] {});
+        Services{m_clock, m_prompts, m_files, m_printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))});
+    run->window = std::make_unique<MainWindow>(run->services, RunSettings{30, 100, {}, QStringLiteral("管理员")},
+                                               nullptr, [] {});
     if (run->window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));
     run->window->show();
@@ -68,10 +70,10 @@ void MainWindowBench::step()
     auto *next = m_warm->window->findChild<QPushButton *>(QStringLiteral("nextButton"));
     if (!next || !next->isEnabled())
         fail(QStringLiteral("no next subscriber to step to"));
-    const int before = m_warm->session.currentRecord;
+    const int before = m_warm->window->office().currentRecord();
     next->click();
     QCoreApplication::processEvents();
-    if (m_warm->session.currentRecord != before + 1)
+    if (m_warm->window->office().currentRecord() != before + 1)
         fail(QStringLiteral("the step did not move to the next subscriber"));
 }
 

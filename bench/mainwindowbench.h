@@ -12,7 +12,8 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/prompts.h"
-#include "session/session.h"
+#include "printing/ui/qtprinter.h"
+#include "session/services.h"
 
 #include <memory>
 
@@ -29,8 +30,8 @@ public:
 private:
     // A logged-in run in one program directory.
     struct Run {
-        explicit Run(Services services) : session(std::move(services)) {}
-        Session session;
+        explicit Run(const Services &s) : services(s) {}
+        const Services services;
         std::unique_ptr<MainWindow> window;
     };
 
@@ -42,6 +43,7 @@ private:
     SystemClock m_clock;
     NoPrompts m_prompts;
     LocalFileSystem m_files;
+    QtPrinter m_printer{Locations({}, {}), m_clock, nullptr, QtPrinter::Destination::PdfFolder};
     std::unique_ptr<Run> m_warm;
     std::unique_ptr<Run> m_rebuilt;
 };

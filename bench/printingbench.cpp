@@ -3,7 +3,8 @@
 #include "printing/spreadsheetexport.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printgridview.h"
-#include "session/session.h"
+#include "printing/ui/qtprinter.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,10 @@ std::vector<Measurement> PrintingBench::measurements()
 
 void PrintingBench::openTable()
 {
-    Session session(Services{m_clock, m_prompts, m_files, Locations(m_dir, QDir(m_dir).filePath("drive-a"))});
-    session.windowMode = mode::Search; // any list command: xdqd.kvf
-    LedgerTableWindow window(session, nullptr);
+    const Locations locations(m_dir, QDir(m_dir).filePath("drive-a"));
+    QtPrinter printer(locations, m_clock, nullptr, QtPrinter::Destination::PdfFolder);
+    const Services services{m_clock, m_prompts, m_files, printer, locations};
+    LedgerTableWindow window(services, {}, nullptr, files::kList);
     window.show();
     QCoreApplication::processEvents();
     if (window.table()->model()->rowCount() < 2)

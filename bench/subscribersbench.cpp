@@ -11,14 +11,16 @@ namespace vendrel::bench {
 
 SubscribersBench::SubscribersBench(const OfficeGenerator &office, const QString &dir)
     : m_office(office),
-      m_session(Services{m_clock, m_prompts, m_files, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))})
+      m_printer(Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a"))), m_clock, nullptr,
+                QtPrinter::Destination::PdfFolder),
+      m_services{m_clock, m_prompts, m_files, m_printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))}
 {
     QDir().mkpath(dir);
     check(office.writeOffice(dir));
-    auto db = RecordDb::open(m_session.file(files::kSubscribers), ShareMode::Exclusive);
+    auto db = RecordDb::open(m_services.file(files::kSubscribers), ShareMode::Exclusive);
     if (!db)
         fail(db.message());
-    m_session.subscribers = std::move(*db);
+    m_subscribers = std::move(*db);
 }
 
 std::vector<Measurement> SubscribersBench::measurements()
@@ -40,19 +42,19 @@ void SubscribersBench::addOne()
     form.userNumber = QStringLiteral("N000001");
     form.installDate = QStringLiteral("20090615");
     form.paidUntil = QStringLiteral("20090615");
-    const EditResult result = addSubscriber(m_session, form);
+    const EditResult result = addSubscriber(m_services, *m_subscribers, form);
     if (result.outcome != EditOutcome::Written)
         fail(result.notice.text);
 }
 
 void SubscribersBench::sortByAddress()
 {
-    check(vendrel::sortByAddress(*m_session.subscribers, m_session.file(files::kSortScratch)));
+    check(vendrel::sortByAddress(*m_subscribers, m_services.file(files::kSortScratch)));
 }
 
 void SubscribersBench::search()
 {
-    check(writeSearchList(*m_session.subscribers, m_session.file(files::kList), m_clock.now(),
+    check(writeSearchList(*m_subscribers, m_services.file(files::kList), m_clock.now(),
                           {QStringLiteral("李"), {}, {}}));
 }
 

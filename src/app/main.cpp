@@ -6,7 +6,8 @@
 #include "platform/filesystem.h"
 #include "platform/locations.h"
 #include "platform/ui/qtprompts.h"
-#include "session/session.h"
+#include "printing/ui/qtprinter.h"
+#include "session/services.h"
 #include "startup/ui/loginwindow.h"
 
 #include <QApplication>
@@ -29,18 +30,20 @@ int main(int argc, char **argv)
     SystemClock clock;
     QtPrompts prompts;
     LocalFileSystem files;
-    Session session(Services{clock, prompts, files, Locations::forExecutable(QCoreApplication::applicationDirPath())});
+    const Locations locations = Locations::forExecutable(QCoreApplication::applicationDirPath());
+    QtPrinter printer(locations, clock, nullptr);
+    const Services services{clock, prompts, files, printer, locations};
 
     const auto endProgram = [] { QCoreApplication::exit(0); };
     std::unique_ptr<MainWindow> mainWindow;
     LoginWindow *loginWindow = nullptr;
-    const auto openMainWindow = [&] {
-        mainWindow = std::make_unique<MainWindow>(session, loginWindow, endProgram);
+    const auto openMainWindow = [&](RunSettings settings) {
+        mainWindow = std::make_unique<MainWindow>(services, std::move(settings), loginWindow, endProgram);
         if (!mainWindow->hasEnded())
             mainWindow->show();
     };
 
-    LoginWindow login(session, openMainWindow, endProgram);
+    LoginWindow login(services, openMainWindow, endProgram);
     loginWindow = &login;
     if (!login.isReady())
         return 0;

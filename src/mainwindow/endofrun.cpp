@@ -1,16 +1,15 @@
 #include "mainwindow/endofrun.h"
 
-#include "session/session.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
+#include "storage/recorddb.h"
 
 namespace vendrel {
 
-void endRun(Session &session)
+void endRun(const Services &services)
 {
-    session.subscribers.reset();
-    session.settingsDb.reset();
     for (const QString &name : files::scratchLists())
-        RecordDb::removeFiles(session.file(name));
+        RecordDb::removeFiles(services.file(name));
 }
 
 } // namespace vendrel

@@ -8,6 +8,13 @@ namespace vendrel {
 
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
+// A message box's text, icon and title, as rules hand it to the window that shows it.
+struct Notice {
+    QString text;
+    PromptIcon icon = PromptIcon::None;
+    QString title;
+};
+
 struct InputAnswer {
     bool confirmed = false;
     QString text;

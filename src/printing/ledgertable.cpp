@@ -3,7 +3,7 @@
 #include "common/textconv.h"
 #include "platform/filesystem.h"
 #include "printing/printgrid.h"
-#include "session/session.h"
+#include "session/windowmode.h"
 #include "storage/datafiles.h"
 
 namespace vendrel {

@@ -14,6 +14,19 @@ struct TreeSelection {
     QString text;
 };
 
+// How a summary is shown in the detail box.
+struct SummaryOptions {
+    bool keepNameChooser = false; // the name combo box stays over the summary
+    bool verticalScrollBar = false;
+};
+
+// What the display shows, for printing it: the receipt grid over the detail box,
+// or else the detail box's text.
+struct ShownContent {
+    bool receiptGrid = false;
+    QString detailText;
+};
+
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -21,7 +34,7 @@ public:
     virtual QWidget *widget() = 0;
     // 刷新显示: rebuild lists and tree and show the current subscriber again.
     virtual void refreshDisplay() = 0;
-    // Show the subscriber in session.currentRecord without rebuilding the lists.
+    // Show the current subscriber without rebuilding the lists.
     virtual void showCurrentSubscriber() = 0;
     // Village tree edits made directly by the registry commands.
     virtual void appendVillageNode(const QString &name) = 0;
@@ -29,10 +42,12 @@ public:
     virtual void removeSelectedTreeNode() = 0;
     virtual int treeTopLevelCount() const = 0;
     // Summary layout with a text of its own in the detail box (reports, logs, notices).
-    virtual void showSummaryText(const QString &text) = 0;
-    // Shows the name combo box again over a summary (the payment log keeps it).
-    virtual void showNameChooser() = 0;
+    virtual void showSummary(const QString &text, SummaryOptions options) = 0;
+    // The search turns the detail box's scroll bar on before its window opens.
     virtual void setDetailVerticalScrollBar(bool on) = 0;
+    virtual ShownContent shownContent() const = 0;
+    // The ledger table window on the list file listFileName, modal over the main window.
+    virtual void openTableWindow(const QString &listFileName) = 0;
 };
 
 } // namespace vendrel

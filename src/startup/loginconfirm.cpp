@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "common/textconv.h"
+#include "session/windowmode.h"
 #include "startup/passwords.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -109,10 +110,10 @@ ConfirmOutcome setUnitName(RecordDb &db, const QString &name)
 
 // A settings database younger than the subscriber database was made anew, which
 // would have cleared the passwords. A missing subscriber database (first login) passes.
-std::optional<ConfirmOutcome> creationTimeRefusal(const Session &session)
+std::optional<ConfirmOutcome> creationTimeRefusal(const Services &services, const QDateTime &settingsCreated)
 {
-    const QString path = session.file(files::kSubscribers);
-    if (!session.services.files.exists(path))
+    const QString path = services.file(files::kSubscribers);
+    if (!services.files.exists(path))
         return std::nullopt;
     Result<std::unique_ptr<RecordDb>> subscribers = RecordDb::open(path, ShareMode::Shared);
     if (!subscribers)
@@ -120,7 +121,7 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Session &session)
                                                       "暂时不能登录。\n%1")
                                            .arg(subscribers.message()))},
                               AfterConfirm::Stay};
-    if (session.settingsCreated > (*subscribers)->created())
+    if (settingsCreated > (*subscribers)->created())
         return ConfirmOutcome{{plain(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"))},
                               AfterConfirm::EndProgram};
     return std::nullopt;
@@ -128,13 +129,13 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Session &session)
 
 } // namespace
 
-ConfirmOutcome confirmLogin(Session &session, const LoginForm &form)
+ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int windowMode, const LoginForm &form)
 {
-    RecordDb &db = *session.settingsDb;
-    const int m = session.windowMode;
+    RecordDb &db = *start.db;
+    const int m = windowMode;
     ConfirmOutcome outcome;
 
-    if (!amountIsSet(session.monthlyFee) && m != mode::SetMonthlyFee)
+    if (!amountIsSet(start.monthlyFee) && m != mode::SetMonthlyFee)
         return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay};
 
     if (std::optional<ConfirmOutcome> changed = changePassword(db, m, form))
@@ -146,7 +147,7 @@ ConfirmOutcome confirmLogin(Session &session, const LoginForm &form)
         return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"),
                          QStringLiteral("月租标准设置成功"));
 
-    if (!amountIsSet(session.arrearsThreshold) && m != mode::SetArrearsThreshold) {
+    if (!amountIsSet(start.arrearsThreshold) && m != mode::SetArrearsThreshold) {
         outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));
         return outcome;
     }
@@ -161,11 +162,11 @@ ConfirmOutcome confirmLogin(Session &session, const LoginForm &form)
         for (const Role &role : kRoles) {
             if (!passwordMatches(db.bytes(role.field), form.box2))
                 continue;
-            if (std::optional<ConfirmOutcome> refusal = creationTimeRefusal(session))
+            if (std::optional<ConfirmOutcome> refusal = creationTimeRefusal(services, start.created))
                 return *refusal;
-            session.role = role.name;
+            outcome.run = RunSettings{start.monthlyFee, start.arrearsThreshold, start.unitName, role.name};
             // Nothing reads the settings again during the run.
-            session.settingsDb.reset();
+            start.db.reset();
             outcome.next = AfterConfirm::OpenMainWindow;
             return outcome;
         }

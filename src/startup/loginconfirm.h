@@ -4,7 +4,9 @@
 // what the window is to do next; the window shows the notices in order.
 
 #include "platform/prompts.h"
-#include "session/session.h"
+#include "session/runsettings.h"
+#include "session/services.h"
+#include "startup/programstart.h"
 
 #include <QList>
 #include <QString>
@@ -20,24 +22,19 @@ struct LoginForm {
     bool box3Visible = false;
 };
 
-struct Notice {
-    QString text;
-    PromptIcon icon = PromptIcon::None;
-    QString title;
-};
-
 enum class AfterConfirm {
     Stay,           // the window stays for another try
     EndProgram,     // a setting was changed (or the login refused for good)
-    OpenMainWindow, // logged in: session.role is set, the settings database closed
+    OpenMainWindow, // logged in: run holds the settings, the settings database is closed
 };
 
 struct ConfirmOutcome {
     QList<Notice> notices;
     AfterConfirm next = AfterConfirm::Stay;
+    RunSettings run; // set when next is OpenMainWindow
 };
 
-// Runs the job of session.windowMode on the settings database open in the session.
-ConfirmOutcome confirmLogin(Session &session, const LoginForm &form);
+// Runs the job of windowMode on the settings database open in start.
+ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int windowMode, const LoginForm &form);
 
 } // namespace vendrel

@@ -12,12 +12,12 @@ const QString kTermsQuestion = QStringLiteral(
     "本软件用于有线电视收费管理。使用本软件即表示您同意自行负责数据的录入、备份与保管。是否同意并继续?");
 const QString kFriendlyTitle = QStringLiteral("温馨提示：");
 
-StartOutcome firstRun(Session &session)
+StartOutcome firstRun(const Services &services)
 {
-    Prompts &prompts = session.services.prompts;
+    Prompts &prompts = services.prompts;
     if (!prompts.question(kTermsQuestion, kFriendlyTitle))
         return StartOutcome::EndProgram;
-    if (!createSettingsDatabase(session.file(files::kSettings), session.services.clock.now())) {
+    if (!createSettingsDatabase(services.file(files::kSettings), services.clock.now())) {
         prompts.message(QStringLiteral("创建数据库失败,请重试"));
         return StartOutcome::EndProgram;
     }
@@ -40,34 +40,36 @@ Status createSettingsDatabase(const QString &mainPath, const QDateTime &now)
     return status;
 }
 
-Status loadSettings(Session &session)
+Result<StartSettings> loadSettings(const QString &settingsPath)
 {
-    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(session.file(files::kSettings), ShareMode::Shared);
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(settingsPath, ShareMode::Shared);
     if (!db)
         return db.status();
     RecordDb &settingsDb = **db;
     settingsDb.first();
-    session.monthlyFee = settingsDb.number(settings::MonthlyFee);
-    session.arrearsThreshold = settingsDb.number(settings::ArrearsThreshold);
-    session.unitName = settingsDb.text(settings::UnitName);
-    session.settingsCreated = settingsDb.created();
-    session.settingsDb = std::move(*db);
-    return Status::ok();
+    StartSettings loaded;
+    loaded.monthlyFee = settingsDb.number(settings::MonthlyFee);
+    loaded.arrearsThreshold = settingsDb.number(settings::ArrearsThreshold);
+    loaded.unitName = settingsDb.text(settings::UnitName);
+    loaded.created = settingsDb.created();
+    loaded.db = std::move(*db);
+    return loaded;
 }
 
-StartOutcome startProgram(Session &session)
+StartOutcome startProgram(const Services &services, StartSettings &settings)
 {
-    Services &services = session.services;
     makeDailyBackup(services.files, services.locations, services.clock.today());
-    if (!services.files.exists(session.file(files::kSettings)))
-        return firstRun(session);
-    if (Status loaded = loadSettings(session); !loaded) {
+    if (!services.files.exists(services.file(files::kSettings)))
+        return firstRun(services);
+    Result<StartSettings> loaded = loadSettings(services.file(files::kSettings));
+    if (!loaded) {
         // Never recreated over: the file may only be in use or repairable.
         services.prompts.message(QStringLiteral("无法打开设置数据库 daik.kvf,程序无法启动。\n%1")
                                      .arg(loaded.message()),
                                  PromptIcon::Error, QStringLiteral("警告："));
         return StartOutcome::EndProgram;
     }
+    settings = std::move(*loaded);
     return StartOutcome::Ready;
 }
 

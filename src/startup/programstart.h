@@ -4,20 +4,35 @@
 // run, creating the settings database.
 
 #include "common/result.h"
-#include "session/session.h"
+#include "session/services.h"
+#include "storage/recorddb.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
 
 namespace vendrel {
 
+// The settings as read at start, with the settings database they came from: it
+// stays open (shared) until the login, whose jobs write to it.
+struct StartSettings {
+    double monthlyFee = 0;
+    double arrearsThreshold = 0;
+    QString unitName;
+    QDateTime created;
+    std::unique_ptr<RecordDb> db;
+};
+
 enum class StartOutcome { Ready, EndProgram };
 
-// Runs the start. Ready: the settings database is open in the session and its values
-// are loaded. EndProgram: the first run is over, or the settings could not be read;
-// the operator has been told.
-StartOutcome startProgram(Session &session);
+// Runs the start. Ready: settings holds the open settings database and its values.
+// EndProgram: the first run is over, or the settings could not be read; the
+// operator has been told.
+StartOutcome startProgram(const Services &services, StartSettings &settings);
 
-// Opens the settings database (shared) into the session and reads the monthly fee,
-// the arrears threshold, the unit name and the database's creation time.
-Status loadSettings(Session &session);
+// Opens the settings database (shared) and reads the monthly fee, the arrears
+// threshold, the unit name and the database's creation time.
+Result<StartSettings> loadSettings(const QString &settingsPath);
 
 // Creates the settings database with its one empty record. On failure no partial
 // database is left behind, so the next start is a first run again.

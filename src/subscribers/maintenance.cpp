@@ -2,7 +2,7 @@
 
 #include "common/gbk.h"
 #include "common/textconv.h"
-#include "session/session.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
@@ -17,9 +17,9 @@ namespace {
 
 const Notice kEmptyName{QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")};
 
-bool villageRegistered(const Session &session, const QString &address)
+bool villageRegistered(const Services &services, const QString &address)
 {
-    return passesVillageCheck(address, readVillages(session.file(files::kVillages)));
+    return passesVillageCheck(address, readVillages(services.file(files::kVillages)));
 }
 
 Notice plain(const QString &text)
@@ -75,12 +75,11 @@ Result<qlonglong> phoneBox(const QString &text)
 
 } // namespace
 
-Status checkCurrentSubscriber(const Session &session, EditAction action)
+Status checkCurrentSubscriber(const RecordDb &db, EditAction action)
 {
-    const RecordDb *db = session.subscribers.get();
-    if (db && db->recNo() >= 2 && !db->atEnd())
+    if (db.recNo() >= 2 && !db.atEnd())
         return {};
-    return Status::error(action == EditAction::Modify
+    return Status::error(StatusCode::RefusedInput, action == EditAction::Modify
                              ? QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户")
                              : QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
 }
@@ -120,32 +119,28 @@ Result<FieldValues> formFieldValues(const SubscriberForm &form, bool withArrears
     return values;
 }
 
-EditResult addSubscriber(Session &session, const SubscriberForm &form)
+EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form)
 {
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(session, form.address))
+    if (!villageRegistered(services, form.address))
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))};
-    if (!session.subscribers)
-        return refused(QStringLiteral("用户数据库没有打开，无法添加"));
 
     Result<FieldValues> values = formFieldValues(form, false);
     if (!values)
         return refused(values.message());
     // A new subscriber has never been rolled over: the reference date starts empty.
     values->emplace_back(sub::Rollover, emptyDate());
-    if (Status s = session.subscribers->add(*values); !s)
+    if (Status s = db.add(*values); !s)
         return failed(QStringLiteral("添加失败，请重试(%1)").arg(s.message()));
-    ++session.addedCount;
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
 
-EditResult modifySubscriber(Session &session, const SubscriberForm &form)
+EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form)
 {
-    if (Status s = checkCurrentSubscriber(session, EditAction::Modify); !s)
+    if (Status s = checkCurrentSubscriber(db, EditAction::Modify); !s)
         return refused(s.message());
-    RecordDb &db = *session.subscribers;
     const QString storedRemarks = db.text(sub::Remarks);
     if (containsText(storedRemarks, kSuspendedMark))
         return {EditOutcome::Suspended, {QStringLiteral("该户已经报停目前无法修改"), PromptIcon::None, QStringLiteral("报歉:")}};
@@ -156,7 +151,7 @@ EditResult modifySubscriber(Session &session, const SubscriberForm &form)
     // A record without a name would drop out of the scans that skip the system record.
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(session, form.address))
+    if (!villageRegistered(services, form.address))
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"))};
 
@@ -165,17 +160,17 @@ EditResult modifySubscriber(Session &session, const SubscriberForm &form)
         return refused(values.message());
     if (Status s = db.modify(*values); !s)
         return failed(QStringLiteral("修改失败，请重试"));
-    discardTreeCache(session);
+    discardTreeCache(services);
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};
 }
 
-EditResult deleteSubscriber(Session &session)
+EditResult deleteSubscriber(const Services &services, RecordDb &db)
 {
-    if (Status s = checkCurrentSubscriber(session, EditAction::Delete); !s)
+    if (Status s = checkCurrentSubscriber(db, EditAction::Delete); !s)
         return refused(s.message());
-    if (Status s = session.subscribers->removeCurrent(); !s)
+    if (Status s = db.removeCurrent(); !s)
         return failed(QStringLiteral("删除失败，请重试(%1)").arg(s.message()));
-    discardTreeCache(session);
+    discardTreeCache(services);
     return {EditOutcome::Written, {QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知：")}};
 }
 

@@ -11,7 +11,7 @@
 
 namespace vendrel {
 
-struct Session;
+struct Services;
 
 // The texts of the editor's nine boxes.
 struct SubscriberForm {
@@ -24,12 +24,6 @@ struct SubscriberForm {
     QString paidUntil;
     QString arrears;
     QString remarks;
-};
-
-struct Notice {
-    QString text;
-    PromptIcon icon = PromptIcon::None;
-    QString title;
 };
 
 enum class EditOutcome {
@@ -49,16 +43,16 @@ struct EditResult {
 
 enum class EditAction { Modify, Delete };
 
-// Modify and delete act on the record current in the subscriber database, which must
-// be a subscriber: not the system record (record 1), not past the end.
-Status checkCurrentSubscriber(const Session &session, EditAction action);
+// Modify and delete act on the record db is positioned on, which must be a
+// subscriber: not the system record (record 1), not past the end.
+Status checkCurrentSubscriber(const RecordDb &db, EditAction action);
 
-// Adds a subscriber at the end; counts it in session.addedCount.
-EditResult addSubscriber(Session &session, const SubscriberForm &form);
-// Writes fields 1 to 9 of the current record; discards the village tree cache.
-EditResult modifySubscriber(Session &session, const SubscriberForm &form);
-// Deletes the current record; discards the village tree cache.
-EditResult deleteSubscriber(Session &session);
+// Adds a subscriber at the end.
+EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
+// Writes fields 1 to 9 of the record db is on; discards the village tree cache.
+EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
+// Deletes the record db is on; discards the village tree cache.
+EditResult deleteSubscriber(const Services &services, RecordDb &db);
 
 // Field values of a form, converted and checked: dates, numbers and texts that
 // cannot be stored are refused with a message naming the box. Fields 1 to 6, 8, 9,

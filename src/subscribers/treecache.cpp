@@ -1,13 +1,13 @@
 #include "subscribers/treecache.h"
 
-#include "session/session.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 
 namespace vendrel {
 
-void discardTreeCache(Session &session)
+void discardTreeCache(const Services &services)
 {
-    session.services.files.remove(session.file(files::kTreeCache));
+    services.files.remove(services.file(files::kTreeCache));
 }
 
 } // namespace vendrel

@@ -4,8 +4,8 @@
 
 namespace vendrel {
 
-struct Session;
+struct Services;
 
-void discardTreeCache(Session &session);
+void discardTreeCache(const Services &services);
 
 } // namespace vendrel

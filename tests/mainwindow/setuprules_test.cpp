@@ -3,7 +3,8 @@
 #include "mainwindow/officefiles.h"
 #include "mainwindow/subscriberdb.h"
 #include "common/textconv.h"
-#include "session/session.h"
+#include "session/services.h"
+#include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"
@@ -175,26 +176,24 @@ TEST(MainFrame, TrayBalloons)
     EXPECT_EQ(up.text, QStringLiteral("工作久了请注意休息,我会在这儿等您"));
 }
 
-TEST(EndOfRun, ClosesTheDatabasesAndDeletesTheScratchLists)
+TEST(EndOfRun, DeletesTheScratchLists)
 {
     test::TempDir dir;
     test::FixedClock clock;
     test::ScriptedPrompts prompts;
+    test::UnusedPrinter printer;
     LocalFileSystem fs;
-    Session session(Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))});
+    const Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
     test::writeSubscribers(dir.path(), {});
-    session.subscribers = std::move(*RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive));
     for (const QString &name : files::scratchLists())
         ASSERT_TRUE(RecordDb::create(dir.file(name), subscriberFields(), kNow).isOk());
 
-    endRun(session);
+    endRun(services);
 
-    EXPECT_FALSE(session.subscribers);
     for (const QString &name : files::scratchLists()) {
         EXPECT_FALSE(QFile::exists(dir.file(name))) << name.toStdString();
         EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(dir.file(name)))) << name.toStdString();
     }
     EXPECT_TRUE(QFile::exists(dir.file(files::kSubscribers)));
-    EXPECT_TRUE(RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive).isOk()); // lock released
-    endRun(session); // nothing left to delete: passed over
+    endRun(services); // nothing left to delete: passed over
 }

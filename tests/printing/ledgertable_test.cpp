@@ -5,7 +5,7 @@
 #include "platform/filesystem.h"
 #include "printing/listfixture.h"
 #include "printing/printgrid.h"
-#include "session/session.h"
+#include "session/windowmode.h"
 #include "support/tempdir.h"
 
 #include <QFile>

@@ -52,13 +52,18 @@ protected:
     void start(test::SettingsValues values = {30, 100, {}, test::hashed("a"), test::hashed("b"), test::hashed("c")})
     {
         writeSettings(values);
-        ASSERT_TRUE(loadSettings(session).isOk());
+        load();
     }
+    // Notes the role of a login.
     ConfirmOutcome confirm(int windowMode, const LoginForm &form)
     {
-        session.windowMode = windowMode;
-        return confirmLogin(session, form);
+        ConfirmOutcome out = confirmLogin(services, loaded, windowMode, form);
+        if (out.next == AfterConfirm::OpenMainWindow)
+            role = out.run.role;
+        return out;
     }
+
+    QString role;
 };
 
 TEST_F(LoginConfirmTest, WithoutFeeOnlySettingTheFeeIsAllowed)
@@ -98,7 +103,7 @@ TEST_F(LoginConfirmTest, AmountThatIsNotANumberIsRefused)
     EXPECT_EQ(out.next, AfterConfirm::Stay);
     EXPECT_EQ(stored(settings::MonthlyFee).toDouble(), 0);
 
-    session.monthlyFee = 30; // as loaded at a later start
+    loaded.monthlyFee = 30; // as loaded at a later start
     out = confirm(mode::SetArrearsThreshold, setting("12a"));
     EXPECT_EQ(shown(out), QStringList{warning("欠费提醒额度必须是数字,请重新输入")});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
@@ -113,12 +118,14 @@ TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)
         const char *role;
     } cases[] = {{"a", "管理员"}, {"b", "操作员1"}, {"c", "操作员2"}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(loadSettings(session).isOk());
+        load();
         const ConfirmOutcome out = confirm(mode::Login, login(c.typed));
         EXPECT_TRUE(out.notices.isEmpty()) << c.typed;
         EXPECT_EQ(out.next, AfterConfirm::OpenMainWindow) << c.typed;
-        EXPECT_EQ(session.role, QString::fromUtf8(c.role));
-        EXPECT_FALSE(session.settingsDb) << "the settings database is closed at login";
+        EXPECT_EQ(role, QString::fromUtf8(c.role));
+        EXPECT_DOUBLE_EQ(out.run.monthlyFee, 30);
+        EXPECT_DOUBLE_EQ(out.run.arrearsThreshold, 100);
+        EXPECT_FALSE(loaded.db) << "the settings database is closed at login";
     }
 }
 
@@ -128,21 +135,21 @@ TEST_F(LoginConfirmTest, WrongPasswordIsWarnedAndTheWindowStays)
     const ConfirmOutcome out = confirm(mode::Login, login("d"));
     EXPECT_EQ(shown(out), QStringList{warning("密码不对")});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
-    EXPECT_TRUE(session.role.isEmpty());
+    EXPECT_TRUE(role.isEmpty());
 }
 
 TEST_F(LoginConfirmTest, EmptyPasswordsLetTheEmptyInputInAsAdministrator)
 {
     start({30, 100, {}, {}, {}, {}});
     EXPECT_EQ(confirm(mode::Login, login({})).next, AfterConfirm::OpenMainWindow);
-    EXPECT_EQ(session.role, QStringLiteral("管理员"));
+    EXPECT_EQ(role, QStringLiteral("管理员"));
 }
 
 TEST_F(LoginConfirmTest, PlainPasswordOfAnOlderFileStillLogsIn)
 {
     start({30, 100, {}, "old", gbk::encodeLossy(QStringLiteral("操作")), {}});
     EXPECT_EQ(confirm(mode::Login, login(QStringLiteral("操作"))).next, AfterConfirm::OpenMainWindow);
-    EXPECT_EQ(session.role, QStringLiteral("操作员1"));
+    EXPECT_EQ(role, QStringLiteral("操作员1"));
 }
 
 TEST_F(LoginConfirmTest, PasswordChanges)
@@ -157,7 +164,7 @@ TEST_F(LoginConfirmTest, PasswordChanges)
                 {mode::SetOperator2Password, settings::Operator2Password, "c", "操作员密码2已更换"}};
     start();
     for (const auto &job : jobs) {
-        ASSERT_TRUE(loadSettings(session).isOk());
+        load();
         const ConfirmOutcome out = confirm(job.mode, change(job.oldPassword, "新密", "新密"));
         EXPECT_EQ(shown(out), QStringList{plain(QString::fromUtf8(job.message))});
         EXPECT_EQ(out.next, AfterConfirm::EndProgram);
@@ -245,14 +252,14 @@ TEST_F(LoginConfirmTest, AfterASettingsMenuNobodyLogsIn)
     start();
     // The right password typed in the unit-name job becomes the unit name.
     EXPECT_EQ(confirm(mode::SetUnitName, setting("a")).next, AfterConfirm::EndProgram);
-    EXPECT_TRUE(session.role.isEmpty());
+    EXPECT_TRUE(role.isEmpty());
     EXPECT_EQ(stored(settings::UnitName).toString(), QStringLiteral("a"));
 
-    ASSERT_TRUE(loadSettings(session).isOk());
+    load();
     const ConfirmOutcome out = confirm(mode::SetAdminPassword, change({}, "a", {}));
     EXPECT_EQ(shown(out), QStringList{warning(kBadChange)});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
-    EXPECT_TRUE(session.role.isEmpty());
+    EXPECT_TRUE(role.isEmpty());
 }
 
 TEST_F(LoginConfirmTest, SettingsYoungerThanTheSubscriberDatabaseAreRefused)
@@ -265,7 +272,7 @@ TEST_F(LoginConfirmTest, SettingsYoungerThanTheSubscriberDatabaseAreRefused)
                  {"subscriber database younger", -1, AfterConfirm::OpenMainWindow},
                  {"subscriber database older", 30, AfterConfirm::EndProgram}};
     for (const auto &c : cases) {
-        session.role.clear();
+        role.clear();
         RecordDb::removeFiles(dir.file(files::kSubscribers));
         if (c.subscribersAgeDays)
             writeSubscribers(clock.now().addDays(-c.subscribersAgeDays)); // settings are a day old
@@ -274,7 +281,7 @@ TEST_F(LoginConfirmTest, SettingsYoungerThanTheSubscriberDatabaseAreRefused)
         EXPECT_EQ(out.next, c.next) << c.what;
         if (c.next == AfterConfirm::EndProgram) {
             EXPECT_EQ(shown(out), QStringList{plain("非法操作!可能是原密码文件被删除,请与软件作者联系")});
-            EXPECT_TRUE(session.role.isEmpty());
+            EXPECT_TRUE(role.isEmpty());
         }
     }
 }
@@ -290,7 +297,7 @@ TEST_F(LoginConfirmTest, UnreadableSubscriberDatabaseStopsTheLogin)
     EXPECT_TRUE(out.notices[0].text.startsWith(QStringLiteral("无法读取用户数据库 xdgj.kvf")));
     EXPECT_EQ(out.notices[0].icon, PromptIcon::Warning);
     EXPECT_EQ(out.next, AfterConfirm::Stay);
-    EXPECT_TRUE(session.role.isEmpty());
+    EXPECT_TRUE(role.isEmpty());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST_F(ProgramStartTest, FirstRunAcceptedCreatesSettingsWithOneEmptyRecord)
         .expectMessage(QStringLiteral("感谢你使用本产品，第一次使用密码为空直接回车即可"), PromptIcon::Information,
                        kFriendly);
 
-    EXPECT_EQ(startProgram(session), StartOutcome::EndProgram);
+    EXPECT_EQ(startProgram(services, loaded), StartOutcome::EndProgram);
 
     auto db = RecordDb::open(dir.file(files::kSettings));
     ASSERT_TRUE(db.isOk()) << db.message().toStdString();
@@ -43,7 +43,7 @@ TEST_F(ProgramStartTest, FirstRunAcceptedCreatesSettingsWithOneEmptyRecord)
 TEST_F(ProgramStartTest, FirstRunRefusedCreatesNothing)
 {
     prompts.expectQuestion(kTerms, false, kFriendly);
-    EXPECT_EQ(startProgram(session), StartOutcome::EndProgram);
+    EXPECT_EQ(startProgram(services, loaded), StartOutcome::EndProgram);
     EXPECT_FALSE(QFile::exists(dir.file(files::kSettings)));
     EXPECT_FALSE(QFile::exists(dir.file(files::kSettingsMemo)));
 }
@@ -53,7 +53,7 @@ TEST_F(ProgramStartTest, FirstRunWhenTheDatabaseCannotBeCreated)
     // A folder where the memo file has to go: the pair cannot be written.
     ASSERT_TRUE(QDir(dir.path()).mkdir(files::kSettingsMemo));
     prompts.expectQuestion(kTerms, true, kFriendly).expectMessage(QStringLiteral("创建数据库失败,请重试"));
-    EXPECT_EQ(startProgram(session), StartOutcome::EndProgram);
+    EXPECT_EQ(startProgram(services, loaded), StartOutcome::EndProgram);
     EXPECT_FALSE(QFile::exists(dir.file(files::kSettings)));
 }
 
@@ -62,15 +62,14 @@ TEST_F(ProgramStartTest, LaterStartBacksUpAndLoadsTheSettings)
     writeSubscribers(clock.now().addDays(-1));
     writeSettings({36.5, 100, QStringLiteral("城关广电站"), {}, {}, {}});
 
-    EXPECT_EQ(startProgram(session), StartOutcome::Ready);
+    EXPECT_EQ(startProgram(services, loaded), StartOutcome::Ready);
 
-    EXPECT_DOUBLE_EQ(session.monthlyFee, 36.5);
-    EXPECT_DOUBLE_EQ(session.arrearsThreshold, 100);
-    EXPECT_EQ(session.unitName, QStringLiteral("城关广电站"));
-    EXPECT_EQ(session.settingsCreated, clock.now().addDays(-1));
-    EXPECT_EQ(session.windowMode, mode::Login);
-    ASSERT_TRUE(session.settingsDb);
-    EXPECT_EQ(session.settingsDb->recNo(), 1);
+    EXPECT_DOUBLE_EQ(loaded.monthlyFee, 36.5);
+    EXPECT_DOUBLE_EQ(loaded.arrearsThreshold, 100);
+    EXPECT_EQ(loaded.unitName, QStringLiteral("城关广电站"));
+    EXPECT_EQ(loaded.created, clock.now().addDays(-1));
+    ASSERT_TRUE(loaded.db);
+    EXPECT_EQ(loaded.db->recNo(), 1);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("2009年1月5日/daik.kvf"))));
 }
 
@@ -84,7 +83,7 @@ TEST_F(ProgramStartTest, DamagedSettingsAreReportedAndLeftAlone)
     prompts.expectMessage(QStringLiteral("无法打开设置数据库 daik.kvf,程序无法启动。\n") + reason, PromptIcon::Error,
                           QStringLiteral("警告："));
 
-    EXPECT_EQ(startProgram(session), StartOutcome::EndProgram);
+    EXPECT_EQ(startProgram(services, loaded), StartOutcome::EndProgram);
 
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));

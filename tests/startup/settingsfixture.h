@@ -3,13 +3,16 @@
 // write and read the settings database the way the start-up code expects it.
 
 #include "platform/filesystem.h"
-#include "session/session.h"
+#include "session/services.h"
+#include "session/windowmode.h"
 #include "startup/passwords.h"
+#include "startup/programstart.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"
+#include "support/unusedprinter.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -67,11 +70,21 @@ protected:
         return (*db)->value(field);
     }
 
+    // Loads the settings database as the start does.
+    void load()
+    {
+        Result<StartSettings> read = loadSettings(dir.file(files::kSettings));
+        ASSERT_TRUE(read.isOk()) << read.message().toStdString();
+        loaded = std::move(*read);
+    }
+
     TempDir dir;
     FixedClock clock;
     ScriptedPrompts prompts;
+    UnusedPrinter printer;
     LocalFileSystem fs;
-    Session session{Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))}};
+    Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
+    StartSettings loaded;
 };
 
 } // namespace vendrel::test

@@ -32,11 +32,10 @@ protected:
 
 TEST_F(Maintenance, AddWritesTheBoxesAndAnEmptyRolloverDate)
 {
-    const EditResult r = addSubscriber(f.session, fullForm());
+    const EditResult r = addSubscriber(f.services, f.db(), fullForm());
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("添加成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("恭喜："));
-    EXPECT_EQ(f.session.addedCount, 1);
 
     RecordDb &db = f.db();
     ASSERT_EQ(db.recordCount(), 2);
@@ -61,9 +60,8 @@ TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
     form.name = QStringLiteral("王五");
     form.address = QStringLiteral("西庄");
     form.userNumber = QStringLiteral("7");
-    ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
-    ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
-    EXPECT_EQ(f.session.addedCount, 2);
+    ASSERT_EQ(addSubscriber(f.services, f.db(), form).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.services, f.db(), form).outcome, EditOutcome::Written);
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::UserNumber), QStringLiteral("7"));
     EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 0);
@@ -100,15 +98,14 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
     for (const Case &c : cases) {
         SubscriberForm form = fullForm();
         c.change(form);
-        const EditResult r = addSubscriber(f.session, form);
+        const EditResult r = addSubscriber(f.services, f.db(), form);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.message) << c.what;
     }
-    const EditResult empty = addSubscriber(f.session, {});
+    const EditResult empty = addSubscriber(f.services, f.db(), {});
     EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
     EXPECT_EQ(empty.notice.title, QStringLiteral("错误询问："));
     EXPECT_EQ(f.db().recordCount(), 1);
-    EXPECT_EQ(f.session.addedCount, 0);
 }
 
 TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
@@ -122,7 +119,7 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
 
     SubscriberForm form = fullForm();
     form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
-    const EditResult r = modifySubscriber(f.session, form);
+    const EditResult r = modifySubscriber(f.services, f.db(), form);
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
@@ -136,7 +133,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     EXPECT_DOUBLE_EQ(db.number(sub::YearTotal), 60);
     EXPECT_EQ(db.date(sub::Rollover).date(), QDate(2008, 12, 1));
     EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员"));
-    EXPECT_EQ(f.session.addedCount, 0);
 }
 
 TEST_F(Maintenance, ModifyRefusesWithoutWriting)
@@ -176,7 +172,7 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         SubscriberForm form = fullForm();
         form.remarks = QStringLiteral("新装");
         c.change(form);
-        const EditResult r = modifySubscriber(f.session, form);
+        const EditResult r = modifySubscriber(f.services, f.db(), form);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.notice.text) << c.what;
         EXPECT_EQ(r.notice.icon, c.notice.icon) << c.what;
@@ -192,7 +188,7 @@ TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
                      {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
     f.writeTreeCache();
     f.db().go(3); // suspended subscribers can be deleted too
-    const EditResult r = deleteSubscriber(f.session);
+    const EditResult r = deleteSubscriber(f.services, f.db());
     ASSERT_EQ(r.outcome, EditOutcome::Written);
     EXPECT_EQ(r.notice.text, QStringLiteral("已删除!"));
     EXPECT_EQ(r.notice.icon, PromptIcon::Information);
@@ -206,7 +202,7 @@ TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
     f.writeTreeCache();
     for (int record : {1, 2}) { // the system record, and past the end of a database without subscribers
         f.db().go(record);
-        const EditResult r = deleteSubscriber(f.session);
+        const EditResult r = deleteSubscriber(f.services, f.db());
         EXPECT_EQ(r.outcome, EditOutcome::Refused);
         EXPECT_EQ(r.notice.text, QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
     }

@@ -1,11 +1,12 @@
 #pragma once
 // A program directory with an open subscriber database (system record first),
-// a session over it with a fixed clock and scripted prompts, and helpers to put
+// an office over it with a fixed clock and scripted prompts, and helpers to put
 // subscribers and villages in.
 
 #include "common/inifile.h"
 #include "platform/filesystem.h"
-#include "session/session.h"
+#include "session/office.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
@@ -13,6 +14,7 @@
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"
+#include "support/unusedprinter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +33,23 @@ public:
     FixedClock clock;
     ScriptedPrompts prompts;
     LocalFileSystem files;
-    Session session{Services{clock, prompts, files, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))}};
+    UnusedPrinter printer;
+    Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
+    std::unique_ptr<Office> office;
 
     SubscriberFixture()
     {
-        session.unitName = QStringLiteral("城关广电站");
         const QString path = file(files::kSubscribers);
         EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
-        Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
-        EXPECT_TRUE(db.isOk()) << db.message().toStdString();
-        session.subscribers = std::move(*db);
-        EXPECT_TRUE(session.subscribers->add({{sub::Rollover, clock.now()}}).isOk());
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
+        EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
+        office = std::make_unique<Office>(std::move(*opened),
+                                          RunSettings{30, 100, QStringLiteral("城关广电站"), QStringLiteral("管理员")});
+        EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
     }
 
     QString file(const QString &name) const { return dir.file(name); }
-    RecordDb &db() { return *session.subscribers; }
+    RecordDb &db() { return office->subscribers(); }
 
     void addHouseholds(const QList<Household> &households)
     {

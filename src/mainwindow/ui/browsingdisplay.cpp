@@ -7,7 +7,8 @@
 #include "mainwindow/treecache.h"
 #include "mainwindow/ui/choosermodel.h"
 #include "mainwindow/ui/villagetreemodel.h"
-#include "session/session.h"
+#include "session/office.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
@@ -84,7 +85,8 @@ QComboBox *makeChooser(QWidget *area, const char *name, const QRect &rect, Choos
 
 } // namespace
 
-BrowsingDisplay::BrowsingDisplay(Session &session, QWidget *area) : QObject(area), m_session(session)
+BrowsingDisplay::BrowsingDisplay(const Services &services, Office &office, QWidget *area)
+    : QObject(area), m_services(services), m_office(office)
 {
     createControls(area);
 }
@@ -173,13 +175,13 @@ void BrowsingDisplay::createControls(QWidget *area)
     m_nextPage = place(new QPushButton(QStringLiteral("下 一 页"), area), "nextPageButton", kNext);
     m_nextPage->hide();
 
-    m_receiptGrid = place(new ReceiptGridView(area), "receiptGrid", kDetail);
+    m_receiptGrid = place(new ReceiptGridView(m_office.receiptGrid(), area), "receiptGrid", kDetail);
     m_receiptGrid->hide();
 }
 
 RecordDb &BrowsingDisplay::db() const
 {
-    return *m_session.subscribers;
+    return m_office.subscribers();
 }
 
 void BrowsingDisplay::widenDetailBox(int width)
@@ -192,17 +194,17 @@ void BrowsingDisplay::build()
     setDetailText({});
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
-        const QString cachePath = m_session.file(files::kTreeCache);
-        std::optional<VillageTree> cached = loadTreeCache(m_session.services.files, cachePath);
+        const QString cachePath = m_services.file(files::kTreeCache);
+        std::optional<VillageTree> cached = loadTreeCache(m_services.files, cachePath);
         SubscriberList list = readSubscriberList(db(), !cached);
         m_names->setItems(list.names, list.records);
         m_numbers->setItems(list.numbers, list.records);
         if (cached) {
             m_treeModel->setTree(std::move(*cached));
         } else {
-            VillageTree tree = VillageTree::build(readVillages(m_session.file(files::kVillages)), list.addresses);
+            VillageTree tree = VillageTree::build(readVillages(m_services.file(files::kVillages)), list.addresses);
             if (!tree.isEmpty())
-                saveTreeCache(m_session.services.files, cachePath, tree);
+                saveTreeCache(m_services.files, cachePath, tree);
             m_treeModel->setTree(std::move(tree));
         }
         list.addresses = {};
@@ -210,7 +212,7 @@ void BrowsingDisplay::build()
     }
 
     m_tree->show();
-    showRecord(m_session.currentRecord);
+    showRecord(m_office.currentRecord());
 
     setChoosersVisible(true);
     m_detail->show();
@@ -232,7 +234,7 @@ void BrowsingDisplay::refresh(int detailWidth)
     }
     setDetailVerticalScrollBar(false);
     m_detail->setGeometry(m_nameCaption->x(), m_detail->y(), detailWidth, m_detail->height());
-    RecordDb::removeFiles(m_session.file(files::kList));
+    RecordDb::removeFiles(m_services.file(files::kList));
     build();
 }
 
@@ -244,7 +246,7 @@ void BrowsingDisplay::showRecord(int record)
         return;
     }
     setListsTo(-1);
-    m_session.currentRecord = record;
+    m_office.setCurrentRecord(record);
     db().go(record);
     setDetailText({});
     hideLedgerButtons();
@@ -285,8 +287,8 @@ void BrowsingDisplay::selectItem(int index)
 void BrowsingDisplay::showSubscriberOfItem(int index)
 {
     const int record = m_list.records[index];
+    m_office.setCurrentRecord(record);
     db().go(record);
-    m_session.currentRecord = record;
     setDetailText(db().text(sub::Name).isEmpty() ? QString() : detailText(db()));
     hideLedgerButtons();
 }
@@ -312,8 +314,8 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
         setDetailText({});
         return;
     }
+    m_office.setCurrentRecord(node.value);
     db().go(node.value);
-    m_session.currentRecord = node.value;
     if (db().text(sub::Name).isEmpty()) {
         setDetailText({});
         return;
@@ -359,17 +361,19 @@ bool BrowsingDisplay::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void BrowsingDisplay::showSummaryText(const QString &text)
+void BrowsingDisplay::showSummary(const QString &text, SummaryOptions options)
 {
     setChoosersVisible(false);
     m_previous->hide();
     m_next->hide();
     setDetailText(text);
+    m_nameChooser->setVisible(options.keepNameChooser);
+    setDetailVerticalScrollBar(options.verticalScrollBar);
 }
 
-void BrowsingDisplay::showNameChooser()
+ShownContent BrowsingDisplay::shownContent() const
 {
-    m_nameChooser->show();
+    return {m_receiptGrid->isShown(), m_detail->toPlainText()};
 }
 
 void BrowsingDisplay::setDetailVerticalScrollBar(bool on)

@@ -23,30 +23,33 @@ class QWidget;
 namespace vendrel {
 
 class ChooserModel;
+class Office;
 class ReceiptGridView;
 class VillageTreeModel;
-struct Session;
+struct Services;
 
 class BrowsingDisplay : public QObject {
     Q_OBJECT
 public:
     // Places its controls on area at their design positions; all but the detail box
     // stay hidden until the display is built.
-    BrowsingDisplay(Session &session, QWidget *area);
+    BrowsingDisplay(const Services &services, Office &office, QWidget *area);
     ~BrowsingDisplay() override;
 
     // Setup: the detail box from the right edge of the village tree, width wide.
     void widenDetailBox(int width);
-    // Lists, tree and the subscriber of session.currentRecord.
+    // Lists, tree and the current subscriber.
     void build();
     // Build again with the detail box back under the name caption, detailWidth wide.
     void refresh(int detailWidth);
-    // Select the list item of record (none when it is not listed) as if picked by name.
+    // Select the list item of record (none when it is not listed) as if picked by
+    // name; the record becomes the current subscriber.
     void showRecord(int record);
-    // Summary layout: only the detail box (holding text) and the village tree stay.
-    void showSummaryText(const QString &text);
-    void showNameChooser();
+    // Summary layout: only the detail box (holding text) and the village tree stay,
+    // and the name chooser when the options keep it.
+    void showSummary(const QString &text, SummaryOptions options);
     void setDetailVerticalScrollBar(bool on);
+    ShownContent shownContent() const;
 
     void appendVillageNode(const QString &name);
     TreeSelection selectedTreeNode() const;
@@ -82,7 +85,8 @@ private:
     void hideLedgerButtons();
     RecordDb &db() const;
 
-    Session &m_session;
+    const Services &m_services;
+    Office &m_office;
     SubscriberList m_list; // records, names and numbers of the list items
     ChooserModel *m_names = nullptr;
     ChooserModel *m_numbers = nullptr;

@@ -1,12 +1,8 @@
 #include "mainwindow/ui/commandmap.h"
 
-#include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/mainwindow.h"
-#include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
-#include "printing/ui/receiptgridview.h"
 #include "reports/ui/listcommands.h"
-#include "session/session.h"
 #include "subscribers/ui/subscribercommands.h"
 
 #include <QAction>
@@ -15,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QTextEdit>
 #include <QToolBar>
 
 // Action object names, by where they sit:
@@ -201,52 +196,23 @@ void CommandMap::setHandler(Command command, std::function<void()> handler)
     }
 }
 
-void connectCommands(CommandMap &commands, MainWindow &window, Session &session)
+void CommandMap::disableAll()
+{
+    for (const auto &[command, action] : m_actions) {
+        disconnect(action, &QAction::triggered, this, nullptr);
+        action->setEnabled(false);
+    }
+}
+
+void connectCommands(CommandTable &commands, MainWindow &window, const Services &services, Office &office)
 {
     commands.setHandler(Command::Refresh, [&window] { window.refreshDisplay(); });
     commands.setHandler(Command::CloseProgram, [&window] { window.closeProgram(); });
-    commands.setHandler(Command::About, [&window, &session] {
-        session.windowMode = mode::About;
-        window.showAbout();
-    });
-
-    // Subscriber maintenance.
-    commands.setHandler(Command::RegisterVillage, [&] { registerVillageCommand(session, window); });
-    commands.setHandler(Command::UnregisterVillage, [&] { unregisterVillageCommand(session, window); });
-    const auto showList = [&session, &window] {
-        LedgerTableWindow list(session, &window);
-        list.exec();
-    };
-    for (const auto &[command, editorMode] : {std::pair{Command::NewSubscriber, int(mode::AddSubscriber)},
-                                              std::pair{Command::ModifySubscriber, int(mode::ModifySubscriber)},
-                                              std::pair{Command::DeleteSubscriber, int(mode::DeleteSubscriber)},
-                                              std::pair{Command::Search, int(mode::Search)}}) {
-        commands.setHandler(command, [&session, &window, showList, editorMode = editorMode] {
-            openSubscriberEditor(session, window, editorMode, showList);
-        });
-    }
-    commands.setHandler(Command::SortByAddress, [&] { sortByAddressCommand(session, window); });
-
-    // Payment records and lists.
-    commands.setHandler(Command::RecordsOfHousehold, [&] { paymentLogCommand(session, window); });
-    for (const auto &[command, kind] : {std::pair{Command::RecordsOfToday, ListKind::PaidToday},
-                                        std::pair{Command::RecordsOfMonth, ListKind::PaidThisMonth},
-                                        std::pair{Command::RecordsAll, ListKind::PaidThisYear},
-                                        std::pair{Command::PaidUntilQuery, ListKind::PaidUntilYear},
-                                        std::pair{Command::SubscriberList, ListKind::Subscribers}}) {
-        commands.setHandler(command, [&session, &window, kind = kind] { listCommand(session, window, kind); });
-    }
-
-    // Printing.
-    commands.setHandler(Command::PrintSettings, [&] {
-        printSettingsCommand(session, window.browsing().receiptGrid()->grid(), &window);
-    });
-    commands.setHandler(Command::StartPrinting, [&] {
-        BrowsingDisplay &browsing = window.browsing();
-        printMainWindowCommand(session, *browsing.receiptGrid(), browsing.detailBox()->toPlainText(),
-                               window.printer());
-    });
-    // Every other command stays disabled until its window is connected here.
+    commands.setHandler(Command::About, [&window] { window.showAbout(); });
+    connectSubscriberCommands(commands, services, office, window);
+    connectReportCommands(commands, services, office, window);
+    connectPrintCommands(commands, services, office, window);
+    // Every other command stays disabled until its subsystem connects it.
 }
 
 } // namespace vendrel

@@ -3,6 +3,8 @@
 // tree's pop-up menu, and which handler each command runs. An action whose
 // command has no handler yet is shown disabled.
 
+#include "shell/commands.h"
+
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -16,49 +18,10 @@ class QToolBar;
 namespace vendrel {
 
 class MainWindow;
-struct Session;
+class Office;
+struct Services;
 
-enum class Command {
-    Refresh,
-    MonthlyRollover,
-    PrintSettings,
-    CloseProgram,
-    RegisterVillage,
-    NewSubscriber,
-    ModifySubscriber,
-    DeleteSubscriber,
-    CashPayment,
-    OneOffPayment,
-    CollectionVisit,
-    Search,
-    RecordsOfHousehold,
-    RecordsOfToday,
-    RecordsOfMonth,
-    RecordsAll,
-    NoteWrite,
-    NoteRead,
-    PaidUntilQuery,
-    GeneralLedger,
-    SortByAddress,
-    Suspend,
-    Reopen,
-    NewYearRollover,
-    FloppyExport,
-    FloppyImport,
-    SubscriberList,
-    ReceiptOne,
-    ReceiptsMany,
-    NoticeOne,
-    NoticesMany,
-    StartPrinting,
-    About,
-    UndoPayment,
-    VillageTotal,
-    UnregisterVillage,
-    OnDemandBackup,
-};
-
-class CommandMap : public QObject {
+class CommandMap : public QObject, public CommandTable {
     Q_OBJECT
 public:
     // Fills menuBar and toolBar and makes the pop-up menu; every action starts disabled.
@@ -68,7 +31,9 @@ public:
     // Every action (menu item, toolbar button, pop-up item) that runs command.
     QList<QAction *> actions(Command command) const;
     // Makes every action of command run handler, and enables them.
-    void setHandler(Command command, std::function<void()> handler);
+    void setHandler(Command command, std::function<void()> handler) override;
+    // The run has ended: no action runs its handler any more.
+    void disableAll();
 
 private:
     QAction *add(QWidget *container, Command command, const char *objectName, const QString &caption);
@@ -77,7 +42,8 @@ private:
     QMenu *m_treeMenu = nullptr;
 };
 
-// The one place where the main window's commands meet their handlers.
-void connectCommands(CommandMap &commands, MainWindow &window, Session &session);
+// The one place where the main window's commands meet their handlers: the main
+// window's own, then each subsystem's.
+void connectCommands(CommandTable &commands, MainWindow &window, const Services &services, Office &office);
 
 } // namespace vendrel

@@ -6,10 +6,11 @@
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
-#include "printing/ui/qtprinter.h"
+#include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
 #include "printing/ui/receiptgridview.h"
-#include "session/session.h"
+#include "session/office.h"
+#include "session/services.h"
 #include "startup/dailybackup.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -23,8 +24,9 @@
 
 namespace vendrel {
 
-MainWindow::MainWindow(Session &session, QWidget *loginWindow, std::function<void()> endProgram)
-    : m_session(session), m_endProgram(std::move(endProgram))
+MainWindow::MainWindow(const Services &services, RunSettings settings, QWidget *loginWindow,
+                       std::function<void()> endProgram)
+    : m_services(services), m_endProgram(std::move(endProgram))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowModality(Qt::ApplicationModal);
@@ -41,11 +43,7 @@ MainWindow::MainWindow(Session &session, QWidget *loginWindow, std::function<voi
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolBar->setIconSize(QSize(20, 20));
-    m_browsing = new BrowsingDisplay(session, area);
-    m_printer = std::make_unique<QtPrinter>(session.services.locations, session.services.clock, this);
     m_commands = new CommandMap(menuBar(), m_toolBar, this);
-    connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
-            [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
 
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
@@ -54,47 +52,49 @@ MainWindow::MainWindow(Session &session, QWidget *loginWindow, std::function<voi
             toggleFromTray();
     });
 
-    connectCommands(*m_commands, *this, session);
-    setUp(loginWindow);
+    setUp(loginWindow, std::move(settings));
 }
 
-MainWindow::~MainWindow() = default;
-
-void MainWindow::setPrinter(std::unique_ptr<Printer> printer)
+MainWindow::~MainWindow()
 {
-    m_printer = std::move(printer);
+    // The display's controls refer to the office: they go first.
+    delete takeCentralWidget();
 }
 
-void MainWindow::setUp(QWidget *loginWindow)
+void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
 {
-    loadPrintLayout(m_session, m_browsing->receiptGrid()->grid());
-
-    const Services &services = m_session.services;
+    const Services &services = m_services;
     archiveDailyBackups(services.files, services.locations, services.clock.today());
 
     const MainGeometry geometry = mainGeometry(screenSize());
     setGeometry(geometry.window);
-    m_browsing->widenDetailBox(geometry.detailWidth);
 
     if (loginWindow)
         loginWindow->close();
 
     Result<std::unique_ptr<RecordDb>> opened =
-        openSubscriberDatabase(services.files, m_session.file(files::kSubscribers), services.clock.now());
+        openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
     if (!opened) {
         services.prompts.message(opened.message());
-        endRun(m_session);
         finish();
+        m_endProgram();
         return;
     }
-    m_session.subscribers = std::move(*opened);
-    RecordDb &subscribers = *m_session.subscribers;
+    m_office = std::make_unique<Office>(std::move(*opened), std::move(settings));
+    loadPrintLayout(services, m_office->receiptGrid());
 
+    m_browsing = new BrowsingDisplay(services, *m_office, centralWidget());
+    m_browsing->widenDetailBox(geometry.detailWidth);
+    connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
+            [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
+    connectCommands(*m_commands, *this, services, *m_office);
+
+    RecordDb &subscribers = m_office->subscribers();
     const bool hasSubscribers = subscribers.recordCount() > 1;
     if (!hasSubscribers)
         m_browsing->build();
     subscribers.first();
-    setWindowTitle(mainTitle(m_session.unitName, subscribers.date(sub::Rollover)));
+    setWindowTitle(mainTitle(m_office->settings().unitName, subscribers.date(sub::Rollover)));
     m_tray->setToolTip(windowTitle());
     // With subscribers and a reminder threshold set, the start-up reminders will take
     // the place of this display once they exist.
@@ -112,18 +112,18 @@ QSize MainWindow::screenSize() const
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_ended) {
-        m_session.services.prompts.message(QStringLiteral("为了数据的安全请做好软盘备份.再见"));
-        endRun(m_session);
+        m_services.prompts.message(QStringLiteral("为了数据的安全请做好软盘备份.再见"));
         finish();
+        m_endProgram();
     }
     event->accept();
 }
 
 void MainWindow::closeProgram()
 {
-    endRun(m_session);
-    m_session.services.prompts.message(QStringLiteral("为了数据的安全请做好软盘或优盘备份.再见"));
+    m_services.prompts.message(QStringLiteral("为了数据的安全请做好软盘或优盘备份.再见"));
     finish();
+    m_endProgram();
     close();
 }
 
@@ -131,7 +131,11 @@ void MainWindow::finish()
 {
     m_ended = true;
     m_tray->hide();
-    m_endProgram();
+    m_commands->disableAll();
+    // The display's controls refer to the office: nothing may show them any more.
+    centralWidget()->hide();
+    m_office.reset();
+    endRun(m_services);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -164,7 +168,7 @@ void MainWindow::refreshDisplay()
 
 void MainWindow::showCurrentSubscriber()
 {
-    m_browsing->showRecord(m_session.currentRecord);
+    m_browsing->showRecord(m_office->currentRecord());
 }
 
 void MainWindow::appendVillageNode(const QString &name)
@@ -187,19 +191,25 @@ int MainWindow::treeTopLevelCount() const
     return m_browsing->treeTopLevelCount();
 }
 
-void MainWindow::showSummaryText(const QString &text)
+void MainWindow::showSummary(const QString &text, SummaryOptions options)
 {
-    m_browsing->showSummaryText(text);
-}
-
-void MainWindow::showNameChooser()
-{
-    m_browsing->showNameChooser();
+    m_browsing->showSummary(text, options);
 }
 
 void MainWindow::setDetailVerticalScrollBar(bool on)
 {
     m_browsing->setDetailVerticalScrollBar(on);
+}
+
+ShownContent MainWindow::shownContent() const
+{
+    return m_browsing->shownContent();
+}
+
+void MainWindow::openTableWindow(const QString &listFileName)
+{
+    LedgerTableWindow window(m_services, m_office->settings().unitName, this, listFileName);
+    window.exec();
 }
 
 } // namespace vendrel

@@ -1,8 +1,10 @@
 #pragma once
 // The main window: the hub of a run. Its setup opens the subscriber database for
-// the run and shows the browsing display; its menus, toolbar, tray icon and the
-// village tree's pop-up menu start every function; closing it ends the program.
+// the run (the open office) and shows the browsing display; its menus, toolbar,
+// tray icon and the village tree's pop-up menu start every function; closing it
+// ends the program.
 
+#include "session/runsettings.h"
 #include "shell/mainview.h"
 
 #include <QMainWindow>
@@ -16,8 +18,8 @@ namespace vendrel {
 
 class BrowsingDisplay;
 class CommandMap;
-class Printer;
-struct Session;
+class Office;
+struct Services;
 
 class MainWindow : public QMainWindow, public MainView {
     Q_OBJECT
@@ -25,20 +27,19 @@ public:
     // Runs the setup at once: closes loginWindow (may be null) and opens the
     // subscriber database. When the database cannot be opened the operator is told,
     // endProgram is called and hasEnded() is true: the window is not to be shown.
-    MainWindow(Session &session, QWidget *loginWindow, std::function<void()> endProgram);
+    MainWindow(const Services &services, RunSettings settings, QWidget *loginWindow,
+               std::function<void()> endProgram);
     ~MainWindow() override;
 
     bool hasEnded() const { return m_ended; }
     CommandMap &commands() const { return *m_commands; }
+    // Both exist from a successful setup to the end of the run.
     BrowsingDisplay &browsing() const { return *m_browsing; }
-    Session &session() const { return m_session; }
-    Printer &printer() const { return *m_printer; }
-    // Tests print into PDF files instead of the system printer.
-    void setPrinter(std::unique_ptr<Printer> printer);
+    Office &office() const { return *m_office; }
 
     // &I.关闭程序 and the toolbar's 退出程序.
     void closeProgram();
-    // 关于软件 > 软件说明 (the window mode code is set by the command).
+    // 关于软件 > 软件说明.
     void showAbout();
 
     // MainView
@@ -49,28 +50,30 @@ public:
     TreeSelection selectedTreeNode() const override;
     void removeSelectedTreeNode() override;
     int treeTopLevelCount() const override;
-    void showSummaryText(const QString &text) override;
-    void showNameChooser() override;
+    void showSummary(const QString &text, SummaryOptions options) override;
     void setDetailVerticalScrollBar(bool on) override;
+    ShownContent shownContent() const override;
+    void openTableWindow(const QString &listFileName) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setUp(QWidget *loginWindow);
+    void setUp(QWidget *loginWindow, RunSettings settings);
     QSize screenSize() const;
     void toggleFromTray();
-    // The program ends: no goodbye from closing the window any more.
+    // The run ends: the office closes, the scratch lists go, no command runs and no
+    // goodbye comes from closing the window any more. The caller then ends the program.
     void finish();
 
-    Session &m_session;
+    const Services &m_services;
     std::function<void()> m_endProgram;
     QToolBar *m_toolBar = nullptr;
+    std::unique_ptr<Office> m_office;
     BrowsingDisplay *m_browsing = nullptr;
     CommandMap *m_commands = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
-    std::unique_ptr<Printer> m_printer;
     bool m_ended = false;
 };
 

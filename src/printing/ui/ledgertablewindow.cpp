@@ -4,7 +4,7 @@
 #include "printing/ledgertable.h"
 #include "printing/spreadsheetexport.h"
 #include "printing/ui/printgridview.h"
-#include "session/session.h"
+#include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/recorddb.h"
 
@@ -26,13 +26,9 @@ constexpr int kProgressStep = 500; // records between progress updates
 
 } // namespace
 
-LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow)
-    : LedgerTableWindow(session, mainWindow, ledgerListFileName(session.windowMode))
-{
-}
-
-LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow, const QString &listFileName)
-    : QDialog(mainWindow), m_session(session), m_grid(0, 0)
+LedgerTableWindow::LedgerTableWindow(const Services &services, const QString &unitName, QWidget *mainWindow,
+                                     const QString &listFileName)
+    : QDialog(mainWindow), m_services(services), m_grid(0, 0)
 {
     setObjectName(QStringLiteral("ledgerTableWindow"));
     setModal(true);
@@ -42,7 +38,7 @@ LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow, cons
     } else {
         resize(800, 600);
     }
-    setWindowTitle(session.unitName + QStringLiteral("Vendrel"));
+    setWindowTitle(unitName + QStringLiteral("Vendrel"));
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
@@ -60,7 +56,7 @@ LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow, cons
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // An unreadable list shows as an empty table with its total row.
-    m_listPath = session.file(listFileName);
+    m_listPath = services.file(listFileName);
     m_grid.setSourceFile(m_listPath);
     appendTotalRow(m_grid);
     m_table->fitColumnsToContents();
@@ -90,19 +86,19 @@ void LedgerTableWindow::showSelectionHint()
 
 void LedgerTableWindow::saveTable()
 {
-    Prompts &prompts = m_session.services.prompts;
-    const QString programDir = m_session.services.locations.programDir();
+    Prompts &prompts = m_services.prompts;
+    const QString programDir = m_services.locations.programDir();
     const InputAnswer answer = prompts.input(
         kSavePrompt, kSaveTitle, QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
     if (!answer.confirmed)
         return;
     // A name without a folder is saved in the program directory.
     const QString name = QDir(programDir).absoluteFilePath(QDir::fromNativeSeparators(answer.text));
-    const QString target = spreadsheetFileFor(name, m_session.services.files);
+    const QString target = spreadsheetFileFor(name, m_services.files);
 
     std::unique_ptr<QProgressDialog> progress;
     const Status exported = exportSpreadsheet(
-        m_session.services.files, m_listPath, target, [&](int done, int total) {
+        m_services.files, m_listPath, target, [&](int done, int total) {
             if (done % kProgressStep != 0 && done != total)
                 return;
             if (!progress) {
@@ -120,7 +116,7 @@ void LedgerTableWindow::saveTable()
 
 void LedgerTableWindow::printPreview()
 {
-    QtPrinter(m_session.services.locations, m_session.services.clock, this).previewGrid(m_grid);
+    QtPrinter(m_services.locations, m_services.clock, this).previewGrid(m_grid);
 }
 
 void LedgerTableWindow::releaseList()
@@ -129,8 +125,8 @@ void LedgerTableWindow::releaseList()
         return;
     m_released = true;
     m_grid.setSourceFile({});
-    const QString list = m_session.file(files::kList);
-    m_session.services.files.setHidden(list, true);
+    const QString list = m_services.file(files::kList);
+    m_services.files.setHidden(list, true);
     RecordDb::removeFiles(list);
 }
 

@@ -14,16 +14,14 @@ class QMenuBar;
 namespace vendrel {
 
 class PrintGridView;
-struct Session;
+struct Services;
 
 class LedgerTableWindow : public QDialog {
     Q_OBJECT
 public:
-    // Shows the list the session's window mode code names.
-    LedgerTableWindow(Session &session, QWidget *mainWindow);
-    // Shows the named list file of the program directory (the lists that have just
-    // written xdqd.kvf, whatever code an earlier command left set).
-    LedgerTableWindow(Session &session, QWidget *mainWindow, const QString &listFileName);
+    // Shows the named list file of the program directory, titled with the unit name.
+    LedgerTableWindow(const Services &services, const QString &unitName, QWidget *mainWindow,
+                      const QString &listFileName);
 
     PrintGridView *table() const { return m_table; }
     QString listPath() const { return m_listPath; }
@@ -39,7 +37,7 @@ private:
     void showSelectionHint();
     void releaseList();
 
-    Session &m_session;
+    const Services &m_services;
     PrintGrid m_grid;
     QMenuBar *m_menuBar;
     PrintGridView *m_table;

@@ -5,8 +5,10 @@
 #include "printing/printgrid.h"
 #include "printing/printreport.h"
 #include "printing/ui/printsettingsdialog.h"
-#include "printing/ui/receiptgridview.h"
-#include "session/session.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "shell/commands.h"
+#include "shell/mainview.h"
 #include "storage/datafiles.h"
 
 namespace vendrel {
@@ -18,26 +20,34 @@ constexpr int kDetailFontSize = 14;
 
 } // namespace
 
-void loadPrintLayout(const Session &session, PrintGrid &receiptGrid)
+void connectPrintCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(session.file(files::kPrintLayout))));
+    commands.setHandler(Command::PrintSettings,
+                        [&] { printSettingsCommand(services, office.receiptGrid(), view.widget()); });
+    commands.setHandler(Command::StartPrinting,
+                        [&] { printMainWindowCommand(services, office.receiptGrid(), view); });
 }
 
-void printSettingsCommand(const Session &session, PrintGrid &receiptGrid, QWidget *parent)
+void loadPrintLayout(const Services &services, PrintGrid &receiptGrid)
+{
+    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(services.file(files::kPrintLayout))));
+}
+
+void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWidget *parent)
 {
     if (!editPrintSettings(receiptGrid, parent))
         return;
-    IniFile ini(session.file(files::kPrintLayout));
+    IniFile ini(services.file(files::kPrintLayout));
     writePrintLayout(ini, receiptGrid.printSettings());
 }
 
-void printMainWindowCommand(const Session &session, const ReceiptGridView &receiptGrid,
-                            const QString &detailText, Printer &printer)
+void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const MainView &view)
 {
-    const Result<PrintedTo> printed = receiptGrid.isShown()
-                                          ? printer.printGrid(receiptGrid.grid())
-                                          : printer.printText(detailText, kDetailFont, kDetailFontSize);
-    reportPrinted(session.services.prompts, printed);
+    const ShownContent shown = view.shownContent();
+    const Result<PrintedTo> printed = shown.receiptGrid
+                                          ? services.printer.printGrid(receiptGrid)
+                                          : services.printer.printText(shown.detailText, kDetailFont, kDetailFontSize);
+    reportPrinted(services.prompts, printed);
 }
 
 } // namespace vendrel

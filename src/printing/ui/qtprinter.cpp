@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "printing/ui/gridpages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -27,7 +28,7 @@ public:
         if (pages < 2)
             return;
         m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在打印，请稍候……"), QString(), 0,
-                                                     pages, parent);
+                                                     pages, parent ? parent : QApplication::activeWindow());
         m_dialog->setObjectName(QStringLiteral("printProgress"));
         m_dialog->setWindowTitle(QStringLiteral("打印"));
         m_dialog->setWindowModality(Qt::WindowModal);

@@ -18,6 +18,8 @@ class QtPrinter final : public Printer {
 public:
     enum class Destination { SystemPrinter, PdfFolder };
 
+    // parent owns the progress and preview windows; without one the progress window
+    // stands over the active window.
     QtPrinter(Locations locations, const Clock &clock, QWidget *parent,
               Destination destination = Destination::SystemPrinter);
 

@@ -5,10 +5,8 @@
 
 namespace vendrel {
 
-ReceiptGridView::ReceiptGridView(QWidget *parent)
-    : PrintGridView(*new PrintGrid(kRows, kColumns), parent)
+ReceiptGridView::ReceiptGridView(PrintGrid &grid, QWidget *parent) : PrintGridView(grid, parent)
 {
-    grid().setParent(this);
     setObjectName(QStringLiteral("receiptGrid"));
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -21,8 +19,9 @@ void ReceiptGridView::showOver(const QRect &rect)
 {
     setGeometry(rect);
     const int inner = rect.width() - 2 * frameWidth();
-    for (int c = 0; c < kColumns; ++c)
-        setColumnWidth(c, inner / kColumns);
+    const int columns = grid().columnCount();
+    for (int c = 0; c < columns; ++c)
+        setColumnWidth(c, inner / columns);
     show();
     raise();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's receipt grid: a fixed 6 x 4 print grid with its control, hidden
-// until a receipt is shown over the detail box. What a receipt writes stays in the
-// cells until the next receipt overwrites it.
+// The control of the main window's receipt grid (a fixed 6 x 4 print grid the open
+// office owns), hidden until a receipt is shown over the detail box. What a receipt
+// writes stays in the cells until the next receipt overwrites it.
 
 #include "printing/ui/printgridview.h"
 
@@ -12,10 +12,8 @@ namespace vendrel {
 class ReceiptGridView : public PrintGridView {
     Q_OBJECT
 public:
-    static constexpr int kRows = 6;
-    static constexpr int kColumns = 4;
-
-    explicit ReceiptGridView(QWidget *parent);
+    // grid outlives the view.
+    ReceiptGridView(PrintGrid &grid, QWidget *parent);
 
     // Shows the grid covering rect (the detail box's geometry) exactly, the four
     // columns sharing its width.

@@ -1,40 +1,46 @@
 #include "reports/ui/listcommands.h"
 
+#include "session/office.h"
+#include "session/services.h"
+#include "shell/commands.h"
 #include "shell/mainview.h"
-#include "printing/ui/ledgertablewindow.h"
-#include "session/session.h"
 #include "storage/datafiles.h"
 
 namespace vendrel {
 
-void paymentLogCommand(Session &session, MainView &view)
+void connectReportCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    if (!session.subscribers)
-        return;
-    view.showSummaryText(paymentLogText(*session.subscribers));
-    view.showNameChooser();
-    view.setDetailVerticalScrollBar(true);
+    commands.setHandler(Command::RecordsOfHousehold, [&] { paymentLogCommand(office, view); });
+    for (const auto &[command, kind] : {std::pair{Command::RecordsOfToday, ListKind::PaidToday},
+                                        std::pair{Command::RecordsOfMonth, ListKind::PaidThisMonth},
+                                        std::pair{Command::RecordsAll, ListKind::PaidThisYear},
+                                        std::pair{Command::PaidUntilQuery, ListKind::PaidUntilYear},
+                                        std::pair{Command::SubscriberList, ListKind::Subscribers}}) {
+        commands.setHandler(command,
+                            [&services, &office, &view, kind = kind] { listCommand(services, office, view, kind); });
+    }
 }
 
-void listCommand(Session &session, MainView &view, ListKind kind)
+void paymentLogCommand(Office &office, MainView &view)
 {
-    if (!session.subscribers)
-        return;
+    view.showSummary(paymentLogText(office.atCurrent()), {.keepNameChooser = true, .verticalScrollBar = true});
+}
+
+void listCommand(const Services &services, Office &office, MainView &view, ListKind kind)
+{
     int year = 0;
     if (kind == ListKind::PaidUntilYear) {
-        const std::optional<int> entered = askPaidUntilYear(session.services.prompts);
+        const std::optional<int> entered = askPaidUntilYear(services.prompts);
         if (!entered)
             return;
         year = *entered;
     }
-    const Status built = buildList(*session.subscribers, kind, session.file(files::kList),
-                                   session.services.clock.now(), year);
+    const Status built = buildList(office.subscribers(), kind, services.file(files::kList), services.clock.now(), year);
     if (!built) {
-        session.services.prompts.message(QStringLiteral("清单生成失败：") + built.message());
+        services.prompts.message(QStringLiteral("清单生成失败：") + built.message());
         return;
     }
-    LedgerTableWindow window(session, view.widget(), files::kList);
-    window.exec();
+    view.openTableWindow(files::kList);
 }
 
 } // namespace vendrel

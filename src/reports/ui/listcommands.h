@@ -1,17 +1,24 @@
 #pragma once
-// The main window's list commands: the payment log of the shown household, and the
-// lists that select subscribers into xdqd.kvf and show it in the ledger table window.
+// The main window's list commands: the payment log of the current subscriber, and
+// the lists that select subscribers into xdqd.kvf and show it in the ledger table
+// window.
 
 #include "reports/lists.h"
 
 namespace vendrel {
 
-struct Session;
+class CommandTable;
 class MainView;
+class Office;
+struct Services;
+
+// Connects every command below to its menu items and buttons.
+void connectReportCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
 
 // 缴费记录 > 本户 and the pop-up's 交费记录.
-void paymentLogCommand(Session &session, MainView &view);
-// 本日, 本月, 全部, 收视截止 (asks for the year first) and 列出清单.
-void listCommand(Session &session, MainView &view, ListKind kind);
+void paymentLogCommand(Office &office, MainView &view);
+// 本日, 本月, 全部, 收视截止 (asks for the year first) and 列出清单. The list is a scan:
+// the current subscriber stays as it was.
+void listCommand(const Services &services, Office &office, MainView &view, ListKind kind);
 
 } // namespace vendrel

@@ -48,10 +48,10 @@ bool isEnter(const QEvent *event)
 
 } // namespace
 
-LoginWindow::LoginWindow(Session &session, std::function<void()> openMainWindow, std::function<void()> endProgram,
-                         QWidget *parent)
+LoginWindow::LoginWindow(const Services &services, std::function<void(RunSettings)> openMainWindow,
+                         std::function<void()> endProgram, QWidget *parent)
     : QDialog(parent),
-      m_session(session),
+      m_services(services),
       m_openMainWindow(std::move(openMainWindow)),
       m_endProgram(std::move(endProgram))
 {
@@ -71,7 +71,7 @@ LoginWindow::LoginWindow(Session &session, std::function<void()> openMainWindow,
 
     setToolTip(hintToolTip());
 
-    if (startProgram(m_session) == StartOutcome::EndProgram)
+    if (startProgram(m_services, m_start) == StartOutcome::EndProgram)
         this->endProgram();
 }
 
@@ -142,7 +142,7 @@ void LoginWindow::chooseSettingJob(int windowMode, const QString &prompt)
 {
     m_value->setEchoMode(QLineEdit::Normal);
     m_prompt->setText(prompt);
-    m_session.windowMode = windowMode;
+    m_windowMode = windowMode;
     m_value->setFocus();
 }
 
@@ -154,7 +154,7 @@ void LoginWindow::choosePasswordJob(int windowMode)
     m_passwordCaption->setText(kPasswordCaption);
     m_prompt->hide();
     m_oldPassword->setFocus();
-    m_session.windowMode = windowMode;
+    m_windowMode = windowMode;
 }
 
 // Enter moves on from box 1 to box 2 and from box 2 to box 3 when the key is let go.
@@ -180,9 +180,9 @@ void LoginWindow::confirm()
         return; // the settings database is closed by now
     const LoginForm form{m_oldPassword->text(), m_value->text(), m_repeat->text(),
                          m_value->echoMode() == QLineEdit::Normal, !m_repeat->isHidden()};
-    const ConfirmOutcome outcome = confirmLogin(m_session, form);
+    const ConfirmOutcome outcome = confirmLogin(m_services, m_start, m_windowMode, form);
     for (const Notice &notice : outcome.notices)
-        m_session.services.prompts.message(notice.text, notice.icon, notice.title);
+        m_services.prompts.message(notice.text, notice.icon, notice.title);
     switch (outcome.next) {
     case AfterConfirm::Stay:
         return;
@@ -191,7 +191,7 @@ void LoginWindow::confirm()
         return;
     case AfterConfirm::OpenMainWindow:
         m_handedOver = true;
-        m_openMainWindow();
+        m_openMainWindow(outcome.run);
         return;
     }
 }

@@ -3,7 +3,10 @@
 // unit name, the monthly fee, the arrears threshold and the three passwords.
 // Creating it runs the start (daily backup, settings or first run).
 
-#include "session/session.h"
+#include "session/runsettings.h"
+#include "session/services.h"
+#include "session/windowmode.h"
+#include "startup/programstart.h"
 
 #include <QDialog>
 #include <functional>
@@ -20,14 +23,17 @@ public:
     // The hover hint, shown in 宋体 at size 16.
     static const QString kHint;
 
-    // openMainWindow opens the main window after a login; from then on the main
-    // window ends the run (its setup closes this window). endProgram ends the run
-    // while this window has it: a setting changed, the start ended, the window closed.
-    LoginWindow(Session &session, std::function<void()> openMainWindow, std::function<void()> endProgram,
-                QWidget *parent = nullptr);
+    // openMainWindow opens the main window after a login, with the run's settings;
+    // from then on the main window ends the run (its setup closes this window).
+    // endProgram ends the run while this window has it: a setting changed, the start
+    // ended, the window closed.
+    LoginWindow(const Services &services, std::function<void(RunSettings)> openMainWindow,
+                std::function<void()> endProgram, QWidget *parent = nullptr);
 
     // False when the start already ended the program (first run, unreadable settings).
     bool isReady() const { return !m_ended; }
+    // The job 确定 does: the window mode code of the login or of the settings item chosen.
+    int windowMode() const { return m_windowMode; }
 
     // Closing the window before anybody has logged in ends the program.
     void done(int result) override;
@@ -43,8 +49,10 @@ private:
     void confirm();
     void endProgram();
 
-    Session &m_session;
-    std::function<void()> m_openMainWindow;
+    const Services &m_services;
+    StartSettings m_start;
+    int m_windowMode = mode::Login;
+    std::function<void(RunSettings)> m_openMainWindow;
     std::function<void()> m_endProgram;
     bool m_ended = false;
     bool m_handedOver = false; // the main window has the run

@@ -1,7 +1,10 @@
 #include "subscribers/ui/subscribercommands.h"
 
+#include "session/office.h"
+#include "session/services.h"
+#include "session/windowmode.h"
+#include "shell/commands.h"
 #include "shell/mainview.h"
-#include "session/session.h"
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
@@ -11,25 +14,40 @@
 
 namespace vendrel {
 
-void registerVillageCommand(Session &session, MainView &view)
+void connectSubscriberCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    Prompts &prompts = session.services.prompts;
+    commands.setHandler(Command::RegisterVillage, [&] { registerVillageCommand(services, view); });
+    commands.setHandler(Command::UnregisterVillage, [&] { unregisterVillageCommand(services, view); });
+    for (const auto &[command, editorMode] : {std::pair{Command::NewSubscriber, int(mode::AddSubscriber)},
+                                              std::pair{Command::ModifySubscriber, int(mode::ModifySubscriber)},
+                                              std::pair{Command::DeleteSubscriber, int(mode::DeleteSubscriber)},
+                                              std::pair{Command::Search, int(mode::Search)}}) {
+        commands.setHandler(command, [&services, &office, &view, editorMode = editorMode] {
+            openSubscriberEditor(services, office, view, editorMode);
+        });
+    }
+    commands.setHandler(Command::SortByAddress, [&] { sortByAddressCommand(services, office, view); });
+}
+
+void registerVillageCommand(const Services &services, MainView &view)
+{
+    Prompts &prompts = services.prompts;
     const InputAnswer answer = prompts.input(kRegisterVillagePrompt, kRegisterVillageTitle);
     if (!answer.confirmed || answer.text.isEmpty())
         return;
     const QString village = answer.text;
-    if (Status s = registerVillage(session.file(files::kVillages), village); !s) {
+    if (Status s = registerVillage(services.file(files::kVillages), village); !s) {
         prompts.message(s.message());
         return;
     }
-    discardTreeCache(session);
+    discardTreeCache(services);
     prompts.message(villageRegisteredMessage(village));
     view.appendVillageNode(village);
 }
 
-void unregisterVillageCommand(Session &session, MainView &view)
+void unregisterVillageCommand(const Services &services, MainView &view)
 {
-    Prompts &prompts = session.services.prompts;
+    Prompts &prompts = services.prompts;
     const TreeSelection node = view.selectedTreeNode();
     if (!node.any) {
         prompts.message(QStringLiteral("请先在左边的村名树中选定要注销的村名"));
@@ -40,52 +58,42 @@ void unregisterVillageCommand(Session &session, MainView &view)
         prompts.message(kVillageHasSubscribers);
         return;
     }
-    if (Status s = unregisterVillage(session.file(files::kVillages), node.text); !s) {
+    if (Status s = unregisterVillage(services.file(files::kVillages), node.text); !s) {
         prompts.message(s.message());
         return;
     }
     view.removeSelectedTreeNode();
-    discardTreeCache(session);
+    discardTreeCache(services);
 }
 
-void openSubscriberEditor(Session &session, MainView &view, int editorMode, std::function<void()> showList)
+void openSubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode)
 {
-    Prompts &prompts = session.services.prompts;
-    if (!session.subscribers) {
-        prompts.message(QStringLiteral("用户数据库没有打开"));
-        return;
-    }
     if (editorMode == mode::ModifySubscriber || editorMode == mode::DeleteSubscriber) {
         const EditAction action = editorMode == mode::ModifySubscriber ? EditAction::Modify : EditAction::Delete;
-        if (Status s = checkCurrentSubscriber(session, action); !s) {
-            prompts.message(s.message());
+        if (Status s = checkCurrentSubscriber(office.atCurrent(), action); !s) {
+            services.prompts.message(s.message());
             return;
         }
     } else if (editorMode != mode::AddSubscriber && editorMode != mode::Search) {
         return;
     }
-    session.windowMode = editorMode;
     if (editorMode == mode::Search)
         view.setDetailVerticalScrollBar(true);
-    SubscriberEditor editor(session, view, std::move(showList), view.widget());
+    SubscriberEditor editor(services, office, view, editorMode, view.widget());
     editor.exec();
 }
 
-void sortByAddressCommand(Session &session, MainView &view)
+void sortByAddressCommand(const Services &services, Office &office, MainView &view)
 {
-    Prompts &prompts = session.services.prompts;
+    Prompts &prompts = services.prompts;
     if (!prompts.question(QStringLiteral("确认后本数据库将按用户地址排列且不可逆转,原来的顺序不复存在,要继续吗?")))
         return;
-    if (!session.subscribers) {
-        prompts.message(QStringLiteral("用户数据库没有打开"));
-        return;
-    }
-    if (Status s = sortByAddress(*session.subscribers, session.file(files::kSortScratch)); !s) {
+    if (Status s = sortByAddress(office.subscribers(), services.file(files::kSortScratch)); !s) {
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(s.message()));
         return;
     }
     // The tree's subscriber nodes hold record numbers, which the sort changed.
-    discardTreeCache(session);
+    discardTreeCache(services);
     view.refreshDisplay();
 }
 

@@ -1,7 +1,9 @@
 #include "subscribers/ui/subscribereditor.h"
 
+#include "session/office.h"
+#include "session/services.h"
+#include "session/windowmode.h"
 #include "shell/mainview.h"
-#include "session/session.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "subscribers/search.h"
@@ -77,8 +79,14 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-SubscriberEditor::SubscriberEditor(Session &session, MainView &view, std::function<void()> showList, QWidget *parent)
-    : QDialog(parent), m_session(session), m_view(view), m_showList(std::move(showList)), m_mode(session.windowMode)
+SubscriberEditor::SubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode,
+                                   QWidget *parent)
+    : QDialog(parent),
+      m_services(services),
+      m_office(office),
+      m_view(view),
+      m_mode(editorMode),
+      m_record(office.currentRecord())
 {
     setObjectName(QStringLiteral("subscriberEditor"));
     setFont(songTypeface());
@@ -181,8 +189,8 @@ void SubscriberEditor::showButtonsForMode()
 void SubscriberEditor::fill()
 {
     m_help->show();
-    const QString unitTitle = m_session.unitName + QStringLiteral("Vendrel");
-    const RecordDb *db = m_session.subscribers.get();
+    const QString unitTitle = m_office.settings().unitName + QStringLiteral("Vendrel");
+    const RecordDb *db = m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber ? &shown() : nullptr;
     switch (m_mode) {
     case mode::AddSubscriber:
         setWindowTitle(unitTitle);
@@ -210,9 +218,16 @@ void SubscriberEditor::fill()
     }
 }
 
+RecordDb &SubscriberEditor::shown()
+{
+    RecordDb &db = m_office.subscribers();
+    db.go(m_record);
+    return db;
+}
+
 void SubscriberEditor::fillBoxesFromRecord()
 {
-    const RecordDb &db = *m_session.subscribers;
+    const RecordDb &db = shown();
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i].box->setText(db.text(rowSpecs()[i].field));
 }
@@ -248,9 +263,8 @@ void SubscriberEditor::useCompactLayout()
 
 void SubscriberEditor::updateStepButtons()
 {
-    const RecordDb &db = *m_session.subscribers;
-    m_previous->setEnabled(db.recNo() > 2);
-    m_next->setEnabled(db.recNo() < db.recordCount());
+    m_previous->setEnabled(m_record > Office::kFirstSubscriber);
+    m_next->setEnabled(m_record < m_office.subscribers().recordCount());
 }
 
 bool SubscriberEditor::eventFilter(QObject *watched, QEvent *event)
@@ -301,22 +315,24 @@ void SubscriberEditor::emptyBoxesAfterAdd()
 
 void SubscriberEditor::tell(const Notice &notice)
 {
-    m_session.services.prompts.message(notice.text, notice.icon, notice.title);
+    m_services.prompts.message(notice.text, notice.icon, notice.title);
 }
 
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
-    const EditResult result = addSubscriber(m_session, form());
+    const EditResult result = addSubscriber(m_services, m_office.subscribers(), form());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
+        m_added = true;
+        [[fallthrough]];
     case EditOutcome::EmptyName:
         m_name->setFocus();
         emptyBoxesAfterAdd();
         break;
     case EditOutcome::VillageNotRegistered:
-        registerVillageCommand(m_session, m_view);
+        registerVillageCommand(m_services, m_view);
         break;
     default: // nothing was written: the boxes keep what was typed
         break;
@@ -325,7 +341,7 @@ void SubscriberEditor::confirmAdd()
 
 void SubscriberEditor::confirmModify()
 {
-    const EditResult result = modifySubscriber(m_session, form());
+    const EditResult result = modifySubscriber(m_services, shown(), form());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -338,7 +354,7 @@ void SubscriberEditor::confirmModify()
         m_name->setFocus();
         break;
     case EditOutcome::VillageNotRegistered:
-        registerVillageCommand(m_session, m_view);
+        registerVillageCommand(m_services, m_view);
         break;
     case EditOutcome::Failed:
         showInMainWindow();
@@ -350,8 +366,8 @@ void SubscriberEditor::confirmModify()
 
 void SubscriberEditor::confirmDelete()
 {
-    if (m_session.services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(m_session).notice);
+    if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
+        tell(deleteSubscriber(m_services, shown()).notice);
     else
         tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
     accept();
@@ -366,45 +382,42 @@ void SubscriberEditor::search()
         m_address->clear();
         return;
     }
-    const Status written = writeSearchList(*m_session.subscribers, m_session.file(files::kList),
-                                           m_session.services.clock.now(), criteria);
+    const Status written = writeSearchList(m_office.subscribers(), m_services.file(files::kList),
+                                           m_services.clock.now(), criteria);
     if (!written) {
         tell({QStringLiteral("查找失败(%1)").arg(written.message()), PromptIcon::None, {}});
         return;
     }
-    if (m_showList)
-        m_showList();
+    m_view.openTableWindow(files::kList);
     accept();
 }
 
 void SubscriberEditor::previousHousehold()
 {
-    RecordDb &db = *m_session.subscribers;
-    if (db.recNo() <= 2)
+    if (m_record <= Office::kFirstSubscriber)
         return;
-    db.skip(-1);
+    --m_record;
     fill();
     updateStepButtons();
 }
 
 void SubscriberEditor::nextHousehold()
 {
-    RecordDb &db = *m_session.subscribers;
-    if (db.recNo() >= db.recordCount())
+    if (m_record >= m_office.subscribers().recordCount())
         return;
-    db.skip(1);
+    ++m_record;
     fill();
     updateStepButtons();
 }
 
 void SubscriberEditor::showInMainWindow()
 {
-    RecordDb &db = *m_session.subscribers;
     // Modify and delete leave the record last shown here current (after a delete the
     // one that took its place, or the last one); add leaves the one shown before.
-    if (m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber)
-        m_session.currentRecord = std::max(2, db.atEnd() ? db.recordCount() : db.recNo());
-    db.go(m_session.currentRecord); // past the end when there is no subscriber left
+    if (m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber) {
+        const RecordDb &db = shown();
+        m_office.setCurrentRecord(std::max(int(Office::kFirstSubscriber), db.atEnd() ? db.recordCount() : m_record));
+    }
     if (QWidget *main = m_view.widget())
         main->setVisible(true);
     m_view.refreshDisplay();
@@ -416,8 +429,8 @@ void SubscriberEditor::returnToMainWindow()
     // A search changes no record; the main window is left as it is.
     if (m_mode == mode::Search)
         return;
-    if (m_session.addedCount > 0)
-        discardTreeCache(m_session);
+    if (m_added)
+        discardTreeCache(m_services);
     showInMainWindow();
 }
 

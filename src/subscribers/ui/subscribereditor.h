@@ -7,7 +7,6 @@
 #include "subscribers/maintenance.h"
 
 #include <QDialog>
-#include <functional>
 #include <vector>
 
 class QLabel;
@@ -16,15 +15,17 @@ class QPushButton;
 
 namespace vendrel {
 
-struct Session;
 class MainView;
+class Office;
+struct Services;
 
 class SubscriberEditor : public QDialog {
     Q_OBJECT
 public:
-    // The subscriber database is open; in modify and delete mode its current record is
-    // a subscriber. showList opens the ledger table window on the search result (modal).
-    SubscriberEditor(Session &session, MainView &view, std::function<void()> showList,
+    // editorMode is one of the four window mode codes. Modify and delete start on the
+    // current subscriber, which must be one. The search shows its result in the main
+    // window's ledger table window (modal).
+    SubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode,
                      QWidget *parent = nullptr);
 
     // Every way out (回主窗口, the title bar, Esc, after a change) leaves the main
@@ -46,6 +47,8 @@ private:
     void showButtonsForMode();
     void fill();
     void fillBoxesFromRecord();
+    // The subscriber database on the household the editor shows.
+    RecordDb &shown();
     void useCompactLayout();
     void updateStepButtons();
     void moveFocusOn(QLineEdit *from);
@@ -62,10 +65,14 @@ private:
     void showInMainWindow();
     void returnToMainWindow();
 
-    Session &m_session;
+    const Services &m_services;
+    Office &m_office;
     MainView &m_view;
-    std::function<void()> m_showList;
     const int m_mode;
+    // The household shown (modify, delete): the current subscriber until the
+    // step buttons move on.
+    int m_record;
+    bool m_added = false; // a subscriber was added since the editor opened
     bool m_left = false;
 
     // In the order of the Enter chain.

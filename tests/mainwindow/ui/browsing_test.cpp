@@ -68,7 +68,7 @@ protected:
     // The detail box as the detail text of record, with the database left where it was.
     QString expectedDetail(int record) const
     {
-        RecordDb &db = *session.subscribers;
+        RecordDb &db = window->office().subscribers();
         const int was = db.recNo();
         db.go(record);
         const QString text = detailText(db);
@@ -80,8 +80,8 @@ protected:
     void expectShowing(int record)
     {
         SCOPED_TRACE(record);
-        EXPECT_EQ(session.currentRecord, record);
-        EXPECT_EQ(session.subscribers->recNo(), record);
+        EXPECT_EQ(window->office().currentRecord(), record);
+        EXPECT_EQ(window->office().subscribers().recNo(), record);
         EXPECT_EQ(names->currentIndex(), record - 2);
         EXPECT_EQ(numbers->currentIndex(), record - 2);
         EXPECT_EQ(names->itemText(names->currentIndex()), kHouseholds[record - 2].name);
@@ -214,7 +214,7 @@ TEST_F(Browsing, FromTheTree)
     EXPECT_TRUE(detail->toPlainText().isEmpty());
     EXPECT_EQ(names->currentIndex(), -1);
     EXPECT_EQ(numbers->currentIndex(), -1);
-    EXPECT_EQ(session.currentRecord, 3);
+    EXPECT_EQ(window->office().currentRecord(), 3);
 
     tree->setCurrentIndex(treeIndex(0, 0)); // the first subscriber
     expectShowing(2);
@@ -266,7 +266,6 @@ TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadInstead)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items().size(), 8u);
     window.reset();
-    session.subscribers.reset();
 
     // A cache in place is shown as it is, even when the registry has moved on.
     const VillageTree cached({VillageTree::villageItem(QStringLiteral("缓存村")),
@@ -291,7 +290,6 @@ TEST_F(Browsing, ShortOrDamagedCacheIsRebuilt)
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(rewritten->items().size(), 8u);
         window.reset();
-        session.subscribers.reset();
     }
 }
 
@@ -308,7 +306,7 @@ TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
 TEST_F(Browsing, SummaryLayoutAndBackToTheSubscriber)
 {
     open();
-    window->showSummaryText(QStringLiteral("总帐"));
+    window->showSummary(QStringLiteral("总帐"), {});
     EXPECT_EQ(detail->toPlainText(), QStringLiteral("总帐"));
     for (const char *name : {"nameCaption", "nameChooser", "numberCaption", "numberChooser", "captionAddress",
                              "captionRemarks", "previousButton", "nextButton"})
@@ -329,7 +327,7 @@ TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
     open();
     names->setCurrentIndex(2);
     ASSERT_TRUE(RecordDb::create(dir.file(files::kList), subscriberFields(), clock.now()).isOk());
-    window->showSummaryText(QStringLiteral("清单"));
+    window->showSummary(QStringLiteral("清单"), {});
     window->setDetailVerticalScrollBar(true);
     child<QWidget>(*window, "nextPageButton")->show();
     child<QWidget>(*window, "receiptGrid")->show();
@@ -349,17 +347,17 @@ TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
 TEST_F(Browsing, OtherWindowsMoveTheCurrentSubscriber)
 {
     open();
-    session.currentRecord = 5;
-    session.subscribers->go(1);
+    window->office().setCurrentRecord(5);
+    window->office().subscribers().go(1);
     window->showCurrentSubscriber();
     expectShowing(5);
 
     // A subscriber added elsewhere shows after the refresh.
-    ASSERT_TRUE(session.subscribers->add({{sub::Name, QStringLiteral("新户")}, {sub::Address, QStringLiteral("东庄")}}).isOk());
-    session.currentRecord = 7;
+    ASSERT_TRUE(window->office().subscribers().add({{sub::Name, QStringLiteral("新户")}, {sub::Address, QStringLiteral("东庄")}}).isOk());
+    window->office().setCurrentRecord(7);
     window->refreshDisplay();
     EXPECT_EQ(names->currentText(), QStringLiteral("新户"));
-    EXPECT_EQ(session.subscribers->recNo(), 7);
+    EXPECT_EQ(window->office().subscribers().recNo(), 7);
 }
 
 TEST_F(Browsing, TreeNodesChangedByTheRegistryCommands)
@@ -394,14 +392,14 @@ TEST_F(Browsing, Render)
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
     if (out.isEmpty())
         GTEST_SKIP() << "set VENDREL_RENDER_DIR to keep the pictures";
-    session.unitName = QStringLiteral("城关广电站");
+    settings.unitName = QStringLiteral("城关广电站");
     open();
     tree->expandAll();
     names->setCurrentIndex(1);
     EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-first.png")));
     window->refreshDisplay();
     EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-refreshed.png")));
-    window->showSummaryText(QStringLiteral("\r\n  总帐\r\n"));
+    window->showSummary(QStringLiteral("\r\n  总帐\r\n"), {});
     for (int i = 1; i <= 4; ++i)
         child<QWidget>(*window, QStringLiteral("ledgerDetailButton%1").arg(i).toLatin1().constData())->show();
     EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-summary.png")));

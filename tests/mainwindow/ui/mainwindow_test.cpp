@@ -2,6 +2,8 @@
 
 #include "mainwindow/ui/commandmap.h"
 #include "mainwindow/subscriberdb.h"
+#include "printing/ui/pdftools.h"
+#include "printing/ui/receiptgridview.h"
 #include "storage/datafiles.h"
 
 #include <QAction>
@@ -31,15 +33,14 @@ using MainWindowSetup = test::MainWindowFixture;
 
 TEST_F(MainWindowSetup, FirstLoginCreatesTheDatabaseWithItsSystemRecord)
 {
-    session.unitName = QStringLiteral("城关广电站");
+    settings.unitName = QStringLiteral("城关广电站");
     QWidget login;
     login.show();
     auto window = openWindow(&login);
 
     EXPECT_FALSE(login.isVisible());
     EXPECT_EQ(endCount, 0);
-    ASSERT_TRUE(session.subscribers);
-    RecordDb &db = *session.subscribers;
+    RecordDb &db = window->office().subscribers();
     ASSERT_EQ(db.recordCount(), 1);
     db.first();
     EXPECT_EQ(db.date(sub::Rollover), clock.now());
@@ -62,7 +63,7 @@ TEST_F(MainWindowSetup, TitleShowsTheSystemBillingDateOfTheFirstRecord)
     test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄")}});
     auto window = openWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vendrel----当前系统计费至2008年12月1日"));
-    EXPECT_EQ(session.subscribers->recordCount(), 2);
+    EXPECT_EQ(window->office().subscribers().recordCount(), 2);
 }
 
 TEST_F(MainWindowSetup, PlacedFromTheScreenSize)
@@ -90,7 +91,6 @@ TEST_F(MainWindowSetup, ALockedDatabaseIsReportedAndLeftAlone)
 
     EXPECT_TRUE(window->hasEnded());
     EXPECT_EQ(endCount, 1);
-    EXPECT_FALSE(session.subscribers);
     otherCopy->reset();
     EXPECT_EQ(bytesOf(files::kSubscribers), before);
     window->close(); // no goodbye after the program has ended
@@ -148,7 +148,6 @@ TEST_F(MainWindowSetup, ClosingTheWindowSaysGoodbyeAndDeletesTheScratchLists)
         prompts.verify();
         EXPECT_EQ(endCount, 1);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_FALSE(session.subscribers);
         for (const QString &name : files::scratchLists()) {
             EXPECT_FALSE(QFile::exists(dir.file(name))) << name.toStdString();
             EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(dir.file(name)))) << name.toStdString();
@@ -319,8 +318,33 @@ TEST_F(MainWindowSetup, AboutWindowHasItsDescriptionAndADisabledUpdateLink)
         static_cast<QDialog *>(about)->accept();
     });
     test::MainWindowFixture::child<QAction>(*window, "actAbout")->trigger();
-    EXPECT_EQ(session.windowMode, mode::About);
     EXPECT_EQ(link, QStringLiteral("软件更新 "));
     EXPECT_FALSE(linkEnabled);
     EXPECT_FALSE(description.isEmpty());
+}
+
+TEST_F(MainWindowSetup, StartPrintingPrintsTheReceiptGridWhileShownElseTheDetailText)
+{
+    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄")}});
+    auto window = openWindow();
+    const auto told = [&](const QString &pdf) {
+        return QStringLiteral("没有找到打印机，打印内容已保存为文件：\n") + QDir::toNativeSeparators(pdf);
+    };
+    QAction *print = test::MainWindowFixture::child<QAction>(*window, "tbStartPrinting");
+
+    window->showSummary(QStringLiteral("催收通知"), {});
+    window->office().receiptGrid().setCellText(3, 2, QStringLiteral("收据李四"));
+    const QString textPdf = dir.file(QStringLiteral("打印输出/20090105-093000.pdf"));
+    prompts.expectMessage(told(textPdf), PromptIcon::Information);
+    print->trigger();
+    EXPECT_TRUE(test::pdfText(textPdf).contains(QStringLiteral("催收通知")));
+    EXPECT_FALSE(test::pdfText(textPdf).contains(QStringLiteral("收据李四")));
+
+    test::MainWindowFixture::child<ReceiptGridView>(*window, "receiptGrid")->showOver(QRect(144, 82, 400, 200));
+    const QString gridPdf = dir.file(QStringLiteral("打印输出/20090105-093000-2.pdf"));
+    prompts.expectMessage(told(gridPdf), PromptIcon::Information);
+    print->trigger();
+    EXPECT_TRUE(test::pdfText(gridPdf).contains(QStringLiteral("收据李四")));
+    EXPECT_FALSE(test::pdfText(gridPdf).contains(QStringLiteral("催收通知")));
+    prompts.verify();
 }

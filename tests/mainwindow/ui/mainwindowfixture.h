@@ -1,10 +1,15 @@
 #pragma once
-// A main window over a temporary program directory, with a fixed clock and scripted prompts.
+// A main window over a temporary program directory, with a fixed clock, scripted
+// prompts and a printer that writes PDF files.
 
 #include "mainwindow/officefiles.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "platform/filesystem.h"
-#include "session/session.h"
+#include "printing/ui/qtprinter.h"
+#include "session/office.h"
+#include "session/runsettings.h"
+#include "session/services.h"
+#include "session/windowmode.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"
@@ -19,7 +24,7 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     std::unique_ptr<MainWindow> openWindow(QWidget *loginWindow = nullptr)
     {
-        return std::make_unique<MainWindow>(session, loginWindow, [this] { ++endCount; });
+        return std::make_unique<MainWindow>(services, settings, loginWindow, [this] { ++endCount; });
     }
 
     template <typename T>
@@ -40,7 +45,10 @@ protected:
     FixedClock clock;
     ScriptedPrompts prompts;
     LocalFileSystem fs;
-    Session session{Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))}};
+    QtPrinter printer{Locations(dir.path(), dir.file("drive-a")), clock, nullptr, QtPrinter::Destination::PdfFolder};
+    Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
+    // What the login fixed; set before openWindow.
+    RunSettings settings{30, 100, {}, QStringLiteral("管理员")};
     int endCount = 0;
 };
 

@@ -7,7 +7,9 @@
 #include "printing/listfixture.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printgridview.h"
-#include "session/session.h"
+#include "printing/ledgertable.h"
+#include "session/services.h"
+#include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
 
@@ -57,11 +59,13 @@ class LedgerTableWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        session.unitName = QStringLiteral("城关有线");
-        session.windowMode = 101;
         mainWindow.setGeometry(100, 80, 1000, 700);
     }
-    std::unique_ptr<LedgerTableWindow> open() { return std::make_unique<LedgerTableWindow>(session, &mainWindow); }
+    std::unique_ptr<LedgerTableWindow> open()
+    {
+        return std::make_unique<LedgerTableWindow>(services, QStringLiteral("城关有线"), &mainWindow,
+                                                   ledgerListFileName(windowMode));
+    }
     QString text(LedgerTableWindow &w, int row, int column) const
     {
         return w.table()->model()->index(row - 1, column - 1).data().toString();
@@ -85,7 +89,9 @@ protected:
     FixedClock clock;
     RecordingPrompts prompts;
     LocalFileSystem fs;
-    Session session{Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))}};
+    UnusedPrinter printer;
+    Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
+    int windowMode = 101; // the search's list
     QWidget mainWindow;
     QString list = dir.file(QStringLiteral("xdqd.kvf"));
 };
@@ -145,7 +151,7 @@ TEST_F(LedgerTableWindowTest, DetailButtonsShowTheirOwnList)
 {
     writeList(dir.file(QStringLiteral("qd2.kvf")), threeSubscribers());
     writeList(list, {});
-    session.windowMode = 3317;
+    windowMode = 3317;
     auto w = open();
     EXPECT_EQ(w->listPath(), dir.file(QStringLiteral("qd2.kvf")));
     EXPECT_EQ(w->table()->model()->rowCount(), 4);

@@ -9,7 +9,8 @@
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printsettingsdialog.h"
 #include "printing/ui/receiptgridview.h"
-#include "session/session.h"
+#include "session/services.h"
+#include "support/fakemainview.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"
@@ -50,9 +51,12 @@ protected:
     FixedClock clock{QDateTime(QDate(2009, 1, 5), QTime(9, 30, 15))};
     ScriptedPrompts prompts;
     LocalFileSystem fs;
-    Session session{Services{clock, prompts, fs, Locations(dir.path(), dir.file("drive-a"))}};
+    QtPrinter printer{Locations(dir.path(), dir.file("drive-a")), clock, nullptr, QtPrinter::Destination::PdfFolder};
+    Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
+    PrintGrid receiptGrid{6, 4};
     QWidget mainWindow;
-    ReceiptGridView receipt{&mainWindow};
+    ReceiptGridView receipt{receiptGrid, &mainWindow};
+    FakeMainView view;
 };
 
 TEST_F(PrintCommands, LoadingGivesTheReceiptGridThePrintLayout)
@@ -61,7 +65,7 @@ TEST_F(PrintCommands, LoadingGivesTheReceiptGridThePrintLayout)
     ini.write(QStringLiteral("dyzb"), QStringLiteral("dyzb"), QStringLiteral("12.9"));
     ini.write(QStringLiteral("dysb"), QStringLiteral("dysb"), QStringLiteral("-3"));
     ini.write(QStringLiteral("dybgx"), QStringLiteral("dybgx"), QStringLiteral("1"));
-    loadPrintLayout(session, receipt.grid());
+    loadPrintLayout(services, receipt.grid());
     const PrintSettings &s = receipt.grid().printSettings();
     EXPECT_EQ(s.leftMargin, 12);
     EXPECT_EQ(s.topMargin, -3);
@@ -72,10 +76,10 @@ TEST_F(PrintCommands, LoadingGivesTheReceiptGridThePrintLayout)
 
 TEST_F(PrintCommands, ConfirmingWithoutChangesWritesAllTwelveKeys)
 {
-    loadPrintLayout(session, receipt.grid());
+    loadPrintLayout(services, receipt.grid());
     ASSERT_FALSE(QFile::exists(iniPath()));
     answerDialog("ok", [](QDialog &d) { saveForALook(d, QStringLiteral("printsettings.png")); });
-    printSettingsCommand(session, receipt.grid(), &mainWindow);
+    printSettingsCommand(services, receipt.grid(), &mainWindow);
     IniFile ini(iniPath());
     EXPECT_EQ(ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
                                            "dyqs", "dyjs", "dyhs", "dybgx"}));
@@ -87,12 +91,12 @@ TEST_F(PrintCommands, ConfirmingWithoutChangesWritesAllTwelveKeys)
 
 TEST_F(PrintCommands, ConfirmedChangesReachTheGridAndTheFile)
 {
-    loadPrintLayout(session, receipt.grid());
+    loadPrintLayout(services, receipt.grid());
     answerDialog("ok", [](QDialog &d) {
         d.findChild<QSpinBox *>(QStringLiteral("leftMargin"))->setValue(120);
         d.findChild<QCheckBox *>(QStringLiteral("gridLines"))->setChecked(true);
     });
-    printSettingsCommand(session, receipt.grid(), &mainWindow);
+    printSettingsCommand(services, receipt.grid(), &mainWindow);
     EXPECT_EQ(receipt.grid().printSettings().leftMargin, 120);
     EXPECT_TRUE(receipt.grid().printSettings().gridLines);
     IniFile ini(iniPath());
@@ -103,10 +107,10 @@ TEST_F(PrintCommands, ConfirmedChangesReachTheGridAndTheFile)
 
 TEST_F(PrintCommands, CancelChangesNothingAndWritesNothing)
 {
-    loadPrintLayout(session, receipt.grid());
+    loadPrintLayout(services, receipt.grid());
     const PrintSettings before = receipt.grid().printSettings();
     answerDialog("cancel", [](QDialog &d) { d.findChild<QSpinBox *>(QStringLiteral("leftMargin"))->setValue(120); });
-    printSettingsCommand(session, receipt.grid(), &mainWindow);
+    printSettingsCommand(services, receipt.grid(), &mainWindow);
     EXPECT_EQ(receipt.grid().printSettings(), before);
     EXPECT_FALSE(QFile::exists(iniPath()));
 }
@@ -124,7 +128,6 @@ TEST_F(PrintCommands, DialogKeepsValuesItHasNoItemFor)
 
 class PrintStart : public PrintCommands {
 protected:
-    QtPrinter printer{session.services.locations, clock, nullptr, QtPrinter::Destination::PdfFolder};
     QString pdf = dir.file(QStringLiteral("打印输出/20090105-093015.pdf"));
     QString told = QStringLiteral("没有找到打印机，打印内容已保存为文件：\n") + QDir::toNativeSeparators(pdf);
 };
@@ -134,7 +137,8 @@ TEST_F(PrintStart, PrintsTheReceiptGridWhileItIsShown)
     receipt.grid().setCellText(3, 2, QStringLiteral("张三"));
     receipt.showOver(QRect(10, 10, 400, 200));
     prompts.expectMessage(told, PromptIcon::Information);
-    printMainWindowCommand(session, receipt, QStringLiteral("催收通知"), printer);
+    view.shown = {true, QStringLiteral("催收通知")};
+    printMainWindowCommand(services, receiptGrid, view);
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("张三")));
     EXPECT_FALSE(text.contains(QStringLiteral("催收通知")));
@@ -144,8 +148,8 @@ TEST_F(PrintStart, PrintsTheDetailTextOtherwise)
 {
     receipt.grid().setCellText(3, 2, QStringLiteral("张三"));
     prompts.expectMessage(told, PromptIcon::Information);
-    printMainWindowCommand(session, receipt,
-                           QStringLiteral("\r\n\r\n                  催收通知\r\n         李四同志："), printer);
+    view.shown = {false, QStringLiteral("\r\n\r\n                  催收通知\r\n         李四同志：")};
+    printMainWindowCommand(services, receiptGrid, view);
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("催收通知")));
     EXPECT_TRUE(text.contains(QStringLiteral("李四同志：")));
@@ -160,7 +164,8 @@ TEST_F(PrintStart, NothingToPrintIsSaid)
     receipt.grid().applyPrintSettings(s);
     receipt.showOver(QRect(10, 10, 400, 200));
     prompts.expectMessage(QStringLiteral("打印失败：没有要打印的页。"), PromptIcon::Warning);
-    printMainWindowCommand(session, receipt, {}, printer);
+    view.shown = {true, {}};
+    printMainWindowCommand(services, receiptGrid, view);
 }
 
 TEST_F(PrintStart, ReceiptGridCoversTheGivenRectExactly)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -34,7 +35,7 @@ protected:
         writeSubscribers(dir.path(), {{QStringLiteral("李明"), QStringLiteral("东庄1号"), QStringLiteral("0012")},
                                       {QStringLiteral("张李氏"), QStringLiteral("东庄2号"), QStringLiteral("0013")}});
         window = openWindow();
-        RecordDb &db = *session.subscribers;
+        RecordDb &db = window->office().subscribers();
         ASSERT_TRUE(db.go(2));
         ASSERT_TRUE(db.appendMemo(sub::PaymentLog, kLog).isOk());
         ASSERT_TRUE(db.modify({{sub::PaidUntil, QDateTime(QDate(2009, 3, 1), QTime(0, 0))}}).isOk());
@@ -84,13 +85,37 @@ TEST_F(ListCommands, PaymentLogShowsTheLogWithTheNameChooser)
 
 TEST_F(ListCommands, SubscriberListShowsEverySubscriberAndIsDeletedOnClose)
 {
-    // A code left by a general-ledger detail list must not make it show qd1.kvf.
-    session.windowMode = mode::LedgerList1;
     const Shown shown = triggerList("tbSubscriberList");
     ASSERT_TRUE(shown.opened);
     EXPECT_EQ(shown.listPath, dir.file(files::kList));
     EXPECT_EQ(shown.names, (QStringList{QStringLiteral("李明"), QStringLiteral("张李氏"), QStringLiteral("合  计")}));
     EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
+}
+
+TEST_F(ListCommands, ListsLeaveTheCurrentSubscriberForTheNextCommand)
+{
+    window->browsing().showRecord(2);
+    QTextEdit *detail = window->browsing().detailBox();
+    const QString log = QString(kLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const char *list : {"tbSubscriberList", "actRecordsOfToday", "actRecordsAll"}) {
+        SCOPED_TRACE(list);
+        ASSERT_TRUE(triggerList(list).opened);
+        EXPECT_EQ(window->office().currentRecord(), 2);
+        detail->clear();
+        trigger("actRecordsOfHousehold");
+        EXPECT_EQ(detail->toPlainText(), log) << "the log of the household shown before the list";
+    }
+
+    ASSERT_TRUE(triggerList("tbSubscriberList").opened);
+    QString editorTitle;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *editor = QApplication::activeModalWidget()) {
+            editorTitle = editor->windowTitle();
+            static_cast<QDialog *>(editor)->reject();
+        }
+    });
+    trigger("actModifySubscriber");
+    EXPECT_EQ(editorTitle, QStringLiteral("您将要修改的是“李明”的信息"));
 }
 
 TEST_F(ListCommands, PaidUntilQueryAsksForTheYear)

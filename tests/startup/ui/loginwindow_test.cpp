@@ -19,16 +19,18 @@ const QString kWarningTitle = QStringLiteral("警告：");
 const QString kTerms = QStringLiteral(
     "本软件用于有线电视收费管理。使用本软件即表示您同意自行负责数据的录入、备份与保管。是否同意并继续?");
 
-// One start of the program: a session of its own and the login window it creates.
+// One start of the program: the login window it creates, and the settings a login
+// hands to the main window.
 class Start {
 public:
-    explicit Start(const Services &services) : session(services)
+    explicit Start(const Services &services)
     {
         // Like the main window's setup, the stand-in closes the login window.
         window = std::make_unique<LoginWindow>(
-            session,
-            [this] {
+            services,
+            [this](RunSettings settings) {
                 ++mainWindowOpened;
+                run = std::move(settings);
                 window->close();
             },
             [this] { ++programEnded; });
@@ -58,15 +60,15 @@ public:
         key(target, QEvent::KeyRelease);
     }
 
-    Session session;
     std::unique_ptr<LoginWindow> window;
+    RunSettings run;
     int mainWindowOpened = 0;
     int programEnded = 0;
 };
 
 class LoginWindowTest : public test::SettingsFixture {
 protected:
-    Services services() { return session.services; }
+    Services services() { return SettingsFixture::services; }
     void settingsReady(test::SettingsValues v = {30, 100, {}, test::hashed("a"), test::hashed("b"), test::hashed("c")})
     {
         writeSettings(v);
@@ -124,12 +126,12 @@ TEST_F(LoginWindowTest, FirstUseTakesThreeStarts)
     }
     {
         Start start(services());
-        EXPECT_DOUBLE_EQ(start.session.monthlyFee, 25);
-        EXPECT_DOUBLE_EQ(start.session.arrearsThreshold, 75);
         start.window->show();
         start.pressEnter(start.box(2)); // Enter reaches the default button
         EXPECT_EQ(start.mainWindowOpened, 1);
-        EXPECT_EQ(start.session.role, QStringLiteral("管理员"));
+        EXPECT_DOUBLE_EQ(start.run.monthlyFee, 25);
+        EXPECT_DOUBLE_EQ(start.run.arrearsThreshold, 75);
+        EXPECT_EQ(start.run.role, QStringLiteral("管理员"));
         EXPECT_EQ(start.programEnded, 0) << "the main window has the run now";
     }
 }
@@ -191,7 +193,7 @@ TEST_F(LoginWindowTest, SettingItemsUnmaskBoxTwo)
     for (const auto &item : items) {
         Start start(services());
         start.choose(item.action);
-        EXPECT_EQ(start.session.windowMode, item.mode);
+        EXPECT_EQ(start.window->windowMode(), item.mode);
         EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Normal);
         EXPECT_EQ(start.find<QLabel>("promptLabel")->text(), QString::fromUtf8(item.prompt));
         EXPECT_TRUE(start.box(1)->isHidden());
@@ -211,7 +213,7 @@ TEST_F(LoginWindowTest, PasswordItemsShowTheChangeLayout)
     for (const auto &item : items) {
         Start start(services());
         start.choose(item.action);
-        EXPECT_EQ(start.session.windowMode, item.mode);
+        EXPECT_EQ(start.window->windowMode(), item.mode);
         EXPECT_FALSE(start.box(1)->isHidden());
         EXPECT_FALSE(start.box(3)->isHidden());
         EXPECT_TRUE(start.find<QLabel>("promptLabel")->isHidden());
@@ -258,7 +260,7 @@ TEST_F(LoginWindowTest, LoginByEachRole)
         start.box(2)->setText(QString::fromUtf8(c.password));
         start.clickOk();
         EXPECT_EQ(start.mainWindowOpened, 1) << c.password;
-        EXPECT_EQ(start.session.role, QString::fromUtf8(c.role));
+        EXPECT_EQ(start.run.role, QString::fromUtf8(c.role));
     }
 }
 
@@ -290,7 +292,7 @@ TEST_F(LoginWindowTest, WrongPasswordKeepsTheWindow)
     EXPECT_EQ(start.programEnded, 0);
     start.box(2)->setText("b");
     start.clickOk();
-    EXPECT_EQ(start.session.role, QStringLiteral("操作员1"));
+    EXPECT_EQ(start.run.role, QStringLiteral("操作员1"));
 }
 
 TEST_F(LoginWindowTest, PasswordChangeRefusals)
@@ -335,7 +337,7 @@ TEST_F(LoginWindowTest, ChangedPasswordLogsInAtTheNextStart)
     Start start(services());
     start.box(2)->setText(QStringLiteral("新的"));
     start.clickOk();
-    EXPECT_EQ(start.session.role, QStringLiteral("操作员2"));
+    EXPECT_EQ(start.run.role, QStringLiteral("操作员2"));
 }
 
 TEST_F(LoginWindowTest, UnitNameAndFeeGuards)
@@ -353,8 +355,8 @@ TEST_F(LoginWindowTest, UnitNameAndFeeGuards)
         start.clickOk();
         EXPECT_EQ(start.programEnded, 1);
     }
+    EXPECT_DOUBLE_EQ(stored(settings::MonthlyFee).toDouble(), 40);
     Start start(services());
-    EXPECT_DOUBLE_EQ(start.session.monthlyFee, 40);
     start.choose("unitNameAction");
     start.box(2)->setText(QStringLiteral("城关广电站"));
     prompts.expectMessage(QStringLiteral("个性化设计窗口成功"), PromptIcon::None, QStringLiteral("好消息："));

@@ -2,7 +2,7 @@
 
 #include "subscribers/addresssort.h"
 #include "subscribers/subscriberfixture.h"
-#include "subscribers/ui/fakemainview.h"
+#include "support/fakemainview.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +21,11 @@ protected:
                          {QStringLiteral("乙"), QStringLiteral("东庄")},
                          {QStringLiteral("丙"), QStringLiteral("北关")}});
         f.writeTreeCache();
-        f.session.currentRecord = 3;
+        f.office->setCurrentRecord(3);
         f.db().go(3);
     }
     test::SubscriberFixture f;
-    test::FakeMainView view{f.session};
+    test::FakeMainView view{*f.office};
 };
 
 } // namespace
@@ -34,7 +34,7 @@ TEST_F(SortCommand, NoChangesNothing)
 {
     const QByteArray before = f.files.readAll(f.file(files::kSubscribers));
     f.prompts.expectQuestion(kQuestion, false);
-    sortByAddressCommand(f.session, view);
+    sortByAddressCommand(f.services, *f.office, view);
     EXPECT_EQ(f.files.readAll(f.file(files::kSubscribers)), before);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     EXPECT_TRUE(view.refreshes.empty());
@@ -45,7 +45,7 @@ TEST_F(SortCommand, NoChangesNothing)
 TEST_F(SortCommand, YesSortsAndRefreshesWithANewTree)
 {
     f.prompts.expectQuestion(kQuestion, true);
-    sortByAddressCommand(f.session, view);
+    sortByAddressCommand(f.services, *f.office, view);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
     EXPECT_FALSE(f.treeCacheExists()) << "tree nodes hold record numbers, which the sort changed";
     ASSERT_EQ(view.refreshes.size(), 1u);
@@ -60,7 +60,7 @@ TEST_F(SortCommand, AFailedSortSaysSoAndChangesNothing)
     ASSERT_FALSE(refusal.isOk());
     f.prompts.expectQuestion(kQuestion, true)
         .expectMessage(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(refusal.message()));
-    sortByAddressCommand(f.session, view);
+    sortByAddressCommand(f.services, *f.office, view);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     EXPECT_TRUE(view.refreshes.empty());
     EXPECT_TRUE(f.treeCacheExists());

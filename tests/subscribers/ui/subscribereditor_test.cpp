@@ -1,8 +1,9 @@
 #include "subscribers/ui/subscribereditor.h"
 
 #include "common/textconv.h"
+#include "session/windowmode.h"
 #include "subscribers/subscriberfixture.h"
-#include "subscribers/ui/fakemainview.h"
+#include "support/fakemainview.h"
 #include "subscribers/ui/subscribercommands.h"
 
 #include <QApplication>
@@ -34,9 +35,8 @@ protected:
     SubscriberEditor &open(int editorMode, int record = 2)
     {
         f.db().go(record);
-        f.session.currentRecord = record;
-        f.session.windowMode = editorMode;
-        editor = std::make_unique<SubscriberEditor>(f.session, view, [this] { ++listsShown; });
+        f.office->setCurrentRecord(record);
+        editor = std::make_unique<SubscriberEditor>(f.services, *f.office, view, editorMode);
         return *editor;
     }
 
@@ -105,9 +105,8 @@ protected:
     }
 
     test::SubscriberFixture f;
-    test::FakeMainView view{f.session};
+    test::FakeMainView view{*f.office};
     std::unique_ptr<SubscriberEditor> editor;
-    int listsShown = 0;
 };
 
 } // namespace
@@ -240,7 +239,6 @@ TEST_F(Editor, EnterChainEndsOnConfirmAddAndTheNextEnterAdds)
     EXPECT_EQ(QApplication::focusWidget(), name);
     EXPECT_EQ(f.column(sub::Name).last(), QStringLiteral("王五"));
     EXPECT_EQ(boxTexts(), QStringList({"", "", "", "", "", "", "", "9", ""}));
-    EXPECT_EQ(f.session.addedCount, 1);
     EXPECT_TRUE(view.refreshes.empty()) << "the main window is refreshed when the editor is left";
 }
 
@@ -310,14 +308,12 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
     EXPECT_TRUE(f.treeCacheExists()) << "no subscriber added yet";
 
     // The title bar's close button leaves the same way.
-    f.session.addedCount = 1;
     open(mode::ModifySubscriber, 3);
     editor->show();
     button("previousButton")->click();
     editor->close();
     ASSERT_EQ(view.refreshes.size(), 2u);
     EXPECT_EQ(view.refreshes[1].currentRecord, 2);
-    EXPECT_FALSE(f.treeCacheExists()) << "subscribers added in this run: the tree is rebuilt";
 }
 
 TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
@@ -446,10 +442,9 @@ TEST_F(Editor, SearchWritesTheListShowsItAndCloses)
     box("nameBox")->setText(QStringLiteral("张"));
     box("addressBox")->setText(QStringLiteral("东庄"));
     button("searchButton")->click();
-    EXPECT_EQ(listsShown, 1);
+    EXPECT_EQ(view.tablesOpened, QStringList{files::kList});
     EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(view.refreshes.empty());
-    EXPECT_EQ(f.session.windowMode, mode::Search);
     Result<std::unique_ptr<RecordDb>> list = RecordDb::open(f.file(files::kList));
     ASSERT_TRUE(list.isOk());
     EXPECT_EQ((*list)->recordCount(), 2) << "the address, the last filled box, decides";
@@ -463,7 +458,7 @@ TEST_F(Editor, SearchWithAllBoxesEmptyTellsAndStaysOpen)
                             QStringLiteral("友情告知："));
     button("searchButton")->click();
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(listsShown, 0);
+    EXPECT_TRUE(view.tablesOpened.isEmpty());
     EXPECT_FALSE(QFile::exists(f.file(files::kList)));
 }
 
@@ -472,11 +467,11 @@ TEST_F(Editor, SearchWithAllBoxesEmptyTellsAndStaysOpen)
 TEST_F(Editor, ModifyAndDeleteRefuseWhenTheMainWindowShowsNoSubscriber)
 {
     for (int record : {1, 5}) {
-        f.db().go(record);
+        f.office->setCurrentRecord(record);
         f.prompts.expectMessage(QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"))
             .expectMessage(QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
-        openSubscriberEditor(f.session, view, mode::ModifySubscriber);
-        openSubscriberEditor(f.session, view, mode::DeleteSubscriber);
+        openSubscriberEditor(f.services, *f.office, view, mode::ModifySubscriber);
+        openSubscriberEditor(f.services, *f.office, view, mode::DeleteSubscriber);
     }
     EXPECT_EQ(f.db().recordCount(), 4);
 }
@@ -495,8 +490,7 @@ TEST_F(Editor, SearchCommandSwitchesTheDetailScrollBarAndOpensModal)
         }
     });
     closer.start(10);
-    openSubscriberEditor(f.session, view, mode::Search);
+    openSubscriberEditor(f.services, *f.office, view, mode::Search);
     EXPECT_TRUE(sawEditor);
     EXPECT_TRUE(view.detailScrollBar);
-    EXPECT_EQ(f.session.windowMode, mode::Search);
 }

@@ -1,7 +1,7 @@
 #include "subscribers/ui/subscribercommands.h"
 
 #include "subscribers/subscriberfixture.h"
-#include "subscribers/ui/fakemainview.h"
+#include "support/fakemainview.h"
 #include "subscribers/villages.h"
 
 #include <QFile>
@@ -19,7 +19,7 @@ protected:
     }
 
     test::SubscriberFixture f;
-    test::FakeMainView view{f.session};
+    test::FakeMainView view{*f.office};
 };
 
 const QString kHasSubscribers = QStringLiteral("目前该村名下尚有用户,暂不能删除");
@@ -32,7 +32,7 @@ TEST_F(VillageCommands, RegisterWritesTheVillageAndAppendsItsNode)
     f.writeTreeCache();
     f.prompts.expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄")})
         .expectMessage(QStringLiteral("您输入的东庄村名已录入"));
-    registerVillageCommand(f.session, view);
+    registerVillageCommand(f.services, view);
 
     EXPECT_TRUE(f.prompts.shown().front().endsWith(kRegisterVillagePrompt));
     EXPECT_EQ(f.villages(), (QStringList{QStringLiteral("西庄"), QStringLiteral("东庄")}));
@@ -45,8 +45,8 @@ TEST_F(VillageCommands, RegisterDoesNothingWhenCancelledOrEmpty)
     f.writeTreeCache();
     f.prompts.expectInput(QStringLiteral("请输入村名"), {false, QStringLiteral("东庄")})
         .expectInput(QStringLiteral("请输入村名"), {true, QString()});
-    registerVillageCommand(f.session, view);
-    registerVillageCommand(f.session, view);
+    registerVillageCommand(f.services, view);
+    registerVillageCommand(f.services, view);
     EXPECT_FALSE(QFile::exists(f.file(files::kVillages)));
     EXPECT_TRUE(view.appendedVillages.isEmpty());
     EXPECT_TRUE(f.treeCacheExists());
@@ -62,8 +62,8 @@ TEST_F(VillageCommands, RegisterRefusesARegisteredOrUnwritableName)
         .expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄[一组]")})
         .expectMessage(QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
                                       "前后也不能有空格或引号，请换一个写法再注册"));
-    registerVillageCommand(f.session, view);
-    registerVillageCommand(f.session, view);
+    registerVillageCommand(f.services, view);
+    registerVillageCommand(f.services, view);
     EXPECT_EQ(registryBytes(), before);
     EXPECT_TRUE(view.appendedVillages.isEmpty());
     EXPECT_TRUE(f.treeCacheExists());
@@ -75,14 +75,14 @@ TEST_F(VillageCommands, UnregisterRemovesAVillageWithoutSubscribers)
     f.writeTreeCache();
     view.topLevelCount = 2;
     view.selection = {true, false, false, QStringLiteral("东庄")};
-    unregisterVillageCommand(f.session, view);
+    unregisterVillageCommand(f.services, view);
     EXPECT_EQ(f.villages(), QStringList{QStringLiteral("西庄")});
     EXPECT_EQ(view.removedNodes, 1);
     EXPECT_FALSE(f.treeCacheExists());
 
     // The only village left: the file keeps no section.
     view.selection = {true, false, false, QStringLiteral("西庄")};
-    unregisterVillageCommand(f.session, view);
+    unregisterVillageCommand(f.services, view);
     EXPECT_TRUE(IniFile(f.file(files::kVillages)).sections().isEmpty());
     EXPECT_EQ(view.topLevelCount, 0);
 }
@@ -105,7 +105,7 @@ TEST_F(VillageCommands, UnregisterRefusalsLeaveRegistryAndTreeAlone)
     for (const Case &c : cases) {
         view.selection = c.selection;
         f.prompts.expectMessage(c.message);
-        unregisterVillageCommand(f.session, view);
+        unregisterVillageCommand(f.services, view);
     }
     EXPECT_EQ(registryBytes(), before);
     EXPECT_EQ(view.removedNodes, 0);

@@ -1,8 +1,8 @@
 #pragma once
-// A main window stand-in that records what the subscriber commands ask of it.
+// A main window stand-in that records what the commands ask of it.
 
+#include "session/office.h"
 #include "shell/mainview.h"
-#include "session/session.h"
 
 #include <QStringList>
 #include <vector>
@@ -11,10 +11,12 @@ namespace vendrel::test {
 
 class FakeMainView : public MainView {
 public:
-    explicit FakeMainView(Session &session) : m_session(session) {}
+    FakeMainView() = default;
+    // Refreshes note the office's current subscriber.
+    explicit FakeMainView(Office &office) : m_office(&office) {}
 
-    // What the main window showed at each refresh: the kept record number and the
-    // database's current record.
+    // What the main window showed at each refresh: the current subscriber and the
+    // database's cursor.
     struct Refresh {
         int currentRecord;
         int recNo;
@@ -23,16 +25,21 @@ public:
     QStringList appendedVillages;
     int removedNodes = 0;
     int currentShown = 0;
-    int nameChooserShown = 0;
-    QStringList summaries;
+    struct Summary {
+        QString text;
+        SummaryOptions options;
+    };
+    std::vector<Summary> summaries;
     bool detailScrollBar = false;
+    ShownContent shown;
+    QStringList tablesOpened; // list file names, in order
     TreeSelection selection;
     int topLevelCount = 0;
 
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
     {
-        refreshes.push_back({m_session.currentRecord, m_session.subscribers ? m_session.subscribers->recNo() : 0});
+        refreshes.push_back(m_office ? Refresh{m_office->currentRecord(), m_office->subscribers().recNo()} : Refresh{0, 0});
     }
     void showCurrentSubscriber() override { ++currentShown; }
     void appendVillageNode(const QString &name) override
@@ -48,12 +55,13 @@ public:
         selection = {};
     }
     int treeTopLevelCount() const override { return topLevelCount; }
-    void showSummaryText(const QString &text) override { summaries << text; }
-    void showNameChooser() { ++nameChooserShown; }
+    void showSummary(const QString &text, SummaryOptions options) override { summaries.push_back({text, options}); }
     void setDetailVerticalScrollBar(bool on) override { detailScrollBar = on; }
+    ShownContent shownContent() const override { return shown; }
+    void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
 
 private:
-    Session &m_session;
+    Office *m_office = nullptr;
 };
 
 } // namespace vendrel::test

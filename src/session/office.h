@@ -1,0 +1,55 @@
+#pragma once
+// The open office: what a run has from the login to its end. The subscriber
+// database (open exclusively, never absent), the settings fixed by the login, the
+// current subscriber and the receipt grid. The main window owns it; windows and
+// commands get it by reference, rules get only the pieces they use.
+//
+// The current subscriber is the household last shown, kept by record number. The
+// database cursor is not that household: scans (lists, searches, the tree) move
+// the cursor freely and never change the current subscriber. A command that acts
+// on "the current subscriber" starts from atCurrent().
+
+#include "printing/printgrid.h"
+#include "session/runsettings.h"
+#include "storage/recorddb.h"
+
+#include <memory>
+
+namespace vendrel {
+
+class Office {
+public:
+    // The receipt grid's size: 6 rows by 4 columns.
+    static constexpr int kReceiptRows = 6;
+    static constexpr int kReceiptColumns = 4;
+    // The first subscriber: record 1 is the system record.
+    static constexpr int kFirstSubscriber = 2;
+
+    // subscribers must be open; a null database is a programmer error.
+    Office(std::unique_ptr<RecordDb> subscribers, RunSettings settings);
+
+    Office(const Office &) = delete;
+    Office &operator=(const Office &) = delete;
+
+    const RunSettings &settings() const { return m_settings; }
+
+    // The database for scans: its cursor is anyone's to move.
+    RecordDb &subscribers() { return *m_subscribers; }
+    // The database positioned on the current subscriber (past the end when that
+    // record is gone).
+    RecordDb &atCurrent();
+
+    int currentRecord() const { return m_current; }
+    // Only what shows a household to the operator makes it current.
+    void setCurrentRecord(int record) { m_current = record; }
+
+    PrintGrid &receiptGrid() { return m_receiptGrid; }
+
+private:
+    std::unique_ptr<RecordDb> m_subscribers;
+    const RunSettings m_settings;
+    int m_current = kFirstSubscriber;
+    PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
+};
+
+} // namespace vendrel

@@ -1,0 +1,17 @@
+#pragma once
+// The settings a run works with, fixed by the login: the settings database is
+// closed then, and nothing changes them until the program ends.
+
+#include <QString>
+
+namespace vendrel {
+
+struct RunSettings {
+    double monthlyFee = 0;
+    double arrearsThreshold = 0;
+    QString unitName;
+    // Who logged in: "管理员", "操作员1" or "操作员2".
+    QString role;
+};
+
+} // namespace vendrel
