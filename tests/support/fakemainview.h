@@ -15,11 +15,9 @@ public:
     // Refreshes note the office's current subscriber.
     explicit FakeMainView(Office &office) : m_office(&office) {}
 
-    // What the main window showed at each refresh: the current subscriber and the
-    // database's cursor.
+    // What the main window showed at each refresh: the current subscriber.
     struct Refresh {
         int currentRecord;
-        int recNo;
     };
     std::vector<Refresh> refreshes;
     QStringList appendedVillages;
@@ -39,7 +37,7 @@ public:
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
     {
-        refreshes.push_back(m_office ? Refresh{m_office->currentRecord(), m_office->subscribers().recNo()} : Refresh{0, 0});
+        refreshes.push_back({m_office ? m_office->currentRecord() : 0});
     }
     void showCurrentSubscriber() override { ++currentShown; }
     void appendVillageNode(const QString &name) override

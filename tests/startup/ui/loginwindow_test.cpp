@@ -68,7 +68,7 @@ public:
 
 class LoginWindowTest : public test::SettingsFixture {
 protected:
-    Services services() { return SettingsFixture::services; }
+    const Services &services() const { return SettingsFixture::services; }
     void settingsReady(test::SettingsValues v = {30, 100, {}, test::hashed("a"), test::hashed("b"), test::hashed("c")})
     {
         writeSettings(v);

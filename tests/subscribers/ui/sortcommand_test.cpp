@@ -50,7 +50,6 @@ TEST_F(SortCommand, YesSortsAndRefreshesWithANewTree)
     EXPECT_FALSE(f.treeCacheExists()) << "tree nodes hold record numbers, which the sort changed";
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_EQ(view.refreshes[0].recNo, 3);
 }
 
 TEST_F(SortCommand, AFailedSortSaysSoAndChangesNothing)

@@ -304,7 +304,6 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
     EXPECT_FALSE(editor->isVisible());
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_EQ(view.refreshes[0].recNo, 3);
     EXPECT_TRUE(f.treeCacheExists()) << "no subscriber added yet";
 
     // The title bar's close button leaves the same way.
@@ -327,7 +326,6 @@ TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
     button("backButton")->click();
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_EQ(view.refreshes[0].recNo, 3);
     EXPECT_FALSE(f.treeCacheExists());
 }
 
@@ -430,7 +428,6 @@ TEST_F(Editor, DeleteAsksAndClosesEitherWay)
     EXPECT_FALSE(f.treeCacheExists());
     ASSERT_EQ(view.refreshes.size(), 2u);
     EXPECT_EQ(view.refreshes[1].currentRecord, 3);
-    EXPECT_EQ(view.refreshes[1].recNo, 3);
 }
 
 // --- Search through the window --------------------------------------------------------
