@@ -57,7 +57,6 @@ public:
     int treeTopLevelCount() const;
 
     QTextEdit *detailBox() const { return m_detail; }
-    ReceiptGridView *receiptGrid() const { return m_receiptGrid; }
     QPushButton *continueButton() const { return m_continue; }
     QPushButton *nextPageButton() const { return m_nextPage; }
     QPushButton *ledgerDetailButton(int n) const { return m_ledgerButtons[n - 1]; } // 1..4

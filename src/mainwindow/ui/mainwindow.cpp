@@ -8,7 +8,6 @@
 #include "mainwindow/ui/commandmap.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
-#include "printing/ui/receiptgridview.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "startup/dailybackup.h"
