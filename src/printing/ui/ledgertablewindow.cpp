@@ -116,7 +116,8 @@ void LedgerTableWindow::saveTable()
 
 void LedgerTableWindow::printPreview()
 {
-    QtPrinter(m_services.locations, m_services.clock, this).previewGrid(m_grid);
+    if (Status shown = QtPrinter(m_services.locations, m_services.clock, this).previewGrid(m_grid); !shown)
+        m_services.prompts.message(QStringLiteral("打印预览失败：") + shown.message(), PromptIcon::Warning);
 }
 
 void LedgerTableWindow::releaseList()

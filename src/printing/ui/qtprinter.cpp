@@ -101,16 +101,16 @@ private:
 
 Status cannotPrint()
 {
-    return Status::error(QStringLiteral("无法开始打印，请检查打印机。"));
+    return Status::error(StatusCode::Io, QStringLiteral("无法开始打印，请检查打印机。"));
 }
 
 Result<PrintedTo> finished(QPrinter &printer, PrintedTo to, int pages)
 {
     to.pages = pages;
     if (printer.printerState() == QPrinter::Error)
-        return Status::error(QStringLiteral("打印出错，请检查打印机。"));
+        return Status::error(StatusCode::Io, QStringLiteral("打印出错，请检查打印机。"));
     if (to.toFile && !QFileInfo::exists(to.where))
-        return Status::error(QStringLiteral("无法写入文件 ") + to.where);
+        return Status::error(StatusCode::Io, QStringLiteral("无法写入文件 ") + to.where);
     return to;
 }
 
@@ -137,7 +137,7 @@ Result<PrintedTo> QtPrinter::chooseOutput(QPrinter &printer) const
     }
     const QString folder = m_locations.file(pdfFolderName());
     if (!QDir().mkpath(folder))
-        return Status::error(QStringLiteral("无法建立文件夹 ") + folder);
+        return Status::error(StatusCode::Io, QStringLiteral("无法建立文件夹 ") + folder);
     const QString stamp = m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = QDir(folder).filePath(stamp + QStringLiteral(".pdf"));
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -157,7 +157,7 @@ Result<PrintedTo> QtPrinter::printGrid(const PrintGrid &grid)
     const GridPages pages(grid, printer);
     const QList<int> selected = pages.selectedPages();
     if (selected.isEmpty())
-        return Status::error(QStringLiteral("没有要打印的页。"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("没有要打印的页。"));
 
     PrintProgress progress(m_parent, int(selected.size()));
     QPainter painter;
@@ -173,10 +173,12 @@ Result<PrintedTo> QtPrinter::printGrid(const PrintGrid &grid)
     return finished(printer, *output, int(selected.size()));
 }
 
-void QtPrinter::previewGrid(const PrintGrid &grid)
+Status QtPrinter::previewGrid(const PrintGrid &grid)
 {
     QPrinter printer(QPrinter::HighResolution);
-    chooseOutput(printer);
+    // The preview prints where a print would go: without that place it would print nowhere.
+    if (Result<PrintedTo> output = chooseOutput(printer); !output)
+        return output.status();
     applyPageSettings(printer, grid.printSettings());
     QPrintPreviewDialog dialog(&printer, m_parent);
     dialog.setObjectName(QStringLiteral("printPreview"));
@@ -192,6 +194,7 @@ void QtPrinter::previewGrid(const PrintGrid &grid)
         }
     });
     dialog.exec();
+    return Status::ok();
 }
 
 Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontFamily, int pointSize)

@@ -27,8 +27,9 @@ public:
     Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize) override;
 
     // The grid's pages on screen in a preview window, from where they can be
-    // printed to the same destination.
-    void previewGrid(const PrintGrid &grid);
+    // printed to the same destination. Refused, without a window, when there is
+    // neither a printer nor a folder for the PDF file.
+    Status previewGrid(const PrintGrid &grid);
 
     // The folder PDF files are written to.
     static QString pdfFolderName();

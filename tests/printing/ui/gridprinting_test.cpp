@@ -8,8 +8,12 @@
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -57,6 +61,28 @@ protected:
         return QDir::fromNativeSeparators(result->where);
     }
 };
+
+TEST_F(GridPrinting, PreviewWithNowhereToPrintIsRefusedWithoutAWindow)
+{
+    QFile blocker(dir.file(QtPrinter::pdfFolderName())); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    bool windowOpened = false;
+    QTimer closer; // dies with the test when no window came
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            windowOpened = true;
+            shown->reject();
+        }
+    });
+    closer.start(0);
+    PrintGrid grid(6, 4);
+    layOutReceipt(grid);
+    const Status status = printer.previewGrid(grid);
+    EXPECT_EQ(status.code(), StatusCode::Io);
+    EXPECT_FALSE(windowOpened);
+}
 
 TEST_F(GridPrinting, ReceiptGoesIntoADatedPdfFileWithItsCells)
 {
