@@ -17,9 +17,12 @@ namespace {
 
 const Notice kEmptyName{QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")};
 
-bool villageRegistered(const Session &session, const QString &address)
+Result<bool> villageRegistered(const Session &session, const QString &address)
 {
-    return passesVillageCheck(address, readVillages(session.file(files::kVillages)));
+    const Result<QStringList> villages = readVillages(session.services.files, session.file(files::kVillages));
+    if (!villages)
+        return villages.status();
+    return passesVillageCheck(address, *villages);
 }
 
 Notice plain(const QString &text)
@@ -124,7 +127,10 @@ EditResult addSubscriber(Session &session, const SubscriberForm &form)
 {
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(session, form.address))
+    const Result<bool> registered = villageRegistered(session, form.address);
+    if (!registered)
+        return refused(registered.message());
+    if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))};
     if (!session.subscribers)
@@ -156,7 +162,10 @@ EditResult modifySubscriber(Session &session, const SubscriberForm &form)
     // A record without a name would drop out of the scans that skip the system record.
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(session, form.address))
+    const Result<bool> registered = villageRegistered(session, form.address);
+    if (!registered)
+        return refused(registered.message());
+    if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"))};
 

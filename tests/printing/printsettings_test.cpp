@@ -18,7 +18,8 @@ namespace {
 class PrintLayoutTest : public ::testing::Test {
 protected:
     TempDir dir;
-    IniFile ini{dir.file(QStringLiteral("peizi.ini"))};
+    LocalFileSystem fs;
+    IniFile ini{fs, dir.file(QStringLiteral("peizi.ini"))};
 
     void writeFile(const QString &text)
     {
