@@ -77,7 +77,7 @@ TEST_F(PrintCommands, ConfirmingWithoutChangesWritesAllTwelveKeys)
     answerDialog("ok", [](QDialog &d) { saveForALook(d, QStringLiteral("printsettings.png")); });
     printSettingsCommand(session, receipt.grid(), &mainWindow);
     IniFile ini(fs, iniPath());
-    EXPECT_EQ(ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
+    EXPECT_EQ(*ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
                                            "dyqs", "dyjs", "dyhs", "dybgx"}));
     EXPECT_EQ(ini.read(QStringLiteral("dyzb"), QStringLiteral("dyzb")), QStringLiteral("50"));
     EXPECT_EQ(ini.read(QStringLiteral("dysf"), QStringLiteral("dysf")), QStringLiteral("100"));
