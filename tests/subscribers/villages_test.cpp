@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "subscribers/subscriberfixture.h"
+#include "support/faultyfilesystem.h"
 
 #include <QFile>
 
@@ -134,10 +135,28 @@ TEST(VillageRegistry, ReadingTakesEachSectionsYyInFileOrder)
     file.close();
     LocalFileSystem fs;
     const IniFile ini(fs, path);
+    const QStringList sections = *ini.sections();
     QStringList each;
-    for (const QString &section : *ini.sections())
+    for (const QString &section : sections)
         each << ini.read(section, kVillageKey);
     EXPECT_EQ(*readVillages(fs, path), each);
     EXPECT_EQ(*readVillages(fs, path), (QStringList{QStringLiteral("东庄"), QString(), QStringLiteral("Ab村"), QStringLiteral("西庄")}));
     EXPECT_TRUE(readVillages(fs, dir.file(QStringLiteral("missing.ini")))->isEmpty());
+}
+
+TEST(VillageRegistry, AnUnreadableRegistryIsReportedNotReadAsEmpty)
+{
+    test::SubscriberFixture f;
+    const QString path = f.file(files::kVillages);
+    f.registerVillages({QStringLiteral("东庄")});
+    const QByteArray before = bytesOf(path);
+    test::FaultyFileSystem unreadable;
+    unreadable.failOn(test::FaultyFileSystem::Op::ReadAll, files::kVillages);
+
+    EXPECT_EQ(readVillages(unreadable, path).code(), StatusCode::Io);
+    const Status registered = registerVillage(unreadable, path, QStringLiteral("西庄"));
+    EXPECT_EQ(registered.code(), StatusCode::Io);
+    EXPECT_TRUE(registered.message().contains(QStringLiteral("无法读取"))) << registered.message().toStdString();
+    EXPECT_EQ(unregisterVillage(unreadable, path, QStringLiteral("东庄")).code(), StatusCode::Io);
+    EXPECT_EQ(bytesOf(path), before);
 }
