@@ -58,7 +58,8 @@ Result<StartSettings> loadSettings(const QString &settingsPath)
 
 StartOutcome startProgram(const Services &services, StartSettings &settings)
 {
-    makeDailyBackup(services.files, services.locations, services.clock.today());
+    if (Status backup = makeDailyBackup(services.files, services.locations, services.clock.today()); !backup)
+        services.prompts.message(backup.message(), PromptIcon::Warning, QStringLiteral("警告："));
     if (!services.files.exists(services.file(files::kSettings)))
         return firstRun(services);
     Result<StartSettings> loaded = loadSettings(services.file(files::kSettings));

@@ -17,9 +17,12 @@ namespace {
 
 const Notice kEmptyName{QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")};
 
-bool villageRegistered(const Services &services, const QString &address)
+Result<bool> villageRegistered(const Services &services, const QString &address)
 {
-    return passesVillageCheck(address, readVillages(services.file(files::kVillages)));
+    const Result<QStringList> villages = readVillages(services.files, services.file(files::kVillages));
+    if (!villages)
+        return villages.status();
+    return passesVillageCheck(address, *villages);
 }
 
 Notice plain(const QString &text)
@@ -123,7 +126,10 @@ EditResult addSubscriber(const Services &services, RecordDb &db, const Subscribe
 {
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(services, form.address))
+    const Result<bool> registered = villageRegistered(services, form.address);
+    if (!registered)
+        return refused(registered.message());
+    if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))};
 
@@ -151,7 +157,10 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
     // A record without a name would drop out of the scans that skip the system record.
     if (form.name.isEmpty())
         return {EditOutcome::EmptyName, kEmptyName};
-    if (!villageRegistered(services, form.address))
+    const Result<bool> registered = villageRegistered(services, form.address);
+    if (!registered)
+        return refused(registered.message());
+    if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"))};
 

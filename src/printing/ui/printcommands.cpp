@@ -30,14 +30,14 @@ void connectPrintCommands(CommandTable &commands, const Services &services, Offi
 
 void loadPrintLayout(const Services &services, PrintGrid &receiptGrid)
 {
-    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(services.file(files::kPrintLayout))));
+    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(services.files, services.file(files::kPrintLayout))));
 }
 
 void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWidget *parent)
 {
     if (!editPrintSettings(receiptGrid, parent))
         return;
-    IniFile ini(services.file(files::kPrintLayout));
+    IniFile ini(services.files, services.file(files::kPrintLayout));
     writePrintLayout(ini, receiptGrid.printSettings());
 }
 

@@ -36,7 +36,7 @@ void registerVillageCommand(const Services &services, MainView &view)
     if (!answer.confirmed || answer.text.isEmpty())
         return;
     const QString village = answer.text;
-    if (Status s = registerVillage(services.file(files::kVillages), village); !s) {
+    if (Status s = registerVillage(services.files, services.file(files::kVillages), village); !s) {
         prompts.message(s.message());
         return;
     }
@@ -58,7 +58,7 @@ void unregisterVillageCommand(const Services &services, MainView &view)
         prompts.message(kVillageHasSubscribers);
         return;
     }
-    if (Status s = unregisterVillage(services.file(files::kVillages), node.text); !s) {
+    if (Status s = unregisterVillage(services.files, services.file(files::kVillages), node.text); !s) {
         prompts.message(s.message());
         return;
     }
