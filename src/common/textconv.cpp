@@ -65,6 +65,18 @@ QString numberText(double value)
     return QString::fromLatin1(buffer, end.ptr - buffer);
 }
 
+QString sumText(double sum)
+{
+    if (!std::isfinite(sum))
+        return QStringLiteral("0");
+    QString text = QString::number(sum, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 QString valueText(const QVariant &value)
 {
     switch (value.typeId()) {

@@ -24,6 +24,10 @@ std::optional<QDateTime> parseDate(const QString &text);
 // every digit (13812345678); others below 2^24 show at single-float precision,
 // the precision amounts are stored in (a stored 12.3 shows 12.3).
 QString numberText(double value);
+// A sum of amounts, to the fen: rounded to two decimals, trailing zeros dropped,
+// no thousands separators (999999.99, 200000.07, 30.5, 0). Sums are doubles and
+// must not be squeezed into the single-float form of one stored value.
+QString sumText(double sum);
 // Text of any stored value: dates as date text, numbers as numberText.
 QString valueText(const QVariant &value);
 

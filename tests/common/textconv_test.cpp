@@ -96,6 +96,28 @@ TEST(NumberText, ShortestDecimalWithoutSeparators)
         EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.text;
 }
 
+TEST(SumText, ExactToTheFen)
+{
+    const struct {
+        double sum;
+        const char *text;
+    } cases[] = {
+        {999999.99, "999999.99"},
+        {200000.07, "200000.07"},
+        {30.5, "30.5"},
+        {0, "0"},
+        {-0.001, "0"},
+        {-12.5, "-12.5"},
+        {0.1 + 0.2, "0.3"},
+        {double(12.3f) * 10, "123"}, // ten stored 12.3s
+        {12345678.9, "12345678.9"},
+        {1234567890.126, "1234567890.13"},
+        {1652418.4, "1652418.4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sumText(c.sum), QString::fromLatin1(c.text)) << c.text;
+}
+
 TEST(ValueText, DatesAsDateTextAndNumbersAsNumberText)
 {
     EXPECT_EQ(valueText(QVariant(at(2009, 1, 5))), QStringLiteral("2009年1月5日"));
