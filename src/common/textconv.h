@@ -16,8 +16,10 @@ bool isEmptyDate(const QDateTime &date);
 QString dateText(const QDate &date);
 QString dateText(const QDateTime &dateTime);
 
-// Eight digits (20020101) or the 年月日 form; an empty (or blank) text gives the
-// empty date. Anything else is not a date: std::nullopt, so callers can refuse it.
+// Eight digits (20020101), the 年月日 form, or year-month-day with dashes or
+// slashes (2002-01-01, 2002/1/1); an empty (or blank) text gives the empty date.
+// Anything else, an impossible date too, is not a date: std::nullopt, so callers
+// can refuse it.
 std::optional<QDateTime> parseDate(const QString &text);
 
 // Shortest decimal form, no thousands separators: 0, 36, 12.5. Whole numbers show

@@ -30,7 +30,7 @@ TEST(DateText, WritesYearMonthDayWithoutLeadingZeros)
     EXPECT_EQ(dateText(QDate()), QStringLiteral("100年1月1日"));
 }
 
-TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
+TEST(ParseDate, AcceptsEightDigitsTheDateTextFormDashesAndSlashes)
 {
     const struct {
         const char *text;
@@ -42,6 +42,10 @@ TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
         {"2009年1月5日", at(2009, 1, 5)},
         {"2009年01月05日", at(2009, 1, 5)},
         {"2008年2月29日", at(2008, 2, 29)},
+        {"2026-03-05", at(2026, 3, 5)},
+        {"2026/3/5", at(2026, 3, 5)},
+        {"2026-3-05", at(2026, 3, 5)},
+        {"2026/12/31", at(2026, 12, 31)},
         {"", emptyDate()},
         {"   ", emptyDate()},
         {"100年1月1日", emptyDate()},
@@ -55,7 +59,8 @@ TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
 
 TEST(ParseDate, RefusesEverythingElse)
 {
-    for (const char *text : {"20090231", "20091301", "20090100", "2009-01-05", "2009/1/5", "2009015",
+    for (const char *text : {"20090231", "20091301", "20090100", "2009-02-29", "2009/13/1", "2009/1/0", "2009-1/5",
+                             "2009-001-05", "09-1-5", "2009.1.5", "2009-1-5-", "2009015",
                              "200901051", "2009年2月29日", "2009年1月", "2009年1月5", "abc", "0",
                              "２００９０１０５", "2009年 1月5日"})
         EXPECT_FALSE(parseDate(QString::fromUtf8(text)).has_value()) << text;
