@@ -400,6 +400,8 @@ TEST_F(LoginWindowTest, RendersBothLayouts)
     QMenu *menu = start.find<QMenu>("settingsMenu");
     menu->adjustSize();
     EXPECT_TRUE(menu->grab().save(out.arg("menu")));
+    start.choose("monthlyFeeAction");
+    EXPECT_TRUE(start.window->grab().save(out.arg("setting")));
     start.choose("adminPasswordAction");
     EXPECT_TRUE(start.window->grab().save(out.arg("password")));
     for (QWidget *child : start.window->findChildren<QWidget *>()) {
