@@ -59,9 +59,10 @@ LedgerTableWindow::LedgerTableWindow(Session &session, QWidget *mainWindow, cons
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // An unreadable list shows as an empty table with its total row.
+    // An unreadable list shows as an empty table with its total row (and a save of
+    // it reports "转换失败"), so the failure needs no message of its own here.
     m_listPath = session.file(listFileName);
-    m_grid.setSourceFile(m_listPath);
+    (void)m_grid.setSourceFile(m_listPath);
     appendTotalRow(m_grid);
     m_table->fitColumnsToContents();
     fitTotalRow();
@@ -145,7 +146,7 @@ void LedgerTableWindow::releaseList()
     if (m_released)
         return;
     m_released = true;
-    m_grid.setSourceFile({});
+    (void)m_grid.setSourceFile({}); // no source: nothing is opened, nothing can fail
     const QString list = m_session.file(files::kList);
     m_session.services.files.setHidden(list, true);
     RecordDb::removeFiles(list);

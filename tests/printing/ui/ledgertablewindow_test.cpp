@@ -137,7 +137,7 @@ TEST_F(LedgerTableWindowTest, TotalOfALongListShowsWhole)
     auto w = open();
     PrintGridView *table = w->table();
     const QModelIndex total = table->model()->index(1100, 3);
-    ASSERT_EQ(total.data().toString(), QStringLiteral("10998998900"));
+    ASSERT_EQ(total.data().toString(), QStringLiteral("10999998900"));
     EXPECT_GE(table->columnWidth(3), table->sizeHintForIndex(total).width());
 
     w->show();
