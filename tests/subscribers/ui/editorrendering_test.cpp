@@ -6,10 +6,12 @@
 #include "subscribers/subscriberfixture.h"
 #include "subscribers/ui/fakemainview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QThread>
 
 using namespace vendrel;
 
@@ -41,13 +43,17 @@ TEST(EditorRendering, RefusalLeavesTheFocusInTheRefusedBox)
     f.session.windowMode = mode::AddSubscriber;
     SubscriberEditor editor(f.session, view, {});
     editor.show();
-    editor.activateWindow();
+    QApplication::setActiveWindow(&editor);
+    for (int i = 0; i < 200 && !editor.isActiveWindow(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     editor.findChild<QLineEdit *>(QStringLiteral("nameBox"))->setText(QStringLiteral("张三"));
     editor.findChild<QLineEdit *>(QStringLiteral("addressBox"))->setText(QStringLiteral("东庄"));
     editor.findChild<QLineEdit *>(QStringLiteral("phoneBox"))->setText(QStringLiteral("0371-61二3456"));
     f.prompts.expectMessage(QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
     editor.findChild<QPushButton *>(QStringLiteral("confirmAddButton"))->click();
-    EXPECT_EQ(editor.focusWidget()->objectName(), QStringLiteral("phoneBox"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("phoneBox"));
     EXPECT_TRUE(editor.grab().save(QDir(out).filePath(QStringLiteral("editor-refused.png"))));
     editor.reject();
 }
