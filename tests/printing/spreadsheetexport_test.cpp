@@ -9,6 +9,7 @@
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +30,13 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// __FILE__ is relative when ccache's base_dir rewrites the path: then it is relative
+// to the build folder the compiler ran in, the parent of this program's folder.
 QString dataFile(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+    const QString source = QString::fromUtf8(__FILE__);
+    const QDir compiledIn(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    return QFileInfo(compiledIn.filePath(source)).dir().filePath(QStringLiteral("data/") + name);
 }
 
 class SpreadsheetExport : public ::testing::Test {
