@@ -1,6 +1,6 @@
 #include "platform/ui/applicationsetup.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -8,8 +8,9 @@ namespace vendrel {
 
 Status setUpApplication(QCoreApplication &app)
 {
+    // The name only: a display name set on its own is appended to every window title
+    // on Windows and X11 ("Vendrel4.6 - Vendrel"). Unset, it is the application name.
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kProgramName));
 
     // The interface is Chinese whatever the system's language.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
