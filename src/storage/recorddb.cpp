@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <QtEndian>
 #include <algorithm>
 #include <set>
@@ -99,12 +100,24 @@ private:
     std::multiset<QString> m_paths; // a pair open twice (shared) is in it twice
 };
 
-// A file carrying the read-only mark (or one this process may not write).
+// A file carrying the read-only mark (or one this process may not write). The
+// mark counts even for a user allowed to write anything.
 bool isReadOnly(const QFileInfo &info)
 {
-    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup
-                          | QFileDevice::WriteOther;
+    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & writable);
+}
+
+// Whether one file of a pair loads as an SQLite database on its own. Read-only:
+// it only tells which file of a pair that failed to open is the damaged one.
+bool loadsAlone(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 // An SQLite file starts with this text and its page size, and is whole pages long.
@@ -249,32 +262,48 @@ Result<std::unique_ptr<RecordDb>> RecordDb::openPair(const QString &mainPath, co
     if (stored::openFile(mainPath, false, &db->m_db) != SQLITE_OK)
         return db->readError();
     sqlite3_extended_result_codes(db->m_db, 1);
-    if (Status s = db->attachMemo(mode); !s)
-        return s;
-    if (mode == ShareMode::Exclusive) {
-        // SQLite falls back to reading a file it may not write; exclusive use needs both written.
-        for (const auto &[schema, path] : {std::pair{"main", mainPath}, std::pair{"memo", memoPath}})
-            if (sqlite3_db_readonly(db->m_db, schema) == 1)
-                return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
-    }
-    // Read the schema inside the transaction that takes the locks: a file that turns
-    // out not to be ours is left exactly as it was (the rollback writes nothing).
-    if (Status s = db->exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
-        return db->readError();
-    Status status = db->loadSchema();
-    if (status)
-        status = db->loadRowids();
-    if (status)
-        status = db->checkFiles();
-    if (status && !db->exec("COMMIT"))
-        status = db->readError();
+    Status status = db->load(mode);
     if (!status) {
-        // Only reads happened: nothing to undo, and a failing rollback changes no file.
-        (void)db->exec("ROLLBACK");
+        db.reset();
+        // SQLite reports a damaged file at whichever statement meets it first, which
+        // may be one about the other file of the pair.
+        if (status.code() == StatusCode::Damaged) {
+            for (const QString &file : {mainPath, memoPath})
+                if (!loadsAlone(file))
+                    return Status::error(StatusCode::Damaged,
+                                         QStringLiteral("无法读取 %1: 文件已损坏或不是本系统的数据库").arg(file));
+        }
         return status;
     }
     db->m_registeredFiles = OpenFiles::instance().add({mainPath, memoPath});
     return db;
+}
+
+// Attaches the memo file, takes the locks and reads the field list and the record ids.
+Status RecordDb::load(ShareMode mode)
+{
+    if (Status s = attachMemo(mode); !s)
+        return s;
+    if (mode == ShareMode::Exclusive) {
+        // SQLite falls back to reading a file it may not write; exclusive use needs both written.
+        for (const auto &[schema, path] : {std::pair{"main", m_path}, std::pair{"memo", m_memoPath}})
+            if (sqlite3_db_readonly(m_db, schema) == 1)
+                return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
+    }
+    // Read the schema inside the transaction that takes the locks: a file that turns
+    // out not to be ours is left exactly as it was (the rollback writes nothing).
+    if (Status s = exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
+        return readError();
+    Status status = loadSchema();
+    if (status)
+        status = loadRowids();
+    if (status)
+        status = checkFiles();
+    if (status && !exec("COMMIT"))
+        status = readError();
+    if (!status)
+        (void)exec("ROLLBACK"); // only reads happened: nothing to undo, and no file changes
+    return status;
 }
 
 // What the file system already tells about the two files, before SQLite is asked.

@@ -167,6 +167,7 @@ private:
     // open() without finishing a swap; the memo file may be given (a swap half done).
     static Result<std::unique_ptr<RecordDb>> openPair(const QString &mainPath, const QString &memoPath,
                                                       ShareMode mode);
+    Status load(ShareMode mode);
     Status attachMemo(ShareMode mode);
     Status refuseUnusable(ShareMode mode) const;
     Status loadSchema();
