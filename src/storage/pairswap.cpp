@@ -61,6 +61,15 @@ Status replacePair(const QString &fromMain, const QString &toMain)
         Result<std::unique_ptr<RecordDb>> check = RecordDb::open(fromMain, ShareMode::Exclusive);
         if (!check)
             return check.status();
+        // What would stop the swap once its intent is written stops it now: a live
+        // pair that is in use, damaged or of other fields.
+        if (QFile::exists(toMain) || QFile::exists(RecordDb::memoPathFor(toMain))) {
+            Result<std::unique_ptr<RecordDb>> live = RecordDb::open(toMain, ShareMode::Exclusive);
+            if (!live)
+                return live.status();
+            if (!sameFields((*live)->fields(), (*check)->fields()))
+                return Status::error(StatusCode::RefusedInput, QStringLiteral("%1 的字段与 %2 不符").arg(fromMain, toMain));
+        }
     }
     if (!syncFile(fromMain) || !syncFile(RecordDb::memoPathFor(fromMain)))
         return Status::error(StatusCode::Io, QStringLiteral("无法写入磁盘: %1").arg(fromMain));
@@ -102,11 +111,13 @@ Status finishPendingSwaps(const QString &toMain)
         Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(fromMain, fromMemo, ShareMode::Exclusive);
         if (!incoming)
             return refuse(incoming.message());
-        Result<std::unique_ptr<RecordDb>> live = RecordDb::openPair(toMain, toMemo, ShareMode::Exclusive);
-        if (!live) // damaged files are never replaced unasked, nor files another program holds
-            return refuse(live.message());
-        if (!sameFields((*live)->fields(), (*incoming)->fields()))
-            return refuse(QStringLiteral("%1 的字段与原数据不符").arg(fromMain));
+        if (QFile::exists(toMain) || QFile::exists(toMemo)) {
+            Result<std::unique_ptr<RecordDb>> live = RecordDb::openPair(toMain, toMemo, ShareMode::Exclusive);
+            if (!live) // damaged files are never replaced unasked, nor files another program holds
+                return refuse(live.message());
+            if (!sameFields((*live)->fields(), (*incoming)->fields()))
+                return refuse(QStringLiteral("%1 的字段与原数据不符").arg(fromMain));
+        }
     } else if (QFile::exists(fromMemo)) {
         // The main file has moved: it must make a whole pair with the memo file still to move.
         Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(toMain, fromMemo, ShareMode::Exclusive);

@@ -353,6 +353,34 @@ TEST_F(RecordFilesTest, ReplacePairRefusesBadArguments)
     EXPECT_EQ(db->recordCount(), 1);
 }
 
+// A swap that could not be finished would leave an intent that blocks every open:
+// it is refused before the intent is written.
+TEST_F(RecordFilesTest, ReplacePairWritesNoIntentItCannotFinish)
+{
+    const QString tep = dir.file(QStringLiteral("tep.kvf"));
+    const struct {
+        const char *what;
+        std::function<std::unique_ptr<RecordDb>()> prepare; // a handle held during the swap, if any
+    } cases[] = {
+        {"live pair in use", [&] { makePair(tep, 5); return openDb(path); }},
+        {"incoming pair of other fields",
+         [&] {
+             EXPECT_TRUE(RecordDb::create(tep, {{QStringLiteral("名"), FieldType::Text, 30}}, createdTime()).isOk());
+             return std::unique_ptr<RecordDb>();
+         }},
+    };
+    for (const auto &c : cases) {
+        makePair(path, 3);
+        auto held = c.prepare();
+        EXPECT_FALSE(replacePair(tep, path).isOk()) << c.what;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".swap"))) << c.what;
+        held.reset();
+        auto db = openDb(path);
+        ASSERT_TRUE(db) << c.what;
+        EXPECT_EQ(db->recordCount(), 3) << c.what;
+    }
+}
+
 // A swap interrupted at any step is finished by the next open of the target.
 TEST_F(RecordFilesTest, NextOpenFinishesAnInterruptedSwap)
 {
