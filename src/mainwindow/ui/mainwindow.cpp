@@ -2,7 +2,6 @@
 
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
-#include "mainwindow/subscriberdb.h"
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
@@ -13,6 +12,7 @@
 #include "startup/dailybackup.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
+#include "storage/subscriberdb.h"
 
 #include <QCloseEvent>
 #include <QMenu>

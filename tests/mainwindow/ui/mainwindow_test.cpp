@@ -1,8 +1,8 @@
 #include "mainwindow/ui/mainwindowfixture.h"
 
 #include "mainwindow/ui/commandmap.h"
-#include "mainwindow/subscriberdb.h"
 #include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,7 +109,7 @@ TEST_F(MainWindowSetup, ADamagedDatabaseIsNeverReplaced)
     const auto refused = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
     ASSERT_FALSE(refused.isOk());
     prompts.expectMessage(QStringLiteral("用户数据库打不开（本程序可能已在运行，或文件已损坏），程序现在结束。\r\n")
-                          + refused.message());
+                          + refused.message() + QStringLiteral("\r\n") + kRestoreFromBackup);
 
     auto window = openWindow();
 
