@@ -225,7 +225,7 @@ Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &p
                 return s;
         }
         return {};
-    });
+    }, Counting::NoChange); // only the new pair is written
     // Statements that name the attached files go with them.
     for (auto it = m_statements.begin(); it != m_statements.end();)
         it = it->first.contains("target") ? m_statements.erase(it) : std::next(it);

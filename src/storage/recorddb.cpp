@@ -113,7 +113,7 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
         "CREATE TABLE meta(key TEXT PRIMARY KEY, value)",
         "CREATE TABLE fields(no INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, maxlen INTEGER NOT NULL)",
         "INSERT INTO meta VALUES('format', '" + QByteArray(kMainFormat) + "'), ('pair', '" + pair + "'), ('created', "
-            + QByteArray::number(stored::encodeDate(created)) + ")"};
+            + QByteArray::number(stored::encodeDate(created)) + "), ('changes', 0)"};
     QStringList seen;
     for (int k = 1; k <= fields.size(); ++k) {
         const FieldDef &f = fields[k - 1];
@@ -295,6 +295,7 @@ Status RecordDb::loadSchema()
     if (mainPair.toByteArray() != memoPair.toByteArray())
         return Status::error(QStringLiteral("主文件与备注文件不配套: %1").arg(m_path));
     m_created = stored::decodeDate(created.toLongLong());
+    m_pairId = mainPair.toByteArray();
 
     Statement *st = statement("SELECT no, name, type, maxlen FROM main.fields ORDER BY no");
     if (!st)
@@ -340,6 +341,19 @@ Status RecordDb::loadRowids()
         m_rowids.push_back(sqlite3_column_int64(s, 0));
     sqlite3_reset(s);
     return rc == SQLITE_DONE ? Status() : readError();
+}
+
+qint64 RecordDb::changeCounter() const
+{
+    // Read from the file, not kept: in shared use another handle may have written.
+    Statement *st = statement("SELECT value FROM main.meta WHERE key = 'changes'");
+    if (!st)
+        return -1;
+    sqlite3_stmt *s = st->reset();
+    const int rc = sqlite3_step(s);
+    const qint64 changes = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0; // a pair from before the counter: 0
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? changes : -1;
 }
 
 FieldDef RecordDb::field(int k) const

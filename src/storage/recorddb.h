@@ -59,6 +59,12 @@ public:
 
     QString path() const { return m_path; }
     QDateTime created() const { return m_created; }
+    // The identity both files of a pair carry; a copy gets a new one.
+    QByteArray pairIdentity() const { return m_pairId; }
+    // Moves forward with every committed change and survives close and reopen; a
+    // rollback leaves it. A cache built from this pair is current only while the
+    // identity and this counter are what it was built from.
+    qint64 changeCounter() const;
     int fieldCount() const { return int(m_fields.size()); }
     // 1-based; an invalid number gives an empty definition.
     FieldDef field(int k) const;
@@ -117,6 +123,28 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // A transaction that rolls back when it goes out of scope uncommitted:
+    //   RecordDb::Transaction t(db);
+    //   if (!t.status()) return t.status();
+    //   ... writes ...
+    //   return t.commit();
+    class Transaction {
+    public:
+        explicit Transaction(RecordDb &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        // Whether the transaction began; writes go ahead only when it did.
+        const Status &status() const { return m_begun; }
+        Status commit();
+
+    private:
+        RecordDb &m_db;
+        Status m_begun;
+        bool m_open = false;
+    };
+
 private:
     RecordDb() = default;
     struct Statement;
@@ -147,7 +175,10 @@ private:
     Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
     Status insertRecord(qint64 id, const Row &values);
-    Status writeStep(bool severalStatements, const std::function<Status()> &work);
+    enum class Counting { Change, NoChange };
+    Status writeStep(bool severalStatements, const std::function<Status()> &work,
+                     Counting counting = Counting::Change);
+    Status countChange();
     bool transactionLost() const;
     void resyncAfterRollback();
 
@@ -172,6 +203,7 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     QDateTime m_created;
+    QByteArray m_pairId;
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order

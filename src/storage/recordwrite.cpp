@@ -120,13 +120,15 @@ Status RecordDb::insertRecord(qint64 id, const Row &values)
 // Runs work as one commit of its own, or as part of the caller's transaction. Work
 // of several statements is undone to where it began when it fails inside a
 // transaction, so each record operation lands whole or not at all.
-Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work)
+Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work, Counting counting)
 {
     Status status;
     if (!m_inTransaction) {
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return writeError();
         status = work();
+        if (status && counting == Counting::Change)
+            status = countChange();
         if (status && !exec("COMMIT"))
             status = writeError();
         if (!status)
@@ -148,6 +150,13 @@ Status RecordDb::writeStep(bool severalStatements, const std::function<Status()>
     if (!status)
         forgetCache();
     return status;
+}
+
+// Moves the change counter forward, inside the transaction of the change it counts.
+Status RecordDb::countChange()
+{
+    return run("INSERT INTO main.meta(key, value) VALUES('changes', 1)"
+               " ON CONFLICT(key) DO UPDATE SET value = value + 1", {});
 }
 
 // True when SQLite rolled the caller's transaction back by itself after an error.
@@ -320,6 +329,10 @@ Status RecordDb::commit()
         rollback();
         return Status::error(QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
     }
+    if (Status s = countChange(); !s) {
+        rollback();
+        return s;
+    }
     if (Status s = exec("COMMIT"); !s) {
         const Status error = sqlError(QStringLiteral("无法保存 %1").arg(m_path));
         rollback();
@@ -336,6 +349,26 @@ void RecordDb::rollback()
     exec("ROLLBACK");
     m_inTransaction = false;
     resyncAfterRollback();
+}
+
+RecordDb::Transaction::Transaction(RecordDb &db) : m_db(db)
+{
+    m_begun = db.beginTransaction();
+    m_open = m_begun.isOk();
+}
+
+RecordDb::Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+Status RecordDb::Transaction::commit()
+{
+    if (!m_open)
+        return m_begun.isOk() ? Status::error(StatusCode::Failed, QStringLiteral("事务已结束")) : m_begun;
+    m_open = false;
+    return m_db.commit();
 }
 
 } // namespace vendrel
