@@ -30,9 +30,12 @@ MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &d
     auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
     if (!db)
         fail(db.message());
-    const VillageTree tree = VillageTree::build(readVillages(QDir(m_warmDir).filePath(files::kVillages)),
-                                                readSubscriberList(**db, true).addresses);
-    if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree))
+    const QString villages = QDir(m_warmDir).filePath(files::kVillages);
+    const std::optional<TreeStamp> stamp = readTreeStamp(**db, m_files, villages);
+    if (!stamp)
+        fail(QStringLiteral("cannot read the state of the warm office"));
+    const VillageTree tree = VillageTree::build(readVillages(villages), readSubscriberList(**db, true).addresses);
+    if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree, *stamp))
         fail(QStringLiteral("cannot write the tree cache"));
 }
 

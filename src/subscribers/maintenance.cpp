@@ -6,7 +6,6 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
-#include "subscribers/treecache.h"
 #include "subscribers/villages.h"
 
 #include <QRegularExpression>
@@ -137,7 +136,6 @@ EditResult addSubscriber(Session &session, const SubscriberForm &form)
     values->emplace_back(sub::Rollover, emptyDate());
     if (Status s = session.subscribers->add(*values); !s)
         return failed(QStringLiteral("添加失败，请重试(%1)").arg(s.message()));
-    ++session.addedCount;
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
 
@@ -165,7 +163,6 @@ EditResult modifySubscriber(Session &session, const SubscriberForm &form)
         return refused(values.message());
     if (Status s = db.modify(*values); !s)
         return failed(QStringLiteral("修改失败，请重试"));
-    discardTreeCache(session);
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};
 }
 
@@ -175,7 +172,6 @@ EditResult deleteSubscriber(Session &session)
         return refused(s.message());
     if (Status s = session.subscribers->removeCurrent(); !s)
         return failed(QStringLiteral("删除失败，请重试(%1)").arg(s.message()));
-    discardTreeCache(session);
     return {EditOutcome::Written, {QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知：")}};
 }
 

@@ -10,7 +10,6 @@
 #include "session/session.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
-#include "storage/villageregistry.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -186,21 +185,13 @@ void BrowsingDisplay::build()
     setDetailText({});
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
-        const QString cachePath = m_session.file(files::kTreeCache);
-        std::optional<VillageTree> cached = loadTreeCache(m_session.services.files, cachePath);
-        SubscriberList list = readSubscriberList(db(), !cached);
-        m_names->setItems(list.names, list.records);
-        m_numbers->setItems(list.numbers, list.records);
-        if (cached) {
-            m_treeModel->setTree(std::move(*cached));
-        } else {
-            VillageTree tree = VillageTree::build(readVillages(m_session.file(files::kVillages)), list.addresses);
-            if (!tree.isEmpty())
-                saveTreeCache(m_session.services.files, cachePath, tree);
-            m_treeModel->setTree(std::move(tree));
-        }
-        list.addresses = {};
-        m_list = std::move(list);
+        BrowsingContent content = readBrowsingContent(db(), m_session.services.files,
+                                                      m_session.file(files::kTreeCache),
+                                                      m_session.file(files::kVillages));
+        m_names->setItems(content.list.names, content.list.records);
+        m_numbers->setItems(content.list.numbers, content.list.records);
+        m_treeModel->setTree(std::move(content.tree));
+        m_list = std::move(content.list);
     }
 
     m_tree->show();

@@ -4,6 +4,7 @@
 #include "platform/ui/qtprinter.h"
 #include "printing/ui/pdftools.h"
 #include "storage/datafiles.h"
+#include "subscribers/maintenance.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,6 +42,24 @@ protected:
         test::writeVillages(dir.path(), kVillages);
     }
 
+    // The state the files are in, read as the window reads it.
+    TreeStamp stampNow() const
+    {
+        const QString villages = dir.file(files::kVillages);
+        if (session.subscribers)
+            return *readTreeStamp(*session.subscribers, fs, villages);
+        auto db = RecordDb::open(dir.file(files::kSubscribers));
+        EXPECT_TRUE(db.isOk());
+        return *readTreeStamp(**db, fs, villages);
+    }
+
+    // The run ends; the next one starts from the files alone.
+    void restart()
+    {
+        window.reset();
+        session.subscribers.reset();
+    }
+
     QStringList treeTexts() const
     {
         QStringList texts;
@@ -53,6 +72,10 @@ protected:
         return texts;
     }
 };
+
+// A tree no rebuild makes, to tell a cache that was read.
+const VillageTree kMarkedTree({VillageTree::villageItem(QStringLiteral("缓存村")),
+                               {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
 
 const QStringList kExpectedTree = {
     QStringLiteral("东庄"),   QStringLiteral("  张三丰"), QStringLiteral("  张三"),
@@ -94,7 +117,7 @@ TEST_F(Browsing, ByName)
     expectShowing(3);
     // The tree highlights the first item beginning with the name: 张三丰, listed earlier.
     EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
-    EXPECT_FALSE(previous->isEnabled()); // a selection by name leaves the step buttons as they were
+    EXPECT_TRUE(previous->isEnabled()); // the step buttons follow every selection
 
     names->lineEdit()->selectAll();
     test::typeText(names, QStringLiteral("李")); // no exact match: nothing changes
@@ -204,39 +227,77 @@ TEST_F(Browsing, ASingleSubscriberDisablesBothStepButtons)
     EXPECT_FALSE(next->isEnabled());
 }
 
-TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadInstead)
+TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadWhileCurrent)
 {
     open();
-    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache));
+    const TreeStamp stamp = stampNow();
+    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache), stamp);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items().size(), 8u);
-    window.reset();
-    session.subscribers.reset();
+    restart();
 
-    // A cache in place is shown as it is, even when the registry has moved on.
-    const VillageTree cached({VillageTree::villageItem(QStringLiteral("缓存村")),
-                              {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    // A cache stamped with the state of the files is shown as it is.
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, stamp));
     open();
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("缓存村"), QStringLiteral("  李四")}));
     tree->setCurrentIndex(treeIndex(0, 0));
     expectShowing(4);
 }
 
+TEST_F(Browsing, ASubscriberAddedWithoutLeavingAnyWindowIsInTheTreeAfterARestart)
+{
+    open();
+    SubscriberForm form;
+    form.name = QStringLiteral("新户");
+    form.address = QStringLiteral("西庄北头");
+    ASSERT_EQ(addSubscriber(session, form).outcome, EditOutcome::Written);
+    restart(); // as after a crash: nothing but the files
+    open();
+    EXPECT_EQ(treeTexts().mid(5), (QStringList{QStringLiteral("西庄"), QStringLiteral("  李四"),
+                                                QStringLiteral("  赵六"), QStringLiteral("  新户")}));
+}
+
+TEST_F(Browsing, ACacheStampedWithAnotherStateIsRebuilt)
+{
+    const TreeStamp now = stampNow();
+    struct Case {
+        const char *what;
+        TreeStamp stamp;
+    };
+    const Case cases[] = {
+        {"an older change counter", {now.pairIdentity, now.changeCounter - 1, now.villagesDigest}},
+        {"another pair", {QByteArrayLiteral("another pair"), now.changeCounter, now.villagesDigest}},
+        {"another pz.ini", {now.pairIdentity, now.changeCounter, QByteArray(32, 'x')}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, c.stamp));
+        open();
+        EXPECT_EQ(treeTexts(), kExpectedTree);
+        EXPECT_TRUE(loadTreeCache(fs, dir.file(files::kTreeCache), stampNow())) << "stamped anew";
+        restart();
+    }
+
+    // A village registered since the cache was written shows after a refresh.
+    open();
+    test::writeVillages(dir.path(), {QStringLiteral("城关")});
+    window->refreshDisplay();
+    EXPECT_EQ(treeTexts().mid(8), (QStringList{QStringLiteral("城关"), QStringLiteral("  王五")}));
+}
+
 TEST_F(Browsing, ShortOrDamagedCacheIsRebuilt)
 {
     const QByteArray contents[] = {QByteArray(), QByteArray("V"), QByteArray(300, '\x5a'),
-                                   encodeTreeCache(VillageTree::build(kVillages, {}).items())->left(20)};
+                                   encodeTreeCache({stampNow(), VillageTree::build(kVillages, {}).items()})->left(20)};
     for (const QByteArray &content : contents) {
         SCOPED_TRACE(content.size());
         ASSERT_TRUE(fs.writeAll(dir.file(files::kTreeCache), content));
         open();
         EXPECT_EQ(treeTexts(), kExpectedTree);
-        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache));
+        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache), stampNow());
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(rewritten->items().size(), 8u);
-        window.reset();
-        session.subscribers.reset();
+        restart();
     }
 }
 
@@ -244,7 +305,7 @@ TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
 {
     const VillageTree cached({VillageTree::villageItem(QStringLiteral("东庄")),
                               {QStringLiteral("已删除"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 99}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached, stampNow()));
     open();
     tree->setCurrentIndex(treeIndex(0, 0));
     EXPECT_TRUE(detail->toPlainText().isEmpty());
