@@ -25,12 +25,14 @@ void bySetCurrentIndex(QComboBox *list, int to)
     list->setCurrentIndex(to);
 }
 
+// One arrow key press per item between, each moving the list one item on.
 void byArrowKeys(QComboBox *list, int to)
 {
-    while (list->currentIndex() != to) {
-        const int was = list->currentIndex();
-        test::typeKey(list, to > was ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_NE(list->currentIndex(), was) << "the arrow key is stuck";
+    const int from = list->currentIndex();
+    for (int at = from; at != to;) {
+        at += to > from ? 1 : -1;
+        test::typeKey(list, to > from ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentIndex(), at) << "the arrow key did not move the list one item";
     }
 }
 
