@@ -341,6 +341,7 @@ TEST_F(Browsing, PrintingASubscriberPrintsEachCaptionWithItsValue)
         prompts.expectMessage(QStringLiteral("没有找到打印机，打印内容已保存为文件：\n") + QDir::toNativeSeparators(pdf),
                               PromptIcon::Information);
         child<QAction>(*window, "actStartPrinting")->trigger();
+        test::pdfForALook(pdf, QStringLiteral("subscriber-page-") + stamp);
         return test::pdfText(pdf, true);
     };
 
