@@ -67,8 +67,6 @@ struct Session {
     std::unique_ptr<RecordDb> subscribers;
     // Record number of the subscriber the main window shows (2 = first subscriber).
     int currentRecord = 2;
-    // Subscribers added through the editor during this run.
-    int addedCount = 0;
 
     QString file(const QString &name) const { return services.locations.file(name); }
 };

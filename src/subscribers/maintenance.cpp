@@ -6,7 +6,6 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
-#include "subscribers/treecache.h"
 #include "subscribers/villages.h"
 
 #include <QRegularExpression>
@@ -167,7 +166,6 @@ EditResult addSubscriber(Session &session, const SubscriberForm &form)
     fields.values.emplace_back(sub::Rollover, emptyDate());
     if (Status s = session.subscribers->add(fields.values); !s)
         return failed(QStringLiteral("添加失败，请重试(%1)").arg(s.message()));
-    ++session.addedCount;
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
 
@@ -198,7 +196,6 @@ EditResult modifySubscriber(Session &session, const SubscriberForm &form)
         return refused(fields.refusal.message(), fields.refusedField);
     if (Status s = db.modify(fields.values); !s)
         return failed(QStringLiteral("修改失败，请重试"));
-    discardTreeCache(session);
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};
 }
 
@@ -208,7 +205,6 @@ EditResult deleteSubscriber(Session &session)
         return refused(s.message());
     if (Status s = session.subscribers->removeCurrent(); !s)
         return failed(QStringLiteral("删除失败，请重试(%1)").arg(s.message()));
-    discardTreeCache(session);
     return {EditOutcome::Written, {QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知：")}};
 }
 

@@ -54,11 +54,11 @@ enum class EditAction { Modify, Delete };
 // be a subscriber: not the system record (record 1), not past the end.
 Status checkCurrentSubscriber(const Session &session, EditAction action);
 
-// Adds a subscriber at the end; counts it in session.addedCount.
+// Adds a subscriber at the end.
 EditResult addSubscriber(Session &session, const SubscriberForm &form);
-// Writes fields 1 to 9 of the current record; discards the village tree cache.
+// Writes fields 1 to 9 of the current record.
 EditResult modifySubscriber(Session &session, const SubscriberForm &form);
-// Deletes the current record; discards the village tree cache.
+// Deletes the current record.
 EditResult deleteSubscriber(Session &session);
 
 // Field values of a form, converted and checked: dates, numbers and texts that

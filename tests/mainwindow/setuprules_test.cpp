@@ -157,7 +157,6 @@ TEST(MainFrame, PlacementCutsTowardZero)
 {
     const MainGeometry g = mainGeometry(QSize(1366, 768));
     EXPECT_EQ(g.window, QRect(136, 76, 1092, 614));
-    EXPECT_EQ(g.detailWidth, 751);
     EXPECT_EQ(refreshedDetailWidth(QSize(1366, 768)), 683);
     EXPECT_EQ(refreshedDetailWidth(QSize(1025, 768)), 512);
     EXPECT_EQ(mainGeometry(QSize(1920, 1080)).window, QRect(192, 108, 1536, 864));

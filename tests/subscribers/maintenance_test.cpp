@@ -36,7 +36,6 @@ TEST_F(Maintenance, AddWritesTheBoxesAndAnEmptyRolloverDate)
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("添加成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("恭喜："));
-    EXPECT_EQ(f.session.addedCount, 1);
 
     RecordDb &db = f.db();
     ASSERT_EQ(db.recordCount(), 2);
@@ -63,7 +62,6 @@ TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
     form.userNumber = QStringLiteral("7");
     ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
     ASSERT_EQ(addSubscriber(f.session, form).outcome, EditOutcome::Written);
-    EXPECT_EQ(f.session.addedCount, 2);
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::UserNumber), QStringLiteral("7"));
     EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 0);
@@ -137,7 +135,6 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
     EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
     EXPECT_EQ(empty.notice.title, QStringLiteral("错误询问："));
     EXPECT_EQ(f.db().recordCount(), 1);
-    EXPECT_EQ(f.session.addedCount, 0);
 }
 
 TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
@@ -147,7 +144,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     db.go(2);
     ASSERT_TRUE(db.modify({{sub::YearTotal, 60.0}, {sub::Rollover, QDateTime(QDate(2008, 12, 1), QTime(0, 0))}}).isOk());
     ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员")).isOk());
-    f.writeTreeCache();
 
     SubscriberForm form = fullForm();
     form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
@@ -155,7 +151,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
-    EXPECT_FALSE(f.treeCacheExists());
 
     ASSERT_EQ(db.recNo(), 2);
     EXPECT_EQ(db.text(sub::Name), QStringLiteral("李明"));
@@ -165,7 +160,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     EXPECT_DOUBLE_EQ(db.number(sub::YearTotal), 60);
     EXPECT_EQ(db.date(sub::Rollover).date(), QDate(2008, 12, 1));
     EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员"));
-    EXPECT_EQ(f.session.addedCount, 0);
 }
 
 TEST_F(Maintenance, ModifyRefusesWithoutWriting)
@@ -199,7 +193,6 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         {"past the end", 4, [](SubscriberForm &) {}, EditOutcome::Refused,
          {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
     };
-    f.writeTreeCache();
     const QStringList before = f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks);
     for (const Case &c : cases) {
         f.db().go(c.record);
@@ -214,14 +207,12 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         EXPECT_EQ(r.field, c.field) << c.what;
     }
     EXPECT_EQ(f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks), before);
-    EXPECT_TRUE(f.treeCacheExists());
 }
 
 TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
 {
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
                      {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
-    f.writeTreeCache();
     f.db().go(3); // suspended subscribers can be deleted too
     const EditResult r = deleteSubscriber(f.session);
     ASSERT_EQ(r.outcome, EditOutcome::Written);
@@ -229,12 +220,10 @@ TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
     EXPECT_EQ(r.notice.icon, PromptIcon::Information);
     EXPECT_EQ(r.notice.title, QStringLiteral("告知："));
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("张三")}));
-    EXPECT_FALSE(f.treeCacheExists());
 }
 
 TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
 {
-    f.writeTreeCache();
     for (int record : {1, 2}) { // the system record, and past the end of a database without subscribers
         f.db().go(record);
         const EditResult r = deleteSubscriber(f.session);
@@ -242,5 +231,4 @@ TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
         EXPECT_EQ(r.notice.text, QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
     }
     EXPECT_EQ(f.db().recordCount(), 1);
-    EXPECT_TRUE(f.treeCacheExists());
 }

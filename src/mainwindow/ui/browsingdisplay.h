@@ -3,6 +3,7 @@
 // in the village tree or by stepping, and showing the subscriber in the detail box.
 // Also holds the hidden controls other commands show over it.
 
+#include "mainwindow/detailtext.h"
 #include "mainwindow/subscriberlist.h"
 #include "mainwindow/ui/mainview.h"
 
@@ -10,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -35,8 +37,8 @@ public:
     BrowsingDisplay(Session &session, QWidget *area);
     ~BrowsingDisplay() override;
 
-    // Setup: the detail box from the right edge of the village tree, width wide.
-    void widenDetailBox(int width);
+    // The detail box under the name caption, width wide, clear of the caption labels.
+    void placeDetailBox(int width);
     // Lists, tree and the subscriber of session.currentRecord.
     void build();
     // Build again with the detail box back under the name caption, detailWidth wide.
@@ -47,6 +49,9 @@ public:
     void showSummaryText(const QString &text);
     void showNameChooser();
     void setDetailVerticalScrollBar(bool on);
+    // What 开始打印 prints when the receipt grid is not shown: a subscriber with the
+    // captions beside the values, any other text as the detail box holds it.
+    QString printText() const;
 
     void appendVillageNode(const QString &name);
     TreeSelection selectedTreeNode() const;
@@ -72,13 +77,18 @@ private:
     void setListsTo(int index);
     // The browsing's "select": both lists on index, the tree on the name, the record shown.
     void selectItem(int index);
+    // The operator picked item index of combo: show the record that item holds.
+    void pick(QComboBox *combo, int index);
+    // The operator typed text into combo: select the first item of exactly that text.
     void selectByText(QComboBox *combo, const QString &text);
     void showFromTree(const QModelIndex &index);
     void step(bool forward);
     void showSubscriberOfItem(int index);
+    void showDetail(SubscriberDetail detail);
     void setDetailText(const QString &text);
     void setChoosersVisible(bool visible);
-    void setStepButtons(bool previous, bool next);
+    // 上一户 and 下一户 by the list item selected (-1 for none).
+    void setStepButtons(int listItem);
     void hideLedgerButtons();
     RecordDb &db() const;
 
@@ -89,6 +99,7 @@ private:
     VillageTreeModel *m_treeModel = nullptr;
     bool m_updating = false; // set while the display moves its own controls
     QPersistentModelIndex m_treeShown; // the tree item last shown at the operator's choice
+    std::optional<SubscriberDetail> m_shownDetail; // the subscriber in the detail box, if any
 
     QLabel *m_nameCaption = nullptr;
     QComboBox *m_nameChooser = nullptr;
@@ -96,7 +107,7 @@ private:
     QComboBox *m_numberChooser = nullptr;
     QTreeView *m_tree = nullptr;
     QTextEdit *m_detail = nullptr;
-    std::array<QLabel *, 8> m_captions{};
+    std::array<QLabel *, kDetailCaptionCount> m_captions{};
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
     std::array<QPushButton *, 4> m_ledgerButtons{};

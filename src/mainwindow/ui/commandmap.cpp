@@ -243,7 +243,7 @@ void connectCommands(CommandMap &commands, MainWindow &window, Session &session)
     });
     commands.setHandler(Command::StartPrinting, [&] {
         BrowsingDisplay &browsing = window.browsing();
-        printMainWindowCommand(session, *browsing.receiptGrid(), browsing.detailBox()->toPlainText(),
+        printMainWindowCommand(session, *browsing.receiptGrid(), browsing.printText(),
                                window.printer());
     });
     // Every other command stays disabled until its window is connected here.

@@ -74,7 +74,7 @@ void MainWindow::setUp(QWidget *loginWindow)
 
     const MainGeometry geometry = mainGeometry(screenSize());
     setGeometry(geometry.window);
-    m_browsing->widenDetailBox(geometry.detailWidth);
+    m_browsing->placeDetailBox(refreshedDetailWidth(screenSize()));
 
     if (loginWindow)
         loginWindow->close();

@@ -5,7 +5,6 @@
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
-#include "subscribers/treecache.h"
 #include "subscribers/ui/subscribereditor.h"
 #include "subscribers/villages.h"
 
@@ -22,7 +21,6 @@ void registerVillageCommand(Session &session, MainView &view)
         prompts.message(s.message());
         return;
     }
-    discardTreeCache(session);
     prompts.message(villageRegisteredMessage(village));
     view.appendVillageNode(village);
 }
@@ -45,7 +43,6 @@ void unregisterVillageCommand(Session &session, MainView &view)
         return;
     }
     view.removeSelectedTreeNode();
-    discardTreeCache(session);
 }
 
 void openSubscriberEditor(Session &session, MainView &view, int editorMode, std::function<void()> showList)
@@ -84,8 +81,6 @@ void sortByAddressCommand(Session &session, MainView &view)
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(s.message()));
         return;
     }
-    // The tree's subscriber nodes hold record numbers, which the sort changed.
-    discardTreeCache(session);
     view.refreshDisplay();
 }
 

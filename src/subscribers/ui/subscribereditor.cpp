@@ -5,7 +5,6 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "subscribers/search.h"
-#include "subscribers/treecache.h"
 #include "subscribers/ui/gbklengthvalidator.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -436,8 +435,6 @@ void SubscriberEditor::returnToMainWindow()
     // A search changes no record; the main window is left as it is.
     if (m_mode == mode::Search)
         return;
-    if (m_session.addedCount > 0)
-        discardTreeCache(m_session);
     showInMainWindow();
 }
 

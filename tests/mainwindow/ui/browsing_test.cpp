@@ -1,8 +1,10 @@
-#include "mainwindow/ui/mainwindowfixture.h"
+#include "mainwindow/ui/browsingfixture.h"
 
-#include "mainwindow/detailtext.h"
 #include "mainwindow/treecache.h"
+#include "platform/ui/qtprinter.h"
+#include "printing/ui/pdftools.h"
 #include "storage/datafiles.h"
+#include "subscribers/maintenance.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,24 +30,11 @@ const std::vector<test::Household> kHouseholds = {
     {QStringLiteral("王五"), QStringLiteral("城关镇"), QStringLiteral("12"), 0},
     {QStringLiteral("赵六"), QStringLiteral("西庄南头"), QStringLiteral("0120"), 0},
 };
-// Key presses and releases as the operator's keyboard sends them to widget.
-void typeKey(QWidget *widget, int key, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
 
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        typeKey(widget, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), c);
-}
 
 const QStringList kVillages = {QStringLiteral("东庄"), QStringLiteral("东庄新村"), QStringLiteral("西庄")};
 
-class Browsing : public test::MainWindowFixture {
+class Browsing : public test::BrowsingFixture {
 protected:
     void SetUp() override
     {
@@ -53,39 +42,22 @@ protected:
         test::writeVillages(dir.path(), kVillages);
     }
 
-    void open()
+    // The state the files are in, read as the window reads it.
+    TreeStamp stampNow() const
     {
-        window = openWindow();
-        window->show();
-        names = child<QComboBox>(*window, "nameChooser");
-        numbers = child<QComboBox>(*window, "numberChooser");
-        tree = child<QTreeView>(*window, "villageTree");
-        detail = child<QTextEdit>(*window, "detailBox");
-        previous = child<QPushButton>(*window, "previousButton");
-        next = child<QPushButton>(*window, "nextButton");
+        const QString villages = dir.file(files::kVillages);
+        if (session.subscribers)
+            return *readTreeStamp(*session.subscribers, fs, villages);
+        auto db = RecordDb::open(dir.file(files::kSubscribers));
+        EXPECT_TRUE(db.isOk());
+        return *readTreeStamp(**db, fs, villages);
     }
 
-    // The detail box as the detail text of record, with the database left where it was.
-    QString expectedDetail(int record) const
+    // The run ends; the next one starts from the files alone.
+    void restart()
     {
-        RecordDb &db = *session.subscribers;
-        const int was = db.recNo();
-        db.go(record);
-        const QString text = detailText(db);
-        db.go(was);
-        return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-
-    // The window shows record everywhere: both lists, the detail box, the session and the database.
-    void expectShowing(int record)
-    {
-        SCOPED_TRACE(record);
-        EXPECT_EQ(session.currentRecord, record);
-        EXPECT_EQ(session.subscribers->recNo(), record);
-        EXPECT_EQ(names->currentIndex(), record - 2);
-        EXPECT_EQ(numbers->currentIndex(), record - 2);
-        EXPECT_EQ(names->itemText(names->currentIndex()), kHouseholds[record - 2].name);
-        EXPECT_EQ(detail->toPlainText(), expectedDetail(record));
+        window.reset();
+        session.subscribers.reset();
     }
 
     QStringList treeTexts() const
@@ -99,21 +71,11 @@ protected:
         }
         return texts;
     }
-
-    QModelIndex treeIndex(int village, int child = -1) const
-    {
-        const QModelIndex v = tree->model()->index(village, 0);
-        return child < 0 ? v : tree->model()->index(child, 0, v);
-    }
-
-    std::unique_ptr<MainWindow> window;
-    QComboBox *names = nullptr;
-    QComboBox *numbers = nullptr;
-    QTreeView *tree = nullptr;
-    QTextEdit *detail = nullptr;
-    QPushButton *previous = nullptr;
-    QPushButton *next = nullptr;
 };
+
+// A tree no rebuild makes, to tell a cache that was read.
+const VillageTree kMarkedTree({VillageTree::villageItem(QStringLiteral("缓存村")),
+                               {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
 
 const QStringList kExpectedTree = {
     QStringLiteral("东庄"),   QStringLiteral("  张三丰"), QStringLiteral("  张三"),
@@ -140,6 +102,10 @@ TEST_F(Browsing, FirstDisplayShowsTheFirstSubscriber)
     for (const char *name : {"nameCaption", "numberCaption", "captionAddress", "captionRemarks"})
         EXPECT_TRUE(child<QLabel>(*window, name)->isVisible()) << name;
     EXPECT_EQ(child<QLabel>(*window, "captionInstallDate")->geometry().topLeft(), QPoint(167, 273));
+    // The detail box stands where a refresh puts it, clear of the caption labels.
+    EXPECT_EQ(detail->geometry(), QRect(237, 82, window->screen()->size().width() / 2, 400));
+    for (const QLabel *caption : window->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^caption"))))
+        EXPECT_FALSE(caption->geometry().intersects(detail->geometry())) << caption->objectName().toStdString();
     EXPECT_EQ(names->geometry(), QRect(352, 58, 152, 24));
     EXPECT_EQ(tree->geometry(), QRect(8, 82, 136, 400));
 }
@@ -151,11 +117,12 @@ TEST_F(Browsing, ByName)
     expectShowing(3);
     // The tree highlights the first item beginning with the name: 张三丰, listed earlier.
     EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
-    EXPECT_FALSE(previous->isEnabled()); // a selection by name leaves the step buttons as they were
+    EXPECT_TRUE(previous->isEnabled()); // the step buttons follow every selection
 
-    names->setEditText(QStringLiteral("李")); // no exact match: nothing changes
+    names->lineEdit()->selectAll();
+    test::typeText(names, QStringLiteral("李")); // no exact match: nothing changes
     expectShowing(3);
-    names->setEditText(QStringLiteral("李四"));
+    test::typeText(names, QStringLiteral("四"));
     expectShowing(4);
     EXPECT_EQ(tree->currentIndex(), treeIndex(2, 0));
 
@@ -182,21 +149,22 @@ TEST_F(Browsing, ByNumberTypedDigitsAndEnter)
     // were collected (the letter was not) and Enter selects exactly "0012".
     numbers->setFocus();
     numbers->lineEdit()->end(false);
-    typeText(numbers, QStringLiteral("A0012"));
+    test::typeText(numbers, QStringLiteral("A0012"));
     expectShowing(2);
     EXPECT_EQ(child<QLineEdit>(*window, "digitBox")->text(), QStringLiteral("0012"));
-    typeKey(numbers, Qt::Key_Return);
+    test::typeKey(numbers, Qt::Key_Return);
     expectShowing(3);
     EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->text().isEmpty());
     EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->isHidden());
 
     // Leading zeros count: 12 and 0120 are other subscribers.
     numbers->lineEdit()->end(false);
-    typeText(numbers, QStringLiteral("x12"));
-    typeKey(numbers, Qt::Key_Enter);
+    test::typeText(numbers, QStringLiteral("x12"));
+    test::typeKey(numbers, Qt::Key_Enter);
     expectShowing(5);
 
-    numbers->setEditText(QStringLiteral("A12")); // an exact text selects at once
+    numbers->lineEdit()->selectAll();
+    test::typeText(numbers, QStringLiteral("A12")); // an exact text selects at once
     expectShowing(4);
     numbers->setCurrentIndex(4); // picking from the list
     expectShowing(6);
@@ -259,39 +227,77 @@ TEST_F(Browsing, ASingleSubscriberDisablesBothStepButtons)
     EXPECT_FALSE(next->isEnabled());
 }
 
-TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadInstead)
+TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadWhileCurrent)
 {
     open();
-    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache));
+    const TreeStamp stamp = stampNow();
+    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache), stamp);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items().size(), 8u);
-    window.reset();
-    session.subscribers.reset();
+    restart();
 
-    // A cache in place is shown as it is, even when the registry has moved on.
-    const VillageTree cached({VillageTree::villageItem(QStringLiteral("缓存村")),
-                              {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    // A cache stamped with the state of the files is shown as it is.
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, stamp));
     open();
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("缓存村"), QStringLiteral("  李四")}));
     tree->setCurrentIndex(treeIndex(0, 0));
     expectShowing(4);
 }
 
+TEST_F(Browsing, ASubscriberAddedWithoutLeavingAnyWindowIsInTheTreeAfterARestart)
+{
+    open();
+    SubscriberForm form;
+    form.name = QStringLiteral("新户");
+    form.address = QStringLiteral("西庄北头");
+    ASSERT_EQ(addSubscriber(session, form).outcome, EditOutcome::Written);
+    restart(); // as after a crash: nothing but the files
+    open();
+    EXPECT_EQ(treeTexts().mid(5), (QStringList{QStringLiteral("西庄"), QStringLiteral("  李四"),
+                                                QStringLiteral("  赵六"), QStringLiteral("  新户")}));
+}
+
+TEST_F(Browsing, ACacheStampedWithAnotherStateIsRebuilt)
+{
+    const TreeStamp now = stampNow();
+    struct Case {
+        const char *what;
+        TreeStamp stamp;
+    };
+    const Case cases[] = {
+        {"an older change counter", {now.pairIdentity, now.changeCounter - 1, now.villagesDigest}},
+        {"another pair", {QByteArrayLiteral("another pair"), now.changeCounter, now.villagesDigest}},
+        {"another pz.ini", {now.pairIdentity, now.changeCounter, QByteArray(32, 'x')}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, c.stamp));
+        open();
+        EXPECT_EQ(treeTexts(), kExpectedTree);
+        EXPECT_TRUE(loadTreeCache(fs, dir.file(files::kTreeCache), stampNow())) << "stamped anew";
+        restart();
+    }
+
+    // A village registered since the cache was written shows after a refresh.
+    open();
+    test::writeVillages(dir.path(), {QStringLiteral("城关")});
+    window->refreshDisplay();
+    EXPECT_EQ(treeTexts().mid(8), (QStringList{QStringLiteral("城关"), QStringLiteral("  王五")}));
+}
+
 TEST_F(Browsing, ShortOrDamagedCacheIsRebuilt)
 {
     const QByteArray contents[] = {QByteArray(), QByteArray("V"), QByteArray(300, '\x5a'),
-                                   encodeTreeCache(VillageTree::build(kVillages, {}).items())->left(20)};
+                                   encodeTreeCache({stampNow(), VillageTree::build(kVillages, {}).items()})->left(20)};
     for (const QByteArray &content : contents) {
         SCOPED_TRACE(content.size());
         ASSERT_TRUE(fs.writeAll(dir.file(files::kTreeCache), content));
         open();
         EXPECT_EQ(treeTexts(), kExpectedTree);
-        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache));
+        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache), stampNow());
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(rewritten->items().size(), 8u);
-        window.reset();
-        session.subscribers.reset();
+        restart();
     }
 }
 
@@ -299,7 +305,7 @@ TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
 {
     const VillageTree cached({VillageTree::villageItem(QStringLiteral("东庄")),
                               {QStringLiteral("已删除"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 99}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached, stampNow()));
     open();
     tree->setCurrentIndex(treeIndex(0, 0));
     EXPECT_TRUE(detail->toPlainText().isEmpty());
@@ -322,6 +328,40 @@ TEST_F(Browsing, SummaryLayoutAndBackToTheSubscriber)
     for (const char *name : {"nameChooser", "captionArrears", "previousButton", "nextButton"})
         EXPECT_TRUE(child<QWidget>(*window, name)->isVisible()) << name;
     EXPECT_FALSE(child<QWidget>(*window, "ledgerDetailButton2")->isVisible());
+}
+
+TEST_F(Browsing, PrintingASubscriberPrintsEachCaptionWithItsValue)
+{
+    open();
+    window->setPrinter(std::make_unique<QtPrinter>(session.services.locations, clock, nullptr,
+                                                   QtPrinter::Destination::PdfFolder));
+    const QString folder = dir.file(QtPrinter::pdfFolderName());
+    const auto printed = [&](const QString &stamp) {
+        const QString pdf = QDir(folder).filePath(stamp + QStringLiteral(".pdf"));
+        prompts.expectMessage(QStringLiteral("没有找到打印机，打印内容已保存为文件：\n") + QDir::toNativeSeparators(pdf),
+                              PromptIcon::Information);
+        child<QAction>(*window, "actStartPrinting")->trigger();
+        test::pdfForALook(pdf, QStringLiteral("subscriber-page-") + stamp);
+        return test::pdfText(pdf, true);
+    };
+
+    names->setCurrentIndex(1); // 张三, record 3
+    const QString page = printed(QStringLiteral("20090105-093000"));
+    const QStringList lines = {"用户名称：张三", "单位地址：东庄新村2号", "电话号码：5551234", "用户编号：0012",
+                               "付初装费：0", "初装日期：100年1月1日", "费用缴至：100年1月1日", "尚欠费用：0",
+                               "附加备注："};
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        at = page.indexOf(line, at);
+        EXPECT_GE(at, 0) << line.toStdString() << " in\n" << page.toStdString();
+    }
+
+    // Any other text in the detail box is printed as it is.
+    window->showSummaryText(QStringLiteral("总帐合计"));
+    clock.set(clock.now().addSecs(1));
+    const QString summary = printed(QStringLiteral("20090105-093001"));
+    EXPECT_TRUE(summary.contains(QStringLiteral("总帐合计")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("单位地址")));
 }
 
 TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)

@@ -72,7 +72,8 @@ TEST_F(MainWindowSetup, PlacedFromTheScreenSize)
     EXPECT_EQ(window->geometry(), QRect(int(screen.width() * 0.1), int(screen.height() * 0.1),
                                         int(screen.width() * 0.8), int(screen.height() * 0.8)));
     const QWidget *detail = test::MainWindowFixture::child<QWidget>(*window, "detailBox");
-    EXPECT_EQ(detail->geometry(), QRect(144, 82, int(screen.width() * 0.55), 400));
+    // Under the name caption and clear of the caption labels, as a refresh places it.
+    EXPECT_EQ(detail->geometry(), QRect(237, 82, screen.width() / 2, 400));
 }
 
 TEST_F(MainWindowSetup, ALockedDatabaseIsReportedAndLeftAlone)

@@ -275,7 +275,6 @@ TEST_F(Editor, EnterChainEndsOnConfirmAddAndTheNextEnterAdds)
     EXPECT_EQ(QApplication::focusWidget(), name);
     EXPECT_EQ(f.column(sub::Name).last(), QStringLiteral("王五"));
     EXPECT_EQ(boxTexts(), QStringList({"", "", "", "", "", "", "", "9", ""}));
-    EXPECT_EQ(f.session.addedCount, 1);
     EXPECT_TRUE(view.refreshes.empty()) << "the main window is refreshed when the editor is left";
 }
 
@@ -336,30 +335,25 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
     open(mode::ModifySubscriber, 2);
     editor->show();
     button("nextButton")->click();
-    f.writeTreeCache();
     button("backButton")->click();
     EXPECT_FALSE(editor->isVisible());
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
     EXPECT_EQ(view.refreshes[0].recNo, 3);
-    EXPECT_TRUE(f.treeCacheExists()) << "no subscriber added yet";
 
     // The title bar's close button leaves the same way.
-    f.session.addedCount = 1;
     open(mode::ModifySubscriber, 3);
     editor->show();
     button("previousButton")->click();
     editor->close();
     ASSERT_EQ(view.refreshes.size(), 2u);
     EXPECT_EQ(view.refreshes[1].currentRecord, 2);
-    EXPECT_FALSE(f.treeCacheExists()) << "subscribers added in this run: the tree is rebuilt";
 }
 
 TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
 {
     open(mode::AddSubscriber, 3);
     fillBoxes({"王五", "东庄三组"});
-    f.writeTreeCache();
     f.prompts.expectMessage(QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜："));
     button("confirmAddButton")->click();
     EXPECT_EQ(f.db().recNo(), 5);
@@ -367,7 +361,6 @@ TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
     EXPECT_EQ(view.refreshes[0].recNo, 3);
-    EXPECT_FALSE(f.treeCacheExists());
 }
 
 // --- Confirm add, modify, delete through the window ---------------------------------------
@@ -409,7 +402,6 @@ TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
 {
     open(mode::ModifySubscriber, 3);
     editor->show();
-    f.writeTreeCache();
     box("addressBox")->setText(QStringLiteral("东庄五组"));
     box("arrearsBox")->setText(QStringLiteral("24"));
     f.prompts.expectMessage(QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心："));
@@ -418,7 +410,6 @@ TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_FALSE(f.treeCacheExists());
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::Address), QStringLiteral("东庄五组"));
     EXPECT_DOUBLE_EQ(f.db().number(sub::Arrears), 24);
@@ -469,13 +460,11 @@ TEST_F(Editor, DeleteAsksAndClosesEitherWay)
     // Deleting the last subscriber shows the one before it.
     open(mode::DeleteSubscriber, 4);
     editor->show();
-    f.writeTreeCache();
     f.prompts.expectQuestion(QStringLiteral("真的要删呀"), true, QStringLiteral("警告询问："))
         .expectMessage(QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知："));
     button("confirmDeleteButton")->click();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("张三"), QStringLiteral("李四")}));
-    EXPECT_FALSE(f.treeCacheExists());
     ASSERT_EQ(view.refreshes.size(), 2u);
     EXPECT_EQ(view.refreshes[1].currentRecord, 3);
     EXPECT_EQ(view.refreshes[1].recNo, 3);
