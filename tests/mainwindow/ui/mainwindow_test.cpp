@@ -3,6 +3,7 @@
 #include "mainwindow/ui/commandmap.h"
 #include "mainwindow/subscriberdb.h"
 #include "storage/datafiles.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -307,8 +307,7 @@ TEST_F(MainWindowSetup, AboutWindowHasItsDescriptionAndADisabledUpdateLink)
     QString link;
     bool linkEnabled = true;
     QString description;
-    QTimer::singleShot(0, [&] {
-        QWidget *about = QApplication::activeModalWidget();
+    NextModal readAbout([&](QWidget *about) {
         ASSERT_NE(about, nullptr);
         if (auto *label = about->findChild<QLabel *>("updateLink")) {
             link = label->text();

@@ -6,13 +6,12 @@
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printgridview.h"
 #include "reports/lists.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QTimer>
 
 namespace vendrel::test {
 namespace {
@@ -49,8 +48,8 @@ protected:
     Shown triggerList(const char *action)
     {
         Shown shown;
-        QTimer::singleShot(0, [&] {
-            auto *table = qobject_cast<LedgerTableWindow *>(QApplication::activeModalWidget());
+        NextModal closeTable([&](QWidget *modal) {
+            auto *table = qobject_cast<LedgerTableWindow *>(modal);
             if (!table)
                 return;
             shown.opened = true;
