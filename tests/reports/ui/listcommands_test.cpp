@@ -94,14 +94,14 @@ TEST_F(ListCommands, SubscriberListShowsEverySubscriberAndIsDeletedOnClose)
 
 TEST_F(ListCommands, PaidUntilQueryAsksForTheYear)
 {
-    prompts.expectInput(kPaidUntilTitle, {false, {}});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {false, {}});
     EXPECT_FALSE(triggerList("actPaidUntilQuery").opened);
     EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
 
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("2009")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("2009")});
     EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("李明"), QStringLiteral("合  计")}));
 
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("二〇〇九")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("二〇〇九")});
     EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("合  计")}));
 }
 
