@@ -259,7 +259,7 @@ TEST_F(MainWindowSetup, AboutWindowHasItsDescriptionAndADisabledUpdateLink)
     QString link;
     bool linkEnabled = true;
     QString description;
-    NextModal readAbout([&](QWidget *about) {
+    test::NextModal readAbout([&](QWidget *about) {
         ASSERT_NE(about, nullptr);
         if (auto *label = about->findChild<QLabel *>("updateLink")) {
             link = label->text();
