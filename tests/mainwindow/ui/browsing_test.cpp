@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mainwindowfixture.h"
 
 #include "mainwindow/detailtext.h"
+#include "mainwindow/mainframe.h"
 #include "mainwindow/treecache.h"
 #include "storage/datafiles.h"
 
@@ -427,12 +428,14 @@ void expectLaidOut(QWidget &window, const QString &picture)
 
 } // namespace
 
-// The window takes its size from the screen: the offscreen platform's screen is
-// 800 x 600 unless its configfile option names another.
+// The window takes 80% of the screen while its controls sit at fixed places that
+// need a 1024 x 768 screen; the offscreen platform's screen is 800 x 600, so the
+// window is given the size it has on the smallest screen it is laid out for.
 TEST_F(Browsing, Render)
 {
     session.unitName = QStringLiteral("城关广电站");
     open();
+    window->resize(mainGeometry(QSize(1024, 768)).window.size());
     tree->expandAll();
     names->setCurrentIndex(1);
     window->refreshDisplay();

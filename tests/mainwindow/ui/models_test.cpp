@@ -59,18 +59,23 @@ TEST(VillageTreeModel, BuildAppendAndRemoveKeepTheModelConsistent)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-// A view keeps persistent indexes (its current item, its selection): removing a
-// village must leave those under later villages on the same subscriber.
+// A view keeps persistent indexes (its current item, its selection): unregistering
+// a village (one with nobody in it) must leave those under later villages on the
+// same subscriber.
 TEST(VillageTreeModel, RemovingAVillageKeepsLaterItemsInPlace)
 {
     VillageTreeModel model;
-    model.setTree(threeVillages());
+    test::ModelCheck check(&model);
+    model.setTree(VillageTree::build({QStringLiteral("北庄"), QStringLiteral("东庄"), QStringLiteral("南庄")},
+                                     {{2, QStringLiteral("张三"), QStringLiteral("东庄1号")},
+                                      {3, QStringLiteral("王五"), QStringLiteral("南庄3号")}}));
     const QPersistentModelIndex wangWu = model.index(0, 0, model.index(2, 0));
-    ASSERT_EQ(wangWu.data(VillageTreeModel::ValueRole).toInt(), 4);
+    ASSERT_EQ(wangWu.data(VillageTreeModel::ValueRole).toInt(), 3);
     model.removeItem(model.itemOf(model.index(0, 0)));
     ASSERT_TRUE(wangWu.isValid());
-    EXPECT_EQ(wangWu.data(VillageTreeModel::ValueRole).toInt(), 4);
-    EXPECT_EQ(wangWu.parent().data().toString(), QStringLiteral("南庄"));
+    EXPECT_EQ(wangWu.data(VillageTreeModel::ValueRole).toInt(), 3);
+    EXPECT_EQ(wangWu.parent(), model.index(1, 0));
+    EXPECT_EQ(model.itemOf(wangWu), 3);
 }
 
 } // namespace
