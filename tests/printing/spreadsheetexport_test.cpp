@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QProcess>
@@ -31,7 +30,7 @@ QByteArray readFile(const QString &path)
 
 QString dataFile(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+    return QDir(QStringLiteral(VENDREL_TEST_SOURCE_DIR)).filePath(QStringLiteral("data/") + name);
 }
 
 class SpreadsheetExport : public ::testing::Test {
