@@ -30,7 +30,10 @@ MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &d
     auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
     if (!db)
         fail(db.message());
-    const VillageTree tree = VillageTree::build(readVillages(QDir(m_warmDir).filePath(files::kVillages)),
+    const Result<QStringList> villages = readVillages(m_files, QDir(m_warmDir).filePath(files::kVillages));
+    if (!villages)
+        fail(villages.message());
+    const VillageTree tree = VillageTree::build(*villages,
                                                 readSubscriberList(**db, true).addresses);
     if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree))
         fail(QStringLiteral("cannot write the tree cache"));

@@ -145,7 +145,8 @@ FieldValues OfficeGenerator::subscriber(int i) const
 
 Status OfficeGenerator::writeVillages(const QString &dir) const
 {
-    IniFile registry(QDir(dir).filePath(files::kVillages));
+    LocalFileSystem fs;
+    IniFile registry(fs, QDir(dir).filePath(files::kVillages));
     for (const QString &village : m_villages)
         if (!registry.write(village, QStringLiteral("yy"), village))
             return Status::error(QStringLiteral("无法写入 %1").arg(registry.path()));

@@ -5,19 +5,35 @@
 
 namespace vendrel::gbk {
 
+namespace {
+
+// Each text is a whole: stateless, the converter flushes at the end, so half a
+// surrogate pair left there counts as a character GBK cannot carry instead of
+// being held back for a second half that never comes.
+QStringEncoder textEncoder()
+{
+    return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+}
+
+} // namespace
+
 Result<QByteArray> encode(const QString &text)
 {
-    QStringEncoder encoder("GBK");
+    QStringEncoder encoder = textEncoder();
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
-        return Status::error(QStringLiteral("文字中有无法保存的字符"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("文字中有无法保存的字符"));
     return bytes;
 }
 
 QByteArray encodeLossy(const QString &text)
 {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
+    QStringEncoder encoder = textEncoder();
+    QByteArray bytes = encoder.encode(text);
+    // The converter reports half a pair at the very end but writes nothing for it.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        bytes += '?';
+    return bytes;
 }
 
 QString decode(const QByteArray &bytes)

@@ -1,10 +1,9 @@
 #include "common/inifile.h"
 
-#include "common/atomicwrite.h"
 #include "common/gbk.h"
 
-#include <QFile>
-#include <algorithm>
+#include <QHash>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -13,6 +12,7 @@ namespace vendrel {
 namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // One line of the file as it stands on disk. Lines the caller does not change
 // are written back byte for byte, whatever their encoding or line end.
@@ -42,24 +42,15 @@ QString trimBlanks(const QString &text)
 }
 
 // Names compare like the Windows profile functions: surrounding blanks do not
-// count, and Latin letters compare without regard to case.
-bool sameName(const QString &a, const QString &b)
+// count, and Latin letters compare without regard to case: two names are the same
+// when their folded forms are equal.
+QString folded(const QString &name)
 {
-    const QString x = trimBlanks(a);
-    const QString y = trimBlanks(b);
-    if (x.size() != y.size())
-        return false;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        QChar c = x[i];
-        QChar d = y[i];
-        if (c.unicode() < 128 && d.unicode() < 128) {
+    QString key = trimBlanks(name);
+    for (QChar &c : key)
+        if (c.unicode() < 128)
             c = c.toLower();
-            d = d.toLower();
-        }
-        if (c != d)
-            return false;
-    }
-    return true;
+    return key;
 }
 
 QString unquoted(const QString &value)
@@ -118,23 +109,41 @@ std::vector<Line> splitLines(const QByteArray &bytes)
     return lines;
 }
 
-QByteArray joinLines(const std::vector<Line> &lines)
+// A file's lines, and the byte-order mark before the first one.
+struct Document {
+    QByteArray mark;
+    std::vector<Line> lines;
+};
+
+QByteArray joinLines(const Document &doc)
 {
-    QByteArray bytes;
-    for (const Line &line : lines)
+    QByteArray bytes = doc.mark;
+    for (const Line &line : doc.lines)
         bytes += line.bytes + line.end;
     return bytes;
 }
 
-// The lines of a file; std::nullopt when it exists but cannot be read.
-std::optional<std::vector<Line>> load(const QString &path)
+// The lines of a file; a missing file has none.
+Result<Document> load(const FileSystem &fs, const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return std::vector<Line>{};
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return splitLines(file.readAll());
+    if (!fs.exists(path))
+        return Document{};
+    bool ok = false;
+    QByteArray bytes = fs.readAll(path, &ok);
+    if (!ok)
+        return Status::error(StatusCode::Io, QStringLiteral("无法读取文件 %1").arg(path));
+    Document doc;
+    if (bytes.startsWith(kUtf8Mark)) {
+        doc.mark = kUtf8Mark;
+        bytes.remove(0, kUtf8Mark.size());
+    }
+    doc.lines = splitLines(bytes);
+    return doc;
+}
+
+Status writeFailed(const QString &path)
+{
+    return Status::error(StatusCode::Io, QStringLiteral("无法写入文件 %1").arg(path));
 }
 
 // A section block: its header line and the line after its last line.
@@ -146,9 +155,10 @@ struct Block {
 // Every section of that name, in file order (a hand-edited file may repeat one).
 std::vector<Block> blocksNamed(const std::vector<Line> &lines, const QString &section)
 {
+    const QString wanted = folded(section);
     std::vector<Block> blocks;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Kind::Section || !sameName(lines[i].name, section))
+        if (lines[i].kind != Line::Kind::Section || folded(lines[i].name) != wanted)
             continue;
         size_t end = i + 1;
         while (end < lines.size() && lines[end].kind != Line::Kind::Section)
@@ -161,9 +171,10 @@ std::vector<Block> blocksNamed(const std::vector<Line> &lines, const QString &se
 std::optional<size_t> findKey(const std::vector<Line> &lines, const std::vector<Block> &blocks,
                               const QString &key)
 {
+    const QString wanted = folded(key);
     for (const Block &block : blocks)
         for (size_t i = block.header + 1; i < block.end; ++i)
-            if (lines[i].kind == Line::Kind::Key && sameName(lines[i].name, key))
+            if (lines[i].kind == Line::Kind::Key && folded(lines[i].name) == wanted)
                 return i;
     return std::nullopt;
 }
@@ -199,113 +210,121 @@ Line newLine(const QByteArray &bytes)
 
 QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const auto lines = load(m_path);
-    if (!lines)
+    const Result<Document> doc = load(m_fs, m_path);
+    if (!doc)
         return defaultValue;
-    const auto at = findKey(*lines, blocksNamed(*lines, section), key);
-    return at ? (*lines)[*at].value : defaultValue;
+    const auto at = findKey(doc->lines, blocksNamed(doc->lines, section), key);
+    return at ? doc->lines[*at].value : defaultValue;
 }
 
-bool IniFile::write(const QString &section, const QString &key, const QString &value)
+Status IniFile::write(const QString &section, const QString &key, const QString &value)
 {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
     if (!canBeSectionName(sectionName) || !canBeKeyName(keyName) || hasLineBreak(value))
-        return false;
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("文件 %1 中写不下这个名称或值").arg(m_path));
     const Result<QByteArray> sectionBytes = gbk::encode(sectionName);
     const Result<QByteArray> keyBytes = gbk::encode(keyName);
     const Result<QByteArray> valueBytes = gbk::encode(value);
-    if (!sectionBytes || !keyBytes || !valueBytes)
-        return false;
+    for (const Result<QByteArray> *bytes : {&sectionBytes, &keyBytes, &valueBytes})
+        if (!*bytes)
+            return bytes->status();
 
-    auto lines = load(m_path);
-    if (!lines)
-        return false;
-    const std::vector<Block> blocks = blocksNamed(*lines, sectionName);
-    if (const auto at = findKey(*lines, blocks, keyName)) {
+    Result<Document> doc = load(m_fs, m_path);
+    if (!doc)
+        return doc.status();
+    std::vector<Line> &lines = doc->lines;
+    const std::vector<Block> blocks = blocksNamed(lines, sectionName);
+    if (const auto at = findKey(lines, blocks, keyName)) {
         // Only the value changes; the key keeps its spelling and spacing. The first
         // '=' byte is the separator: GBK trail bytes never take that value.
-        Line &line = (*lines)[*at];
+        Line &line = lines[*at];
         line.bytes = line.bytes.left(line.bytes.indexOf('=') + 1) + *valueBytes;
     } else {
         const QByteArray keyLine = *keyBytes + '=' + *valueBytes;
-        size_t insertAt = lines->size();
+        size_t insertAt = lines.size();
         if (!blocks.empty()) {
             // After the last line of the section that is not blank, so blank lines
             // that separate it from the next section stay where they are.
             const Block &block = blocks.front();
             insertAt = block.end;
-            while (insertAt > block.header + 1 && (*lines)[insertAt - 1].bytes.trimmed().isEmpty())
+            while (insertAt > block.header + 1 && lines[insertAt - 1].bytes.trimmed().isEmpty())
                 --insertAt;
         }
-        if (insertAt > 0 && (*lines)[insertAt - 1].end.isEmpty())
-            (*lines)[insertAt - 1].end = kCrLf;
+        if (insertAt > 0 && lines[insertAt - 1].end.isEmpty())
+            lines[insertAt - 1].end = kCrLf;
         std::vector<Line> added;
         if (blocks.empty())
             added.push_back(newLine('[' + *sectionBytes + ']'));
         added.push_back(newLine(keyLine));
-        lines->insert(lines->begin() + qsizetype(insertAt), added.begin(), added.end());
+        lines.insert(lines.begin() + qsizetype(insertAt), added.begin(), added.end());
     }
-    return writeFileAtomically(m_path, joinLines(*lines));
+    return m_fs.writeAll(m_path, joinLines(*doc)) ? Status::ok() : writeFailed(m_path);
 }
 
-QStringList IniFile::sections() const
+Result<QStringList> IniFile::sections() const
 {
+    const Result<Document> doc = load(m_fs, m_path);
+    if (!doc)
+        return doc.status();
     QStringList names;
-    const auto lines = load(m_path);
-    if (!lines)
-        return names;
-    for (const Line &line : *lines) {
+    QSet<QString> seen;
+    for (const Line &line : doc->lines) {
         if (line.kind != Line::Kind::Section)
             continue;
-        const bool seen = std::any_of(names.cbegin(), names.cend(),
-                                      [&](const QString &name) { return sameName(name, line.name); });
-        if (!seen)
-            names << line.name;
+        const QString key = folded(line.name);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        names << line.name;
     }
     return names;
 }
 
-QStringList IniFile::readEach(const QString &key, const QString &defaultValue) const
+Result<QStringList> IniFile::readEach(const QString &key, const QString &defaultValue) const
 {
-    QStringList values;
-    const auto lines = load(m_path);
-    if (!lines)
-        return values;
+    const Result<Document> doc = load(m_fs, m_path);
+    if (!doc)
+        return doc.status();
     // One entry per distinct section name, first occurrence first; the lines of a
     // repeated section count for the first, as read() finds them.
-    QStringList names;
+    QHash<QString, qsizetype> indexOf; // folded section name -> entry
     std::vector<std::optional<QString>> found;
+    const QString wanted = folded(key);
     qsizetype current = -1;
-    for (const Line &line : *lines) {
+    for (const Line &line : doc->lines) {
         if (line.kind == Line::Kind::Section) {
-            const auto at = std::find_if(names.cbegin(), names.cend(),
-                                         [&](const QString &name) { return sameName(name, line.name); });
-            current = at - names.cbegin();
-            if (at == names.cend()) {
-                names << line.name;
+            const QString name = folded(line.name);
+            auto at = indexOf.constFind(name);
+            if (at == indexOf.cend()) {
+                at = indexOf.insert(name, qsizetype(found.size()));
                 found.emplace_back();
             }
-        } else if (line.kind == Line::Kind::Key && current >= 0 && !found[current] && sameName(line.name, key)) {
+            current = *at;
+        } else if (line.kind == Line::Kind::Key && current >= 0 && !found[current] && folded(line.name) == wanted) {
             found[current] = line.value;
         }
     }
+    QStringList values;
+    values.reserve(qsizetype(found.size()));
     for (const std::optional<QString> &value : found)
         values << value.value_or(defaultValue);
     return values;
 }
 
-bool IniFile::removeSection(const QString &section)
+Status IniFile::removeSection(const QString &section)
 {
-    auto lines = load(m_path);
-    if (!lines)
-        return false;
-    const std::vector<Block> blocks = blocksNamed(*lines, section);
+    Result<Document> doc = load(m_fs, m_path);
+    if (!doc)
+        return doc.status();
+    std::vector<Line> &lines = doc->lines;
+    const std::vector<Block> blocks = blocksNamed(lines, section);
     if (blocks.empty())
-        return true;
+        return {};
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
-        lines->erase(lines->begin() + qsizetype(block->header), lines->begin() + qsizetype(block->end));
-    return writeFileAtomically(m_path, joinLines(*lines));
+        lines.erase(lines.begin() + qsizetype(block->header), lines.begin() + qsizetype(block->end));
+    return m_fs.writeAll(m_path, joinLines(*doc)) ? Status::ok() : writeFailed(m_path);
 }
 
 } // namespace vendrel

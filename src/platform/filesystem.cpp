@@ -1,6 +1,6 @@
 #include "platform/filesystem.h"
 
-#include "common/atomicwrite.h"
+#include "platform/filesync.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +132,26 @@ QByteArray LocalFileSystem::readAll(const QString &path, bool *ok) const
 
 bool LocalFileSystem::writeAll(const QString &path, const QByteArray &bytes)
 {
-    return writeFileAtomically(path, bytes);
+    // QSaveFile writes a temporary file beside path and renames it over path on
+    // commit; when anything fails before that it removes the temporary file again.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !syncOpenFile(file))
+        return false;
+    if (!file.commit())
+        return false;
+    // The rename itself lives in the folder: until that is flushed, a power cut can
+    // bring back the old content.
+    return syncDir(QFileInfo(path).absolutePath());
+}
+
+bool LocalFileSystem::syncFile(const QString &path)
+{
+    return vendrel::syncFile(path);
+}
+
+bool LocalFileSystem::syncDir(const QString &path)
+{
+    return vendrel::syncDir(path);
 }
 
 } // namespace vendrel

@@ -25,8 +25,13 @@ public:
     // tells whether the path exists.
     virtual bool setHidden(const QString &path, bool hidden) = 0;
     virtual QByteArray readAll(const QString &path, bool *ok = nullptr) const = 0;
-    // Written to a temporary file and renamed into place, so a crash leaves the old or the new content.
+    // Written to a temporary file, flushed to disk and renamed into place, with the
+    // folder flushed after the rename: a crash or power cut leaves the old or the new
+    // content, and true means the new content is on disk. Every whole-file writer uses it.
     virtual bool writeAll(const QString &path, const QByteArray &bytes) = 0;
+    // Flush a file's content, or a folder's entries (new, renamed or removed files), to disk.
+    virtual bool syncFile(const QString &path) = 0;
+    virtual bool syncDir(const QString &path) = 0;
 };
 
 // The real file system.
@@ -44,6 +49,8 @@ public:
     bool setHidden(const QString &path, bool hidden) override;
     QByteArray readAll(const QString &path, bool *ok = nullptr) const override;
     bool writeAll(const QString &path, const QByteArray &bytes) override;
+    bool syncFile(const QString &path) override;
+    bool syncDir(const QString &path) override;
 };
 
 } // namespace vendrel

@@ -58,7 +58,8 @@ Status loadSettings(Session &session)
 StartOutcome startProgram(Session &session)
 {
     Services &services = session.services;
-    makeDailyBackup(services.files, services.locations, services.clock.today());
+    if (Status backup = makeDailyBackup(services.files, services.locations, services.clock.today()); !backup)
+        services.prompts.message(backup.message(), PromptIcon::Warning, QStringLiteral("警告："));
     if (!services.files.exists(session.file(files::kSettings)))
         return firstRun(session);
     if (Status loaded = loadSettings(session); !loaded) {

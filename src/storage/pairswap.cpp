@@ -4,7 +4,8 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
-#include "storage/filesync.h"
+#include "platform/filesync.h"
+#include "platform/filesystem.h"
 #include "storage/recordsql.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ Status replacePair(const QString &fromMain, const QString &toMain)
     const Result<QByteArray> name = gbk::encode(from.fileName());
     if (!name)
         return name.status();
-    if (!writeFileDurably(swapIntentPath(toMain), *name))
+    if (!LocalFileSystem().writeAll(swapIntentPath(toMain), *name))
         return Status::error(QStringLiteral("无法写入磁盘: %1").arg(swapIntentPath(toMain)));
     return finishPendingSwaps(toMain);
 }

@@ -4,9 +4,9 @@
 
 namespace vendrel {
 
-QStringList readVillages(const QString &registryPath)
+Result<QStringList> readVillages(FileSystem &fs, const QString &registryPath)
 {
-    return IniFile(registryPath).readEach(kVillageKey);
+    return IniFile(fs, registryPath).readEach(kVillageKey);
 }
 
 } // namespace vendrel

@@ -53,40 +53,51 @@ bool iniCanCarry(const QString &name)
 
 } // namespace
 
-Status registerVillage(const QString &registryPath, const QString &name)
+Status registerVillage(FileSystem &fs, const QString &registryPath, const QString &name)
 {
     if (name.isEmpty() || !iniCanCarry(name))
-        return Status::error(QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
                                             "前后也不能有空格或引号，请换一个写法再注册"));
     if (!gbk::canEncode(name))
-        return Status::error(QStringLiteral("村名“%1”中有无法保存的字符，请换一个写法再注册").arg(name));
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("村名“%1”中有无法保存的字符，请换一个写法再注册").arg(name));
 
-    IniFile registry(registryPath);
-    if (readVillages(registryPath).contains(name))
-        return Status::error(QStringLiteral("您输入的") + name + QStringLiteral("村名已经注册过了，不用重复注册"));
+    IniFile registry(fs, registryPath);
+    const Result<QStringList> villages = registry.readEach(kVillageKey);
+    const Result<QStringList> sections = registry.sections();
+    if (!villages || !sections)
+        return Status::error(StatusCode::Io, QStringLiteral("村名登记文件 %1 无法读取，村名未录入").arg(registryPath));
+    if (villages->contains(name))
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("您输入的") + name + QStringLiteral("村名已经注册过了，不用重复注册"));
     // Section names are matched without regard to case by INI readers: a section of
     // that name would be overwritten, changing another village.
-    for (const QString &section : registry.sections())
+    for (const QString &section : *sections)
         if (section.compare(name, Qt::CaseInsensitive) == 0)
-            return Status::error(QStringLiteral("村名登记中已有“%1”一项，与您输入的“%2”冲突，请换一个写法再注册")
+            return Status::error(StatusCode::RefusedInput,
+                                 QStringLiteral("村名登记中已有“%1”一项，与您输入的“%2”冲突，请换一个写法再注册")
                                      .arg(section, name));
 
     if (!registry.write(name, kVillageKey, name))
-        return Status::error(QStringLiteral("村名登记文件 %1 无法写入，村名未录入").arg(registryPath));
+        return Status::error(StatusCode::Io, QStringLiteral("村名登记文件 %1 无法写入，村名未录入").arg(registryPath));
     return {};
 }
 
-Status unregisterVillage(const QString &registryPath, const QString &name)
+Status unregisterVillage(FileSystem &fs, const QString &registryPath, const QString &name)
 {
-    IniFile registry(registryPath);
-    for (const QString &section : registry.sections()) {
-        if (registry.read(section, kVillageKey) != name)
-            continue;
-        if (!registry.removeSection(section))
-            return Status::error(QStringLiteral("村名登记文件 %1 无法写入，村名未注销").arg(registryPath));
-        return {};
-    }
-    return Status::error(QStringLiteral("村名登记中没有“%1”（登记文件可能已被改动），村名未注销").arg(name));
+    IniFile registry(fs, registryPath);
+    const Result<QStringList> sections = registry.sections();
+    const Result<QStringList> villages = registry.readEach(kVillageKey);
+    if (!sections || !villages)
+        return Status::error(StatusCode::Io, QStringLiteral("村名登记文件 %1 无法读取，村名未注销").arg(registryPath));
+    // readEach gives the yy value of each section, in the order of sections().
+    const qsizetype at = villages->indexOf(name);
+    if (at < 0)
+        return Status::error(StatusCode::NotFound,
+                             QStringLiteral("村名登记中没有“%1”（登记文件可能已被改动），村名未注销").arg(name));
+    if (!registry.removeSection(sections->at(at)))
+        return Status::error(StatusCode::Io, QStringLiteral("村名登记文件 %1 无法写入，村名未注销").arg(registryPath));
+    return {};
 }
 
 } // namespace vendrel

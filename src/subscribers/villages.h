@@ -3,6 +3,7 @@
 // membership rule that groups subscribers by the village names in their address.
 
 #include "common/result.h"
+#include "platform/filesystem.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,14 @@ bool belongsToVillage(const QString &address, const QString &village);
 bool passesVillageCheck(const QString &address, const QStringList &villages);
 
 // Writes the village as section `name` with yy=name, appended to the registry. A name
-// already registered, one the INI format or GBK cannot carry, or a failed write is
-// refused with the operator's message; the file is then unchanged.
-Status registerVillage(const QString &registryPath, const QString &name);
+// already registered, one the INI format or GBK cannot carry, a registry that cannot
+// be read, or a failed write is refused with the operator's message; the file is
+// then unchanged.
+Status registerVillage(FileSystem &fs, const QString &registryPath, const QString &name);
 
 // Removes the first section (file order) whose yy value is `name`. A name no section
-// holds, or a failed write, is refused with the operator's message.
-Status unregisterVillage(const QString &registryPath, const QString &name);
+// holds, a registry that cannot be read, or a failed write, is refused with the
+// operator's message.
+Status unregisterVillage(FileSystem &fs, const QString &registryPath, const QString &name);
 
 } // namespace vendrel

@@ -25,12 +25,21 @@ TEST(Gbk, UsesTheGbkByteValues)
 
 TEST(Gbk, RefusesCharactersItCannotCarry)
 {
-    for (const char *text : {"😀", "东庄😀", "한국", "ก"}) {
-        const QString original = QString::fromUtf8(text);
+    const QChar highHalf(0xD83D); // the first half of a surrogate pair, without its second
+    const QChar lowHalf(0xDE00);
+    const QString cases[] = {
+        QString::fromUtf8("😀"), QString::fromUtf8("东庄😀"), QString::fromUtf8("한국"), QString::fromUtf8("ก"),
+        QStringLiteral("张") + highHalf, QString(highHalf), QStringLiteral("张") + highHalf + QStringLiteral("三"),
+        QStringLiteral("张") + lowHalf, QString(lowHalf) + QStringLiteral("三"),
+    };
+    for (const QString &original : cases) {
         const Result<QByteArray> bytes = gbk::encode(original);
-        EXPECT_FALSE(bytes.isOk()) << text;
-        EXPECT_FALSE(bytes.message().isEmpty()) << text;
-        EXPECT_FALSE(gbk::canEncode(original)) << text;
+        EXPECT_FALSE(bytes.isOk()) << original.toStdU16String().size();
+        EXPECT_EQ(bytes.code(), StatusCode::RefusedInput);
+        EXPECT_FALSE(bytes.message().isEmpty());
+        EXPECT_FALSE(gbk::canEncode(original));
     }
     EXPECT_EQ(gbk::encodeLossy(QString::fromUtf8("东😀")), gbk::encode(QStringLiteral("东"))->append('?'));
+    // Nothing is dropped without a mark, not even a half pair at the end.
+    EXPECT_EQ(gbk::encodeLossy(QStringLiteral("东") + highHalf), gbk::encode(QStringLiteral("东"))->append('?'));
 }

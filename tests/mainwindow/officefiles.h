@@ -42,7 +42,8 @@ inline void writeSubscribers(const QString &dir, const std::vector<Household> &h
 
 inline void writeVillages(const QString &dir, const QStringList &villages)
 {
-    IniFile ini(QDir(dir).filePath(files::kVillages));
+    LocalFileSystem fs;
+    IniFile ini(fs, QDir(dir).filePath(files::kVillages));
     for (const QString &v : villages)
         ASSERT_TRUE(ini.write(v, kVillageKey, v));
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -157,6 +158,42 @@ TEST_F(LocalFileSystemTest, ReadAndWriteWholeFiles)
     ASSERT_TRUE(fs.makeDir(at("folder")));
     EXPECT_FALSE(fs.writeAll(at("folder"), "x"));
     EXPECT_TRUE(fs.isDir(at("folder")));
+}
+
+// Sees the folder flushes the real file system makes, and what the written file
+// holds at that moment.
+class WatchedFileSystem final : public LocalFileSystem {
+public:
+    bool syncDir(const QString &path) override
+    {
+        synced.append({path, content(QDir(path).filePath(QStringLiteral("pz.ini")))});
+        return LocalFileSystem::syncDir(path);
+    }
+    QList<std::pair<QString, QByteArray>> synced;
+};
+
+TEST(LocalFileSystemDurability, WriteAllFlushesTheFolderAfterTheRename)
+{
+    test::TempDir dir;
+    WatchedFileSystem fs;
+    put(dir.file("pz.ini"), "old");
+    ASSERT_TRUE(fs.writeAll(dir.file("pz.ini"), "new"));
+    // Flushed once, with the new content already in place under its name.
+    ASSERT_EQ(fs.synced.size(), 1);
+    EXPECT_EQ(QFileInfo(fs.synced.front().first).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(fs.synced.front().second, "new");
+}
+
+TEST(LocalFileSystemDurability, SyncsFilesAndFolders)
+{
+    test::TempDir dir;
+    LocalFileSystem fs;
+    put(dir.file("copy"), "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file("copy")).constData(), 0444), 0);
+    EXPECT_TRUE(fs.syncFile(dir.file("copy"))); // a read-only copy can be flushed too
+    EXPECT_TRUE(fs.syncDir(dir.path()));
+    EXPECT_FALSE(fs.syncFile(dir.file("none")));
+    EXPECT_FALSE(fs.syncDir(dir.file("none")));
 }
 
 TEST(FaultyFileSystem, FailsTheChosenOperationsOnly)

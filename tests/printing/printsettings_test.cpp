@@ -18,7 +18,8 @@ namespace {
 class PrintLayoutTest : public ::testing::Test {
 protected:
     TempDir dir;
-    IniFile ini{dir.file(QStringLiteral("peizi.ini"))};
+    LocalFileSystem fs;
+    IniFile ini{fs, dir.file(QStringLiteral("peizi.ini"))};
 
     void writeFile(const QString &text)
     {
@@ -115,11 +116,11 @@ TEST_F(PrintLayoutTest, WritesTwelveKeysInOrderEachInItsSection)
     s.carried18 = 11;
     s.gridLines = true;
     ASSERT_TRUE(writePrintLayout(ini, s));
-    EXPECT_EQ(ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
+    EXPECT_EQ(*ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
                                            "dyqs", "dyjs", "dyhs", "dybgx"}));
     const QStringList values{"1", "2", "3", "-4", "5", "6", "7", "8", "9", "10", "11", "真"};
     for (int i = 0; i < values.size(); ++i) {
-        const QString key = ini.sections()[i];
+        const QString key = ini.sections()->at(i);
         EXPECT_EQ(ini.read(key, key), values[i]) << key.toStdString();
     }
     QFile f(ini.path());

@@ -3,6 +3,7 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -51,6 +52,17 @@ protected:
 
     QString todayFolder() const { return where.file(QStringLiteral("2009年1月5日")); }
 
+    // Today's folder holds a copy of every data file, and nothing else is left behind.
+    void expectCompleteBackup()
+    {
+        QStringList expected = files::dailyBackupFiles();
+        expected.sort();
+        EXPECT_EQ(entries(todayFolder()), expected);
+        for (const QString &name : files::dailyBackupFiles())
+            EXPECT_EQ(readFile(QDir(todayFolder()).filePath(name)), readFile(where.file(name))) << name.toStdString();
+        EXPECT_EQ(entries(dir.path()).filter(QStringLiteral("年")), QStringList{QStringLiteral("2009年1月5日")});
+    }
+
     test::TempDir dir;
     Locations where{dir.path(), dir.file("drive-a")};
     LocalFileSystem fs;
@@ -58,24 +70,20 @@ protected:
 
 TEST_F(DailyBackupTest, CopiesTheSevenFilesIntoTodaysFolder)
 {
-    makeDailyBackup(fs, where, kToday);
-    QStringList expected = files::dailyBackupFiles();
-    expected.sort();
-    EXPECT_EQ(entries(todayFolder()), expected);
-    for (const QString &name : files::dailyBackupFiles())
-        EXPECT_EQ(readFile(QDir(todayFolder()).filePath(name)), readFile(where.file(name))) << name.toStdString();
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
+    expectCompleteBackup();
     auto copy = RecordDb::open(QDir(todayFolder()).filePath(files::kSubscribers));
     EXPECT_TRUE(copy.isOk()) << copy.message().toStdString();
 }
 
 TEST_F(DailyBackupTest, SecondStartOfTheDayMakesNoSecondBackup)
 {
-    makeDailyBackup(fs, where, kToday);
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
     const QByteArray firstCopy = readFile(QDir(todayFolder()).filePath(files::kVillages));
     writeFile(where.file(files::kVillages), "[西庄]\r\nyy=西庄\r\n");
     QFile::remove(QDir(todayFolder()).filePath(files::kTreeCache));
 
-    makeDailyBackup(fs, where, kToday);
+    EXPECT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
 
     EXPECT_EQ(readFile(QDir(todayFolder()).filePath(files::kVillages)), firstCopy);
     EXPECT_FALSE(QFile::exists(QDir(todayFolder()).filePath(files::kTreeCache)));
@@ -85,7 +93,7 @@ TEST_F(DailyBackupTest, SecondStartOfTheDayMakesNoSecondBackup)
 TEST_F(DailyBackupTest, MissingFilesAreSkipped)
 {
     QFile::remove(where.file(files::kTreeCache));
-    makeDailyBackup(fs, where, kToday);
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
     EXPECT_EQ(entries(todayFolder()).size(), 6);
     EXPECT_FALSE(entries(todayFolder()).contains(files::kTreeCache));
 }
@@ -93,19 +101,87 @@ TEST_F(DailyBackupTest, MissingFilesAreSkipped)
 TEST_F(DailyBackupTest, NoSubscriberDatabaseNoBackup)
 {
     RecordDb::removeFiles(where.file(files::kSubscribers));
-    makeDailyBackup(fs, where, kToday);
+    EXPECT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
     EXPECT_FALSE(QFile::exists(todayFolder()));
 }
 
-TEST_F(DailyBackupTest, PairInUseByAnotherCopyIsNotCopied)
+// A day whose backup lacks a file it should hold is not done: the next start that
+// day makes it again, and only a complete backup takes the dated name.
+TEST_F(DailyBackupTest, AFailedStepIsReportedAndTheBackupMadeAgainAtTheNextStart)
 {
-    auto inUse = RecordDb::open(where.file(files::kSubscribers), ShareMode::Exclusive);
-    ASSERT_TRUE(inUse.isOk());
-    makeDailyBackup(fs, where, kToday);
-    const QStringList copied = entries(todayFolder());
-    EXPECT_FALSE(copied.contains(files::kSubscribers));
-    EXPECT_FALSE(copied.contains(files::kSubscribersMemo));
-    EXPECT_EQ(copied.size(), 5);
+    using Op = test::FaultyFileSystem::Op;
+    const struct {
+        Op op;
+        const char *pathPart;
+    } faults[] = {
+        {Op::MakeDir, ""},
+        {Op::CopyFile, "xdgj.kvf"},
+        {Op::CopyFile, "xdgj.edt"},
+        {Op::CopyFile, "pz.ini"},
+        {Op::SyncFile, "daik.edt"},
+        {Op::SyncDir, ""},
+        {Op::Rename, "未完成"},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(testing::Message() << int(fault.op) << " " << fault.pathPart);
+        test::TempDir here;
+        Locations at{here.path(), here.file("drive-a")};
+        for (const QString &name : files::dailyBackupFiles())
+            ASSERT_TRUE(QFile::copy(where.file(name), at.file(name)));
+        test::FaultyFileSystem faulty;
+        faulty.failOn(fault.op, QString::fromUtf8(fault.pathPart));
+
+        const Status first = makeDailyBackup(faulty, at, kToday);
+        EXPECT_FALSE(first.isOk());
+        EXPECT_TRUE(first.message().contains(QStringLiteral("下次启动程序时会重新备份"))) << first.message().toStdString();
+        EXPECT_FALSE(QFile::exists(at.file(QStringLiteral("2009年1月5日"))));
+
+        faulty.heal();
+        ASSERT_TRUE(makeDailyBackup(faulty, at, kToday).isOk());
+        const QString folder = at.file(QStringLiteral("2009年1月5日"));
+        for (const QString &name : files::dailyBackupFiles())
+            EXPECT_EQ(readFile(QDir(folder).filePath(name)), readFile(at.file(name))) << name.toStdString();
+        EXPECT_EQ(entries(here.path()).filter(QStringLiteral("年")), QStringList{QStringLiteral("2009年1月5日")});
+    }
+}
+
+TEST_F(DailyBackupTest, PairInUseByAnotherCopyIsReportedAndBackedUpLater)
+{
+    {
+        auto inUse = RecordDb::open(where.file(files::kSubscribers), ShareMode::Exclusive);
+        ASSERT_TRUE(inUse.isOk());
+        const Status status = makeDailyBackup(fs, where, kToday);
+        EXPECT_FALSE(status.isOk());
+        EXPECT_TRUE(status.message().contains(files::kSubscribers)) << status.message().toStdString();
+        EXPECT_FALSE(QFile::exists(todayFolder()));
+    }
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
+    expectCompleteBackup();
+}
+
+// Copies the settings memo where the subscriber memo should go: a backup pair
+// that looks complete but does not open.
+class ForeignMemoCopy final : public LocalFileSystem {
+public:
+    bool copyFile(const QString &from, const QString &to) override
+    {
+        QString source = from;
+        if (from.endsWith(files::kSubscribersMemo))
+            source.replace(files::kSubscribersMemo, files::kSettingsMemo);
+        return LocalFileSystem::copyFile(source, to);
+    }
+};
+
+TEST_F(DailyBackupTest, ABackupPairThatDoesNotOpenIsReportedAndMadeAgain)
+{
+    ForeignMemoCopy foreign;
+    const Status status = makeDailyBackup(foreign, where, kToday);
+    EXPECT_FALSE(status.isOk());
+    EXPECT_TRUE(status.message().contains(files::kSubscribers)) << status.message().toStdString();
+    EXPECT_FALSE(QFile::exists(todayFolder()));
+
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
+    expectCompleteBackup();
 }
 
 // A program killed in the middle of a change to many records leaves a hot journal
@@ -128,10 +204,9 @@ TEST_F(DailyBackupTest, CrashLeftoversAreRolledBackBeforeCopying)
     if (child == 0) {
         auto db = RecordDb::open(path, ShareMode::Exclusive);
         if (db && (*db)->beginTransaction()) {
-            for (int i = 1; i <= count; ++i) {
-                (*db)->go(i);
-                (*db)->modify({{sub::Arrears, 12.5}});
-            }
+            for (int i = 1; i <= count && (*db)->go(i); ++i)
+                if (!(*db)->modify({{sub::Arrears, 12.5}}))
+                    break;
         }
         raise(SIGKILL);
     }
@@ -140,7 +215,7 @@ TEST_F(DailyBackupTest, CrashLeftoversAreRolledBackBeforeCopying)
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal"))) << "the child left no journal behind";
 
-    makeDailyBackup(fs, where, kToday);
+    ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());
 
     auto copy = RecordDb::open(QDir(todayFolder()).filePath(files::kSubscribers));
     ASSERT_TRUE(copy.isOk()) << copy.message().toStdString();

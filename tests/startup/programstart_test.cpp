@@ -74,6 +74,19 @@ TEST_F(ProgramStartTest, LaterStartBacksUpAndLoadsTheSettings)
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("2009年1月5日/daik.kvf"))));
 }
 
+TEST_F(ProgramStartTest, AnIncompleteDailyBackupIsReportedAndTheStartGoesOn)
+{
+    writeSubscribers(clock.now().addDays(-1));
+    writeSettings({36.5, 100, QStringLiteral("城关广电站"), {}, {}, {}});
+    ASSERT_TRUE(QFile::remove(dir.file(files::kSubscribersMemo))); // the pair cannot be opened
+    const QString reason = RecordDb::open(dir.file(files::kSubscribers)).message();
+    prompts.expectMessage(QStringLiteral("今天的自动备份没有完成,下次启动程序时会重新备份。\nxdgj.kvf 无法备份: ") + reason,
+                          PromptIcon::Warning, QStringLiteral("警告："));
+
+    EXPECT_EQ(startProgram(session), StartOutcome::Ready);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("2009年1月5日"))));
+}
+
 TEST_F(ProgramStartTest, DamagedSettingsAreReportedAndLeftAlone)
 {
     QFile f(dir.file(files::kSettings));

@@ -58,12 +58,17 @@ public:
     // Sections written the way the registry writes them: yy holds the name.
     void registerVillages(const QStringList &villages)
     {
-        IniFile ini(file(files::kVillages));
+        IniFile ini(files, file(files::kVillages));
         for (const QString &v : villages)
             ASSERT_TRUE(ini.write(v, kVillageKey, v));
     }
 
-    QStringList villages() const { return readVillages(file(files::kVillages)); }
+    QStringList villages()
+    {
+        const Result<QStringList> read = readVillages(files, file(files::kVillages));
+        EXPECT_TRUE(read.isOk()) << read.message().toStdString();
+        return read ? *read : QStringList();
+    }
 
     // Field k of every record, in record order.
     QStringList column(int k)

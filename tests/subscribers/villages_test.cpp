@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "subscribers/subscriberfixture.h"
+#include "support/faultyfilesystem.h"
 
 #include <QFile>
 
@@ -48,8 +49,8 @@ TEST(VillageRegistry, RegisteringAppendsASectionInGbk)
 {
     test::SubscriberFixture f;
     const QString path = f.file(files::kVillages);
-    ASSERT_TRUE(registerVillage(path, QStringLiteral("东庄")).isOk());
-    ASSERT_TRUE(registerVillage(path, QStringLiteral("东庄新村")).isOk());
+    ASSERT_TRUE(registerVillage(f.files, path, QStringLiteral("东庄")).isOk());
+    ASSERT_TRUE(registerVillage(f.files, path, QStringLiteral("东庄新村")).isOk());
     EXPECT_EQ(f.villages(), (QStringList{QStringLiteral("东庄"), QStringLiteral("东庄新村")}));
     EXPECT_EQ(bytesOf(path), gbk::encodeLossy(QStringLiteral("[东庄]\r\nyy=东庄\r\n[东庄新村]\r\nyy=东庄新村\r\n")));
     EXPECT_EQ(villageRegisteredMessage(QStringLiteral("东庄")), QStringLiteral("您输入的东庄村名已录入"));
@@ -61,7 +62,7 @@ TEST(VillageRegistry, RefusedNamesLeaveTheFileUnchanged)
     const QString path = f.file(files::kVillages);
     f.registerVillages({QStringLiteral("东庄"), QStringLiteral("Ab村")});
     // A section whose name differs from its yy value (edited outside the program).
-    ASSERT_TRUE(IniFile(path).write(QStringLiteral("老街"), kVillageKey, QStringLiteral("新街")));
+    ASSERT_TRUE(IniFile(f.files, path).write(QStringLiteral("老街"), kVillageKey, QStringLiteral("新街")));
     const QByteArray before = bytesOf(path);
 
     struct Case {
@@ -84,7 +85,7 @@ TEST(VillageRegistry, RefusedNamesLeaveTheFileUnchanged)
         {QStringLiteral("西庄\U0001F600"), QStringLiteral("无法保存")},
     };
     for (const Case &c : cases) {
-        const Status s = registerVillage(path, c.name);
+        const Status s = registerVillage(f.files, path, c.name);
         EXPECT_FALSE(s.isOk()) << c.name.toStdString();
         EXPECT_TRUE(s.message().contains(c.messagePart)) << c.name.toStdString() << ": " << s.message().toStdString();
     }
@@ -95,16 +96,16 @@ TEST(VillageRegistry, UnregisterRemovesTheFirstSectionHoldingTheName)
 {
     test::SubscriberFixture f;
     const QString path = f.file(files::kVillages);
-    IniFile ini(path);
+    IniFile ini(f.files, path);
     ASSERT_TRUE(ini.write(QStringLiteral("东庄"), kVillageKey, QStringLiteral("东庄")));
     ASSERT_TRUE(ini.write(QStringLiteral("老街"), kVillageKey, QStringLiteral("新街")));
     ASSERT_TRUE(ini.write(QStringLiteral("西庄"), kVillageKey, QStringLiteral("西庄")));
 
-    ASSERT_TRUE(unregisterVillage(path, QStringLiteral("新街")).isOk());
-    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("东庄"), QStringLiteral("西庄")}));
-    ASSERT_TRUE(unregisterVillage(path, QStringLiteral("东庄")).isOk());
-    ASSERT_TRUE(unregisterVillage(path, QStringLiteral("西庄")).isOk());
-    EXPECT_TRUE(ini.sections().isEmpty());
+    ASSERT_TRUE(unregisterVillage(f.files, path, QStringLiteral("新街")).isOk());
+    EXPECT_EQ(*ini.sections(), (QStringList{QStringLiteral("东庄"), QStringLiteral("西庄")}));
+    ASSERT_TRUE(unregisterVillage(f.files, path, QStringLiteral("东庄")).isOk());
+    ASSERT_TRUE(unregisterVillage(f.files, path, QStringLiteral("西庄")).isOk());
+    EXPECT_TRUE(ini.sections()->isEmpty());
 }
 
 TEST(VillageRegistry, UnregisteringANameNotInTheFileChangesNothing)
@@ -114,7 +115,7 @@ TEST(VillageRegistry, UnregisteringANameNotInTheFileChangesNothing)
     f.registerVillages({QStringLiteral("东庄")});
     const QByteArray before = bytesOf(path);
     for (const QString &name : {QStringLiteral("东"), QStringLiteral("东庄新村"), QStringLiteral("西庄")}) {
-        const Status s = unregisterVillage(path, name);
+        const Status s = unregisterVillage(f.files, path, name);
         EXPECT_FALSE(s.isOk());
         EXPECT_TRUE(s.message().contains(name));
     }
@@ -132,11 +133,30 @@ TEST(VillageRegistry, ReadingTakesEachSectionsYyInFileOrder)
     file.write(gbk::encodeLossy(QStringLiteral("yy=无节\r\n[东庄]\r\n yy = 东庄 \r\n\r\n[空]\r\nzz=1\r\n"
                                                "[Ab村]\r\n;yy=注释\r\n[西庄]\nyy=西庄\n[AB村]\r\nyy=Ab村\r\nyy=重复")));
     file.close();
-    const IniFile ini(path);
+    LocalFileSystem fs;
+    const IniFile ini(fs, path);
+    const QStringList sections = *ini.sections();
     QStringList each;
-    for (const QString &section : ini.sections())
+    for (const QString &section : sections)
         each << ini.read(section, kVillageKey);
-    EXPECT_EQ(readVillages(path), each);
-    EXPECT_EQ(readVillages(path), (QStringList{QStringLiteral("东庄"), QString(), QStringLiteral("Ab村"), QStringLiteral("西庄")}));
-    EXPECT_TRUE(readVillages(dir.file(QStringLiteral("missing.ini"))).isEmpty());
+    EXPECT_EQ(*readVillages(fs, path), each);
+    EXPECT_EQ(*readVillages(fs, path), (QStringList{QStringLiteral("东庄"), QString(), QStringLiteral("Ab村"), QStringLiteral("西庄")}));
+    EXPECT_TRUE(readVillages(fs, dir.file(QStringLiteral("missing.ini")))->isEmpty());
+}
+
+TEST(VillageRegistry, AnUnreadableRegistryIsReportedNotReadAsEmpty)
+{
+    test::SubscriberFixture f;
+    const QString path = f.file(files::kVillages);
+    f.registerVillages({QStringLiteral("东庄")});
+    const QByteArray before = bytesOf(path);
+    test::FaultyFileSystem unreadable;
+    unreadable.failOn(test::FaultyFileSystem::Op::ReadAll, files::kVillages);
+
+    EXPECT_EQ(readVillages(unreadable, path).code(), StatusCode::Io);
+    const Status registered = registerVillage(unreadable, path, QStringLiteral("西庄"));
+    EXPECT_EQ(registered.code(), StatusCode::Io);
+    EXPECT_TRUE(registered.message().contains(QStringLiteral("无法读取"))) << registered.message().toStdString();
+    EXPECT_EQ(unregisterVillage(unreadable, path, QStringLiteral("东庄")).code(), StatusCode::Io);
+    EXPECT_EQ(bytesOf(path), before);
 }

@@ -10,7 +10,7 @@ namespace vendrel::test {
 
 class FaultyFileSystem final : public LocalFileSystem {
 public:
-    enum class Op { MakeDir, CopyFile, MoveReplacing, Rename, Remove, SetHidden, ReadAll, WriteAll };
+    enum class Op { MakeDir, CopyFile, MoveReplacing, Rename, Remove, SetHidden, ReadAll, WriteAll, SyncFile, SyncDir };
 
     // op fails for every path that contains pathPart (any path when empty), once
     // `after` such calls have gone through.
@@ -54,6 +54,14 @@ public:
     bool writeAll(const QString &path, const QByteArray &bytes) override
     {
         return !fails(Op::WriteAll, path) && LocalFileSystem::writeAll(path, bytes);
+    }
+    bool syncFile(const QString &path) override
+    {
+        return !fails(Op::SyncFile, path) && LocalFileSystem::syncFile(path);
+    }
+    bool syncDir(const QString &path) override
+    {
+        return !fails(Op::SyncDir, path) && LocalFileSystem::syncDir(path);
     }
 
 private:

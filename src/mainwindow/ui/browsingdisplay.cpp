@@ -200,8 +200,12 @@ void BrowsingDisplay::build()
         if (cached) {
             m_treeModel->setTree(std::move(*cached));
         } else {
-            VillageTree tree = VillageTree::build(readVillages(m_session.file(files::kVillages)), list.addresses);
-            if (!tree.isEmpty())
+            const Result<QStringList> villages = readVillages(m_session.services.files, m_session.file(files::kVillages));
+            if (!villages)
+                m_session.services.prompts.message(villages.message(), PromptIcon::Error);
+            VillageTree tree = VillageTree::build(villages ? *villages : QStringList(), list.addresses);
+            // A tree built without the registry is never cached as if it were current.
+            if (villages && !tree.isEmpty())
                 saveTreeCache(m_session.services.files, cachePath, tree);
             m_treeModel->setTree(std::move(tree));
         }

@@ -20,14 +20,14 @@ constexpr int kDetailFontSize = 14;
 
 void loadPrintLayout(const Session &session, PrintGrid &receiptGrid)
 {
-    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(session.file(files::kPrintLayout))));
+    receiptGrid.applyPrintSettings(readPrintLayout(IniFile(session.services.files, session.file(files::kPrintLayout))));
 }
 
 void printSettingsCommand(const Session &session, PrintGrid &receiptGrid, QWidget *parent)
 {
     if (!editPrintSettings(receiptGrid, parent))
         return;
-    IniFile ini(session.file(files::kPrintLayout));
+    IniFile ini(session.services.files, session.file(files::kPrintLayout));
     writePrintLayout(ini, receiptGrid.printSettings());
 }
 

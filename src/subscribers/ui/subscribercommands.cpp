@@ -18,7 +18,7 @@ void registerVillageCommand(Session &session, MainView &view)
     if (!answer.confirmed || answer.text.isEmpty())
         return;
     const QString village = answer.text;
-    if (Status s = registerVillage(session.file(files::kVillages), village); !s) {
+    if (Status s = registerVillage(session.services.files, session.file(files::kVillages), village); !s) {
         prompts.message(s.message());
         return;
     }
@@ -40,7 +40,7 @@ void unregisterVillageCommand(Session &session, MainView &view)
         prompts.message(kVillageHasSubscribers);
         return;
     }
-    if (Status s = unregisterVillage(session.file(files::kVillages), node.text); !s) {
+    if (Status s = unregisterVillage(session.services.files, session.file(files::kVillages), node.text); !s) {
         prompts.message(s.message());
         return;
     }

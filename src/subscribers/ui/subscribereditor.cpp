@@ -130,8 +130,18 @@ void SubscriberEditor::buildControls()
         box->setGeometry(row.boxRect);
         box->setToolTip(row.hint);
         const FieldDef field = subscriberFields()[row.field - 1];
-        if (field.type == FieldType::Text)
-            box->setValidator(new GbkLengthValidator(field.maxLength, box));
+        if (field.type == FieldType::Text) {
+            auto *validator = new GbkLengthValidator(field.maxLength, box);
+            box->setValidator(validator);
+            // Queued: the message box waits until the box has put its old text back.
+            connect(validator, &GbkLengthValidator::refused, this,
+                    [this, box, caption = QString(row.caption).remove(QLatin1Char(' ')), field = row.field](
+                        const QString &attempted) {
+                        tell({refusedInputMessage(caption, attempted, field), PromptIcon::None, {}});
+                        box->setFocus();
+                    },
+                    Qt::QueuedConnection);
+        }
         box->installEventFilter(this);
         m_rows.push_back({label, box});
     }
@@ -304,6 +314,14 @@ void SubscriberEditor::tell(const Notice &notice)
     m_session.services.prompts.message(notice.text, notice.icon, notice.title);
 }
 
+// After a refusal the operator corrects the box at fault: the focus goes there.
+void SubscriberEditor::focusBoxOf(int field)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (rowSpecs()[i].field == field)
+            m_rows[i].box->setFocus();
+}
+
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
@@ -317,8 +335,10 @@ void SubscriberEditor::confirmAdd()
         break;
     case EditOutcome::VillageNotRegistered:
         registerVillageCommand(m_session, m_view);
+        focusBoxOf(result.field);
         break;
     default: // nothing was written: the boxes keep what was typed
+        focusBoxOf(result.field);
         break;
     }
 }
@@ -333,17 +353,17 @@ void SubscriberEditor::confirmModify()
         break;
     case EditOutcome::RemarksRefused:
         m_remarks->clear();
-        break;
-    case EditOutcome::EmptyName:
-        m_name->setFocus();
+        focusBoxOf(result.field);
         break;
     case EditOutcome::VillageNotRegistered:
         registerVillageCommand(m_session, m_view);
+        focusBoxOf(result.field);
         break;
     case EditOutcome::Failed:
         showInMainWindow();
         break;
     default:
+        focusBoxOf(result.field);
         break;
     }
 }

@@ -52,6 +52,7 @@ private:
     SubscriberForm form() const;
     void emptyBoxesAfterAdd();
     void tell(const Notice &notice);
+    void focusBoxOf(int field);
 
     void confirmAdd();
     void confirmModify();

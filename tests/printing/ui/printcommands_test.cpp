@@ -57,7 +57,7 @@ protected:
 
 TEST_F(PrintCommands, LoadingGivesTheReceiptGridThePrintLayout)
 {
-    IniFile ini(iniPath());
+    IniFile ini(fs, iniPath());
     ini.write(QStringLiteral("dyzb"), QStringLiteral("dyzb"), QStringLiteral("12.9"));
     ini.write(QStringLiteral("dysb"), QStringLiteral("dysb"), QStringLiteral("-3"));
     ini.write(QStringLiteral("dybgx"), QStringLiteral("dybgx"), QStringLiteral("1"));
@@ -76,8 +76,8 @@ TEST_F(PrintCommands, ConfirmingWithoutChangesWritesAllTwelveKeys)
     ASSERT_FALSE(QFile::exists(iniPath()));
     answerDialog("ok", [](QDialog &d) { saveForALook(d, QStringLiteral("printsettings.png")); });
     printSettingsCommand(session, receipt.grid(), &mainWindow);
-    IniFile ini(iniPath());
-    EXPECT_EQ(ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
+    IniFile ini(fs, iniPath());
+    EXPECT_EQ(*ini.sections(), (QStringList{"dyzb", "dyyb", "dysb", "dyxb", "dysf", "dyzx", "dyfx", "dyfw",
                                            "dyqs", "dyjs", "dyhs", "dybgx"}));
     EXPECT_EQ(ini.read(QStringLiteral("dyzb"), QStringLiteral("dyzb")), QStringLiteral("50"));
     EXPECT_EQ(ini.read(QStringLiteral("dysf"), QStringLiteral("dysf")), QStringLiteral("100"));
@@ -95,7 +95,7 @@ TEST_F(PrintCommands, ConfirmedChangesReachTheGridAndTheFile)
     printSettingsCommand(session, receipt.grid(), &mainWindow);
     EXPECT_EQ(receipt.grid().printSettings().leftMargin, 120);
     EXPECT_TRUE(receipt.grid().printSettings().gridLines);
-    IniFile ini(iniPath());
+    IniFile ini(fs, iniPath());
     EXPECT_EQ(ini.read(QStringLiteral("dyzb"), QStringLiteral("dyzb")), QStringLiteral("120"));
     EXPECT_EQ(ini.read(QStringLiteral("dybgx"), QStringLiteral("dybgx")), QStringLiteral("真"));
     EXPECT_EQ(readPrintLayout(ini), receipt.grid().printSettings());

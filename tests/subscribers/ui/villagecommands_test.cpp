@@ -83,7 +83,7 @@ TEST_F(VillageCommands, UnregisterRemovesAVillageWithoutSubscribers)
     // The only village left: the file keeps no section.
     view.selection = {true, false, false, QStringLiteral("西庄")};
     unregisterVillageCommand(f.session, view);
-    EXPECT_TRUE(IniFile(f.file(files::kVillages)).sections().isEmpty());
+    EXPECT_TRUE(IniFile(f.files, f.file(files::kVillages)).sections()->isEmpty());
     EXPECT_EQ(view.topLevelCount, 0);
 }
 

@@ -1,10 +1,10 @@
-#include "storage/filesync.h"
+#include "platform/filesync.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <filesystem>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -13,16 +13,28 @@
 
 namespace vendrel {
 
-bool syncFile(const QString &path)
+bool syncOpenFile(QFileDevice &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.flush())
         return false;
 #ifdef Q_OS_WIN
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
 #else
     return ::fsync(file.handle()) == 0;
 #endif
+}
+
+bool syncFile(const QString &path)
+{
+    QFile file(path);
+#ifdef Q_OS_WIN
+    // FlushFileBuffers needs a handle with write access.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#else
+    // Any descriptor will do, so a read-only copy can be flushed too.
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+#endif
+    return file.open(mode) && syncOpenFile(file);
 }
 
 bool syncDir(const QString &dirPath)
@@ -38,19 +50,6 @@ bool syncDir(const QString &dirPath)
     ::close(fd);
     return ok;
 #endif
-}
-
-bool writeFileDurably(const QString &path, const QByteArray &bytes)
-{
-    const QString temp = path + QStringLiteral(".tmp");
-    {
-        QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            return false;
-    }
-    return syncFile(temp) && renameReplacing(temp, path) && syncDir(QFileInfo(path).absolutePath());
 }
 
 bool renameReplacing(const QString &from, const QString &to)
