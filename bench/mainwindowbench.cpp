@@ -31,12 +31,15 @@ MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &d
     auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
     if (!db)
         fail(db.message());
-    const Result<QStringList> villages = readVillages(m_files, QDir(m_warmDir).filePath(files::kVillages));
-    if (!villages)
-        fail(villages.message());
-    const VillageTree tree = VillageTree::build(*villages,
-                                                readSubscriberList(**db, true).addresses);
-    if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree))
+    const QString villages = QDir(m_warmDir).filePath(files::kVillages);
+    const std::optional<TreeStamp> stamp = readTreeStamp(**db, m_files, villages);
+    if (!stamp)
+        fail(QStringLiteral("cannot read the state of the warm office"));
+    const Result<QStringList> registered = readVillages(m_files, villages);
+    if (!registered)
+        fail(registered.message());
+    const VillageTree tree = VillageTree::build(*registered, readSubscriberList(**db, true).addresses);
+    if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree, *stamp))
         fail(QStringLiteral("cannot write the tree cache"));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
+#include "platform/ui/applicationsetup.h"
 #include "platform/ui/qtprompts.h"
 #include "printing/ui/qtprinter.h"
 #include "session/services.h"
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
 {
     using namespace vendrel;
     QApplication app(argc, argv);
+    // Without the translation file Qt's own dialogs stay in English; the program works
+    // all the same and writes no diagnostics, so there is nobody to tell.
+    (void)setUpApplication(app);
 #ifdef Q_OS_WIN
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("windowsvista")));
 #else

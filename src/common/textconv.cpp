@@ -32,14 +32,22 @@ std::optional<QDateTime> parseDate(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return emptyDate();
-    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    static const QRegularExpression chinese(QStringLiteral("^(\\d{1,4})年(\\d{1,2})月(\\d{1,2})日$"));
-    QRegularExpressionMatch m = digits.match(t);
-    if (!m.hasMatch())
-        m = chinese.match(t);
+    // Year, month and day are the groups named y, m and d in every form.
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})(?<m>\\d{2})(?<d>\\d{2})$")),
+        QRegularExpression(QStringLiteral("^(?<y>\\d{1,4})年(?<m>\\d{1,2})月(?<d>\\d{1,2})日$")),
+        // 2026-03-05, 2026/3/5: one separator, used twice.
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})(?<sep>[-/])(?<m>\\d{1,2})\\k<sep>(?<d>\\d{1,2})$")),
+    };
+    QRegularExpressionMatch m;
+    for (const QRegularExpression &form : forms) {
+        m = form.match(t);
+        if (m.hasMatch())
+            break;
+    }
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QDate date(m.captured(u"y").toInt(), m.captured(u"m").toInt(), m.captured(u"d").toInt());
     if (!date.isValid())
         return std::nullopt;
     return QDateTime(date, QTime(0, 0));
@@ -63,6 +71,18 @@ QString numberText(double value)
         end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     Q_ASSERT(end.ec == std::errc());
     return QString::fromLatin1(buffer, end.ptr - buffer);
+}
+
+QString sumText(double sum)
+{
+    if (!std::isfinite(sum))
+        return QStringLiteral("0");
+    QString text = QString::number(sum, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 QString valueText(const QVariant &value)

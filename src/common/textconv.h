@@ -16,14 +16,20 @@ bool isEmptyDate(const QDateTime &date);
 QString dateText(const QDate &date);
 QString dateText(const QDateTime &dateTime);
 
-// Eight digits (20020101) or the 年月日 form; an empty (or blank) text gives the
-// empty date. Anything else is not a date: std::nullopt, so callers can refuse it.
+// Eight digits (20020101), the 年月日 form, or year-month-day with dashes or
+// slashes (2002-01-01, 2002/1/1); an empty (or blank) text gives the empty date.
+// Anything else, an impossible date too, is not a date: std::nullopt, so callers
+// can refuse it.
 std::optional<QDateTime> parseDate(const QString &text);
 
 // Shortest decimal form, no thousands separators: 0, 36, 12.5. Whole numbers show
 // every digit (13812345678); others below 2^24 show at single-float precision,
 // the precision amounts are stored in (a stored 12.3 shows 12.3).
 QString numberText(double value);
+// A sum of amounts, to the fen: rounded to two decimals, trailing zeros dropped,
+// no thousands separators (999999.99, 200000.07, 30.5, 0). Sums are doubles and
+// must not be squeezed into the single-float form of one stored value.
+QString sumText(double sum);
 // Text of any stored value: dates as date text, numbers as numberText.
 QString valueText(const QVariant &value);
 

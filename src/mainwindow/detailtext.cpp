@@ -6,17 +6,40 @@
 
 namespace vendrel {
 
+QStringList detailCaptions()
+{
+    return {QStringLiteral("单位地址"), QStringLiteral("电话号码"), QStringLiteral("用户编号"),
+            QStringLiteral("付初装费"), QStringLiteral("初装日期"), QStringLiteral("费用缴至"),
+            QStringLiteral("尚欠费用"), QStringLiteral("附加备注")};
+}
+
+SubscriberDetail readDetail(const RecordDb &db)
+{
+    return {db.text(sub::Name),
+            {db.text(sub::Address), QString::number(db.value(sub::Phone).toLongLong()), db.text(sub::UserNumber),
+             numberText(db.number(sub::InstallFee)), dateText(db.date(sub::InstallDate)),
+             dateText(db.date(sub::PaidUntil)), numberText(db.number(sub::Arrears)), db.text(sub::Remarks)}};
+}
+
+QString detailText(const SubscriberDetail &detail)
+{
+    QStringList blocks(detail.values.begin(), detail.values.end());
+    return QStringLiteral("\r\n") + blocks.join(QStringLiteral("\r\n\r\n\r\n"));
+}
+
 QString detailText(const RecordDb &db)
 {
-    const QString gap = QStringLiteral("\r\n\r\n\r\n");
-    return QStringLiteral("\r\n") + db.text(sub::Address) + gap
-           + QString::number(db.value(sub::Phone).toLongLong()) + gap
-           + db.text(sub::UserNumber) + gap
-           + numberText(db.number(sub::InstallFee)) + gap
-           + dateText(db.date(sub::InstallDate)) + gap
-           + dateText(db.date(sub::PaidUntil)) + gap
-           + numberText(db.number(sub::Arrears)) + gap
-           + db.text(sub::Remarks);
+    return detailText(readDetail(db));
+}
+
+QString detailPrintText(const SubscriberDetail &detail)
+{
+    const QString separator = QStringLiteral("：");
+    QStringList lines{QStringLiteral("用户名称") + separator + detail.name};
+    const QStringList captions = detailCaptions();
+    for (int i = 0; i < kDetailCaptionCount; ++i)
+        lines << captions[i] + separator + detail.values[i];
+    return lines.join(QStringLiteral("\r\n\r\n"));
 }
 
 } // namespace vendrel

@@ -13,8 +13,7 @@ MainGeometry mainGeometry(const QSize &screen)
 {
     const auto part = [](int whole, double share) { return int(whole * share); };
     return {QRect(part(screen.width(), 0.1), part(screen.height(), 0.1), part(screen.width(), 0.8),
-                  part(screen.height(), 0.8)),
-            part(screen.width(), 0.55)};
+                  part(screen.height(), 0.8))};
 }
 
 int refreshedDetailWidth(const QSize &screen)

@@ -14,11 +14,11 @@ QString mainTitle(const QString &unitName, const QDateTime &systemBillingDate);
 
 struct MainGeometry {
     QRect window;     // a tenth of the screen in from the top left, 80% of its size
-    int detailWidth;  // 55% of the screen width, at the right edge of the village tree
 };
 // Every value cut toward zero.
 MainGeometry mainGeometry(const QSize &screen);
-// Width of the detail box after a refresh: half the screen width, cut toward zero.
+// Width of the detail box, at setup and after a refresh: half the screen width, cut
+// toward zero.
 int refreshedDetailWidth(const QSize &screen);
 
 // What clicking the tray icon does: the window's new state and the balloon shown.

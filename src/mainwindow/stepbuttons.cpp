@@ -7,11 +7,6 @@ StepButtons stepButtonsForItem(int index, int count)
     return {index > 0, index < count - 1};
 }
 
-StepButtons stepButtonsForRecord(int record, int recordCount)
-{
-    return {record != 2, record != recordCount};
-}
-
 int stepTarget(int index, int count, bool forward)
 {
     if (count == 0)

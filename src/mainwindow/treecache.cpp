@@ -1,7 +1,10 @@
 #include "mainwindow/treecache.h"
 
 #include "common/gbk.h"
+#include "storage/recorddb.h"
+#include "storage/villageregistry.h"
 
+#include <QCryptographicHash>
 #include <QtEndian>
 #include <limits>
 
@@ -10,8 +13,9 @@ namespace vendrel {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("VSXK");
-constexpr quint16 kVersion = 1;
-constexpr qsizetype kHeaderSize = 4 + 2 + 4;
+constexpr quint16 kVersion = 2;
+// Magic, version, the stamp's three lengths and counter, the item count.
+constexpr qsizetype kHeaderSize = 4 + 2 + 2 + 8 + 1 + 4;
 constexpr qsizetype kItemFixedSize = 1 + 1 + 1 + 4 + 2;
 constexpr qsizetype kChecksumSize = 2;
 
@@ -63,14 +67,43 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> encodeTreeCache(const std::vector<TreeItem> &items)
+std::optional<TreeStamp> readTreeStamp(const RecordDb &subscribers, const FileSystem &fs,
+                                       const QString &villagesPath)
 {
-    if (items.size() > std::numeric_limits<quint32>::max())
+    TreeStamp stamp;
+    stamp.pairIdentity = subscribers.pairIdentity();
+    stamp.changeCounter = subscribers.changeCounter();
+    if (stamp.changeCounter < 0)
+        return std::nullopt;
+    QByteArray villages;
+    if (fs.exists(villagesPath)) {
+        bool ok = false;
+        villages = fs.readAll(villagesPath, &ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    stamp.villagesDigest = QCryptographicHash::hash(villages, QCryptographicHash::Sha256);
+    return stamp;
+}
+
+std::optional<QByteArray> encodeTreeCache(const TreeCacheContent &content)
+{
+    const TreeStamp &stamp = content.stamp;
+    const std::vector<TreeItem> &items = content.items;
+    if (items.size() > std::numeric_limits<quint32>::max()
+        || stamp.pairIdentity.size() > std::numeric_limits<quint16>::max()
+        || stamp.villagesDigest.size() > std::numeric_limits<quint8>::max())
         return std::nullopt;
     QByteArray out;
-    out.reserve(kHeaderSize + qsizetype(items.size()) * (kItemFixedSize + 12) + kChecksumSize);
+    out.reserve(kHeaderSize + stamp.pairIdentity.size() + stamp.villagesDigest.size()
+                + qsizetype(items.size()) * (kItemFixedSize + 12) + kChecksumSize);
     out.append(kMagic);
     put<quint16>(out, kVersion);
+    put<quint16>(out, quint16(stamp.pairIdentity.size()));
+    out.append(stamp.pairIdentity);
+    put<qint64>(out, stamp.changeCounter);
+    put<quint8>(out, quint8(stamp.villagesDigest.size()));
+    out.append(stamp.villagesDigest);
     put<quint32>(out, quint32(items.size()));
     for (const TreeItem &t : items) {
         const Result<QByteArray> text = gbk::encode(t.text);
@@ -87,7 +120,7 @@ std::optional<QByteArray> encodeTreeCache(const std::vector<TreeItem> &items)
     return out;
 }
 
-std::optional<std::vector<TreeItem>> decodeTreeCache(const QByteArray &bytes)
+std::optional<TreeCacheContent> decodeTreeCache(const QByteArray &bytes)
 {
     if (bytes.size() < kHeaderSize + kChecksumSize)
         return std::nullopt;
@@ -98,12 +131,16 @@ std::optional<std::vector<TreeItem>> decodeTreeCache(const QByteArray &bytes)
     Reader in(body);
     if (in.takeBytes(kMagic.size()) != kMagic || in.take<quint16>() != kVersion)
         return std::nullopt;
+    TreeCacheContent content;
+    content.stamp.pairIdentity = in.takeBytes(in.take<quint16>()).toByteArray();
+    content.stamp.changeCounter = in.take<qint64>();
+    content.stamp.villagesDigest = in.takeBytes(in.take<quint8>()).toByteArray();
     const quint32 count = in.take<quint32>();
     // Every item takes at least its fixed part: a count beyond that is a damaged file.
     if (in.failed() || count > quint64(in.remaining()) / kItemFixedSize)
         return std::nullopt;
 
-    std::vector<TreeItem> items;
+    std::vector<TreeItem> &items = content.items;
     items.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         TreeItem t;
@@ -119,10 +156,10 @@ std::optional<std::vector<TreeItem>> decodeTreeCache(const QByteArray &bytes)
     }
     if (!in.atEnd() || !VillageTree::isWellFormed(items))
         return std::nullopt;
-    return items;
+    return content;
 }
 
-std::optional<VillageTree> loadTreeCache(const FileSystem &fs, const QString &path)
+std::optional<VillageTree> loadTreeCache(const FileSystem &fs, const QString &path, const TreeStamp &current)
 {
     if (fs.size(path) < kTreeCacheMinimumSize)
         return std::nullopt;
@@ -130,16 +167,41 @@ std::optional<VillageTree> loadTreeCache(const FileSystem &fs, const QString &pa
     const QByteArray bytes = fs.readAll(path, &ok);
     if (!ok)
         return std::nullopt;
-    std::optional<std::vector<TreeItem>> items = decodeTreeCache(bytes);
-    if (!items)
+    std::optional<TreeCacheContent> content = decodeTreeCache(bytes);
+    if (!content || content->stamp != current)
         return std::nullopt;
-    return VillageTree(std::move(*items));
+    return VillageTree(std::move(content->items));
 }
 
-bool saveTreeCache(FileSystem &fs, const QString &path, const VillageTree &tree)
+bool saveTreeCache(FileSystem &fs, const QString &path, const VillageTree &tree, const TreeStamp &builtFrom)
 {
-    const std::optional<QByteArray> bytes = encodeTreeCache(tree.items());
+    const std::optional<QByteArray> bytes = encodeTreeCache({builtFrom, tree.items()});
     return bytes && fs.writeAll(path, *bytes);
+}
+
+BrowsingContent readBrowsingContent(RecordDb &subscribers, FileSystem &fs, const QString &cachePath,
+                                    const QString &villagesPath)
+{
+    const std::optional<TreeStamp> stamp = readTreeStamp(subscribers, fs, villagesPath);
+    std::optional<VillageTree> cached;
+    if (stamp)
+        cached = loadTreeCache(fs, cachePath, *stamp);
+    BrowsingContent content{readSubscriberList(subscribers, !cached), {}};
+    if (cached) {
+        content.tree = std::move(*cached);
+    } else {
+        const Result<QStringList> villages = readVillages(fs, villagesPath);
+        if (!villages)
+            content.villagesError = villages.status();
+        content.tree = VillageTree::build(villages ? *villages : QStringList(), content.list.addresses);
+        // Only a cache: one that could not be written is built again next time, and
+        // the stamp of whatever file is left keeps that from being trusted. A tree
+        // built without the registry is never cached as if it were current.
+        if (stamp && villages && !content.tree.isEmpty())
+            saveTreeCache(fs, cachePath, content.tree, *stamp);
+    }
+    content.list.addresses = {};
+    return content;
 }
 
 } // namespace vendrel

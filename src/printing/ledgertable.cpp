@@ -6,6 +6,9 @@
 #include "session/windowmode.h"
 #include "storage/datafiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vendrel {
 
 namespace {
@@ -35,7 +38,7 @@ void appendTotalRow(PrintGrid &grid)
     const double sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : 0;
     grid.appendRow();
     if (arrears > 0)
-        grid.setCellText(n + 1, arrears, numberText(sum));
+        grid.setCellText(n + 1, arrears, sumText(sum));
     grid.setCellText(n + 1, 2, kTotalCaption);
 }
 
@@ -43,11 +46,15 @@ QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, i
 {
     if (rows == 1 && columns == 1)
         return grid.cellText(topRow, column);
-    return numberText(sumColumn(grid, column, topRow, topRow + rows - 1));
+    return sumText(sumColumn(grid, column, topRow, topRow + rows - 1));
 }
 
-QString spreadsheetFileFor(const QString &name, const FileSystem &files)
+Result<QString> spreadsheetFileFor(const QString &typed, const QString &programDir, const FileSystem &files)
 {
+    const QString path = QDir::fromNativeSeparators(typed.trimmed());
+    if (QFileInfo(path).fileName().trimmed().isEmpty())
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("电子表格名称不能为空,没有保存"));
+    const QString name = QDir(programDir).absoluteFilePath(path);
     const QString ext = QStringLiteral(".xls");
     if (files.exists(name + ext))
         return name + QStringLiteral("(2)") + ext;

@@ -2,6 +2,8 @@
 // Rules of the ledger table window: which list it shows, the total row, the
 // selection hint and the name of the spreadsheet file a save writes.
 
+#include "common/result.h"
+
 #include <QString>
 
 namespace vendrel {
@@ -26,8 +28,10 @@ void appendTotalRow(PrintGrid &grid);
 // selected, else the decimal sum of column over the selected rows.
 QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns);
 
-// The file a save writes for the name the operator typed: name + ".xls", or
-// name + "(2).xls" when name + ".xls" exists already.
-QString spreadsheetFileFor(const QString &name, const FileSystem &files);
+// The file a save writes for the name the operator typed (a name without a folder is
+// in the program directory): name + ".xls", or name + "(2).xls" when name + ".xls"
+// exists already. A text without a file name (empty, or a folder ending in a
+// separator) is refused: it would write "<folder>.xls" beside the folder.
+Result<QString> spreadsheetFileFor(const QString &typed, const QString &programDir, const FileSystem &files);
 
 } // namespace vendrel

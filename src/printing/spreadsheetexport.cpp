@@ -4,7 +4,6 @@
 #include "platform/filesystem.h"
 #include "storage/recorddb.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <algorithm>
 
@@ -86,6 +85,11 @@ td
 	{mso-style-parent:style0;
 	font-family:"Times New Roman", serif;
 	mso-font-charset:0;}
+.xl25
+	{mso-style-parent:style0;
+	font-family:"Times New Roman", serif;
+	mso-font-charset:0;
+	mso-number-format:"\@";}
 ruby
 	{ruby-align:left;}
 rt
@@ -164,8 +168,10 @@ QString cellStart(FieldType type, bool firstField)
                    ? QStringLiteral("  <td height=21 class=xl24 align=right style='height:15.75pt' x:num>")
                    : QStringLiteral("  <td class=xl24 align=right x:num>");
     }
-    return firstField ? QStringLiteral("  <td height=21 class=xl24 style='height:15.75pt'>")
-                      : QStringLiteral("  <td class=xl24>");
+    // Text cells carry the text number format (class xl25), so spreadsheet programs
+    // keep what they hold as typed: user number 0001 stays 0001, not 1.
+    return firstField ? QStringLiteral("  <td height=21 class=xl25 style='height:15.75pt'>")
+                      : QStringLiteral("  <td class=xl25>");
 }
 
 // & < > and both quotes, so a text shows as typed instead of becoming markup.
@@ -181,27 +187,13 @@ QString escaped(const QString &text)
     return out;
 }
 
-class GbkWriter {
-public:
-    explicit GbkWriter(QIODevice &out) : m_out(out), m_encoder("GBK") {}
-    bool write(const QString &text)
-    {
-        const QByteArray bytes = m_encoder.encode(text);
-        return m_out.write(bytes) == bytes.size();
-    }
-
-private:
-    QIODevice &m_out;
-    QStringEncoder m_encoder;
-};
-
-const Status kWriteFailed = Status::error(QStringLiteral("写入电子表格文件失败"));
+const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入电子表格文件失败"));
 
 } // namespace
 
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress)
+QByteArray spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
 {
-    GbkWriter writer(out);
+    QStringEncoder gbk("GBK");
     const int nf = list.fieldCount();
     const int n = list.recordCount();
 
@@ -214,8 +206,7 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
         head += escaped(list.field(k).name) + QStringLiteral("</td>") + kCrLf;
     }
     head += QStringLiteral(" </tr>") + kCrLf;
-    if (!writer.write(head))
-        return kWriteFailed;
+    QByteArray bytes = gbk.encode(head);
 
     QStringList starts;
     for (int k = 1; k <= nf; ++k)
@@ -231,14 +222,12 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
         for (int k = 1; k <= nf; ++k)
             row += starts[k - 1] + escaped(valueText(list.value(k))) + cellEnd;
         row += rowEnd;
-        if (!writer.write(row))
-            return kWriteFailed;
+        bytes += gbk.encode(row);
         if (progress)
             progress(i, n);
     }
-    if (!writer.write(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n")))
-        return kWriteFailed;
-    return Status::ok();
+    bytes += gbk.encode(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n"));
+    return bytes;
 }
 
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
@@ -249,16 +238,8 @@ Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QStri
         files.remove(xlsPath);
         return list.status();
     }
-    QSaveFile out(xlsPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return Status::error(out.errorString());
-    const Status written = writeSpreadsheet(**list, out, progress);
-    if (!written) {
-        out.cancelWriting();
-        return written;
-    }
-    if (!out.commit())
-        return Status::error(out.errorString());
+    if (!files.writeAll(xlsPath, spreadsheetBytes(**list, progress)))
+        return kWriteFailed;
     return Status::ok();
 }
 

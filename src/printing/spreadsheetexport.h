@@ -5,10 +5,9 @@
 
 #include "common/result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
-
-class QIODevice;
 
 namespace vendrel {
 
@@ -18,12 +17,12 @@ class RecordDb;
 // Told after each record with the number written and the total.
 using ExportProgress = std::function<void(int done, int total)>;
 
-// Writes the whole workbook for every record of list, in file order.
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress = {});
+// The whole workbook for every record of list, in file order.
+QByteArray spreadsheetBytes(RecordDb &list, const ExportProgress &progress = {});
 
-// Opens the list file and writes xlsPath through a temporary file renamed into
-// place, so a failed export never leaves half a file. When the list cannot be
-// opened, any file at xlsPath is deleted and the export fails.
+// Opens the list file and writes xlsPath through the file system's atomic write, so
+// a failed export never leaves half a file. When the list cannot be opened, any
+// file at xlsPath is deleted and the export fails.
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
                          const ExportProgress &progress = {});
 

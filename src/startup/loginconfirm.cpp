@@ -80,13 +80,28 @@ std::optional<ConfirmOutcome> changePassword(RecordDb &db, int windowMode, const
     return std::nullopt;
 }
 
-// Fee and threshold: a text that is not a number is refused rather than stored as 0.
-ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QString &what,
+// Fee and threshold. A text that is no number, an empty box and 0 are refused: 0 is
+// what "not set" means, so storing it would only make the next start refuse again.
+// A negative fee is nonsense; a negative threshold is how the start-up reminders are
+// switched off.
+enum class Sign { PositiveOnly, AnyButZero };
+
+ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QString &what, Sign sign,
                          const QString &succeeded)
 {
+    const auto refuse = [&](const QString &why) {
+        return ConfirmOutcome{{warning(what + why + QStringLiteral(",请重新输入"))}, AfterConfirm::Stay};
+    };
+    if (text.trimmed().isEmpty())
+        return refuse(QStringLiteral("不能为空"));
     const std::optional<double> amount = parseNumber(text);
     if (!amount)
-        return {{warning(what + QStringLiteral("必须是数字,请重新输入"))}, AfterConfirm::Stay};
+        return refuse(QStringLiteral("必须是数字"));
+    if (!amountIsSet(*amount))
+        return refuse(sign == Sign::PositiveOnly ? QStringLiteral("不能为0")
+                                                 : QStringLiteral("不能为0(填负数则不再提醒)"));
+    if (sign == Sign::PositiveOnly && *amount < 0)
+        return refuse(QStringLiteral("不能是负数"));
     const Status written = writeSetting(db, field, *amount);
     return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram};
 }
@@ -144,7 +159,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
         outcome.notices << warning(QStringLiteral("旧密码不符或者两次输入新密码不一样"));
 
     if (form.box2Plain && m == mode::SetMonthlyFee)
-        return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"),
+        return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"), Sign::PositiveOnly,
                          QStringLiteral("月租标准设置成功"));
 
     if (!amountIsSet(start.arrearsThreshold) && m != mode::SetArrearsThreshold) {
@@ -154,7 +169,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
 
     if (form.box2Plain && m == mode::SetArrearsThreshold)
         return setAmount(db, settings::ArrearsThreshold, form.box2, QStringLiteral("欠费提醒额度"),
-                         QStringLiteral("设置成功"));
+                         Sign::AnyButZero, QStringLiteral("设置成功"));
 
     if (!form.box3Visible && m != mode::SetUnitName && m != mode::SetMonthlyFee
         && m != mode::SetArrearsThreshold) {

@@ -61,7 +61,7 @@ Result<QList<int>> RecordDb::resolveFields(const QStringList &fieldNames) const
     for (const QString &name : fieldNames) {
         const int k = fieldNumber(name);
         if (k == 0)
-            return Status::error(QStringLiteral("没有字段“%1”").arg(name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("没有字段“%1”").arg(name));
         numbers << k;
     }
     return numbers;
@@ -146,8 +146,12 @@ Status RecordDb::bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source
 Status RecordDb::writeSelection(const QString &mainPath, const QDateTime &created,
                                 const std::vector<int> &positions, const QList<int> &fieldNos)
 {
-    if (sameFile(mainPath, m_path))
-        return Status::error(QStringLiteral("不能复制到自身: %1").arg(mainPath));
+    if (!m_readStatus)
+        return m_readStatus; // the selection was made from values that could not all be read
+    // Creating the target deletes its files first: never one of a pair in use.
+    for (const QString &target : {mainPath, memoPathFor(mainPath)})
+        if (sameFile(target, m_path) || isFileOfOpenPair(target))
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("不能复制到正在使用的文件: %1").arg(target));
     FieldList defs;
     for (int k : fieldNos)
         defs << field(k);
@@ -185,14 +189,18 @@ Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &p
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) {
-            const Status error = Status::error(QStringLiteral("无法写入 %1: %2").arg(path, sqlite3_errmsg(m_db)));
-            exec("DETACH DATABASE target");
+            const Status error = sqlError(QStringLiteral("无法写入 %1").arg(path));
+            detachAll({"target", "targetmemo"});
             return error;
         }
     }
-    for (const char *sql : {"PRAGMA target.journal_mode=DELETE", "PRAGMA targetmemo.journal_mode=DELETE",
-                            "PRAGMA target.synchronous=FULL", "PRAGMA targetmemo.synchronous=FULL"})
-        exec(sql);
+    Status durable = setDurable("target", mainPath);
+    if (durable)
+        durable = setDurable("targetmemo", memoPathFor(mainPath));
+    if (!durable) {
+        detachAll({"target", "targetmemo"});
+        return durable;
+    }
     QByteArray columns, selected;
     QList<int> memoColumns;
     for (int i = 1; i <= fieldNos.size(); ++i) {
@@ -225,13 +233,20 @@ Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &p
                 return s;
         }
         return {};
-    });
-    // Statements that name the attached files go with them.
-    for (auto it = m_statements.begin(); it != m_statements.end();)
-        it = it->first.contains("target") ? m_statements.erase(it) : std::next(it);
-    exec("DETACH DATABASE target");
-    exec("DETACH DATABASE targetmemo");
+    }, Counting::NoChange); // only the new pair is written
+    detachAll({"target", "targetmemo"});
     return status;
+}
+
+// Detaches the named files; statements that name them go with them.
+void RecordDb::detachAll(std::initializer_list<const char *> schemas)
+{
+    for (const char *schema : schemas) {
+        for (auto it = m_statements.begin(); it != m_statements.end();)
+            it = it->first.contains(schema) ? m_statements.erase(it) : std::next(it);
+        // Fails only for a schema not attached, which is then already gone.
+        (void)exec(QByteArray("DETACH DATABASE ") + schema);
+    }
 }
 
 Status RecordDb::copyTo(const QString &mainPath, const QDateTime &created, const RecordCondition &condition,
@@ -252,7 +267,7 @@ Status RecordDb::sortTo(const QString &mainPath, const QDateTime &created, const
         return fieldNos.status();
     const int key = fieldNumber(sortField);
     if (key == 0)
-        return Status::error(QStringLiteral("没有字段“%1”").arg(sortField));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("没有字段“%1”").arg(sortField));
     Result<std::vector<int>> sorted = sortedPositions(qualifying(condition), key, descending, textLess);
     if (!sorted)
         return sorted.status();
@@ -331,7 +346,7 @@ Result<std::vector<int>> RecordDb::sortedPositions(std::vector<int> positions, i
 Status RecordDb::appendFrom(const RecordDb &other)
 {
     if (&other == this)
-        return Status::error(QStringLiteral("不能把数据库追加到自身"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("不能把数据库追加到自身"));
     QList<int> sourceFields;
     for (const FieldDef &f : m_fields)
         sourceFields << other.fieldNumber(f.name);
@@ -382,12 +397,7 @@ std::optional<Status> RecordDb::replaceAttached(const RecordDb &other)
         if (other.m_fields[i].name != m_fields[i].name || other.m_fields[i].type != m_fields[i].type
             || other.m_fields[i].maxLength > m_fields[i].maxLength)
             return std::nullopt;
-    const auto detach = [this] {
-        for (auto it = m_statements.begin(); it != m_statements.end();)
-            it = it->first.contains("source") ? m_statements.erase(it) : std::next(it);
-        exec("DETACH DATABASE source");
-        exec("DETACH DATABASE sourcememo");
-    };
+    const auto detach = [this] { detachAll({"source", "sourcememo"}); };
     for (auto [schema, path] : {std::pair{"source", other.m_path}, std::pair{"sourcememo", memoPathFor(other.m_path)}}) {
         Statement *attach = statement(QByteArray("ATTACH DATABASE ? AS ") + schema);
         const QByteArray uri = stored::fileUri(path, false);
@@ -421,7 +431,7 @@ std::optional<Status> RecordDb::replaceAttached(const RecordDb &other)
         sqlite3_stmt *c = counted->reset();
         const bool whole = sqlite3_step(c) == SQLITE_ROW && sqlite3_column_int64(c, 0) == count;
         sqlite3_reset(c);
-        return whole ? Status() : Status::error(QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
+        return whole ? Status() : Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
     });
     detach();
     if (status) {

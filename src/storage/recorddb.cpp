@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <QtEndian>
 #include <algorithm>
+#include <set>
 
 namespace vendrel {
 
@@ -40,7 +44,7 @@ Status createFile(const QString &path, const QList<QByteArray> &statements)
     sqlite3 *db = nullptr;
     Status status;
     if (stored::openFile(path, true, &db) != SQLITE_OK) {
-        status = Status::error(QStringLiteral("无法创建文件 %1: %2").arg(path, sqliteMessage(db)));
+        status = Status::error(StatusCode::Io, QStringLiteral("无法创建文件 %1: %2").arg(path, sqliteMessage(db)));
     } else {
         QByteArray script = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;";
         for (const QByteArray &sql : statements)
@@ -48,11 +52,100 @@ Status createFile(const QString &path, const QList<QByteArray> &statements)
         script += "COMMIT;";
         char *err = nullptr;
         if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &err) != SQLITE_OK)
-            status = Status::error(QStringLiteral("无法创建文件 %1: %2").arg(path, QString::fromUtf8(err ? err : "")));
+            status = Status::error(StatusCode::Io, QStringLiteral("无法创建文件 %1: %2").arg(path, QString::fromUtf8(err ? err : "")));
         sqlite3_free(err);
     }
     sqlite3_close(db);
     return status;
+}
+
+// The files of every pair open in this process, by canonical path: a copy must
+// never be written over one of them.
+class OpenFiles {
+public:
+    static OpenFiles &instance()
+    {
+        static OpenFiles files;
+        return files;
+    }
+    QStringList add(const QStringList &paths)
+    {
+        QStringList added;
+        const QMutexLocker lock(&m_mutex);
+        for (const QString &path : paths) {
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty()) {
+                m_paths.insert(canonical);
+                added << canonical;
+            }
+        }
+        return added;
+    }
+    void remove(const QStringList &canonicalPaths)
+    {
+        const QMutexLocker lock(&m_mutex);
+        for (const QString &path : canonicalPaths)
+            if (auto it = m_paths.find(path); it != m_paths.end())
+                m_paths.erase(it);
+    }
+    bool contains(const QString &path)
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath(); // empty when there is no such file
+        const QMutexLocker lock(&m_mutex);
+        return !canonical.isEmpty() && m_paths.count(canonical) > 0;
+    }
+
+private:
+    QMutex m_mutex;
+    std::multiset<QString> m_paths; // a pair open twice (shared) is in it twice
+};
+
+// A file carrying the read-only mark (or one this process may not write). The
+// mark counts even for a user allowed to write anything.
+bool isReadOnly(const QFileInfo &info)
+{
+    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writable);
+}
+
+// Whether one file of a pair loads as an SQLite database on its own. Read-only:
+// it only tells which file of a pair that failed to open is the damaged one.
+bool loadsAlone(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// An SQLite file starts with this text and its page size, and is whole pages long.
+// False also for a file that cannot be read.
+bool looksWhole(const QString &path, QString *why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("无法读取");
+        return false;
+    }
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    const int code = header.size() == 100 ? (uchar(header[16]) << 8) | uchar(header[17]) : 0;
+    const qint64 pageSize = code == 1 ? 65536 : code;
+    if (!header.startsWith(QByteArray("SQLite format 3", 16)) || pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
+        *why = size == 0 ? QStringLiteral("文件是空的") : QStringLiteral("文件已损坏或不是本系统的数据库");
+        return false;
+    }
+    // The page count in the header counts only when SQLite marked it current (the
+    // version-valid-for number equals the change counter).
+    const auto number = [&](int at) { return qFromBigEndian<quint32>(header.constData() + at); };
+    const bool countValid = number(92) == number(24) && number(28) > 0;
+    if (size % pageSize != 0 || (countValid && qint64(number(28)) * pageSize > size)) {
+        *why = QStringLiteral("文件不完整（已被截短）");
+        return false;
+    }
+    return true;
 }
 
 // Removes a file with its journal and any super-journal a commit over both files left.
@@ -84,6 +177,12 @@ RecordDb::~RecordDb()
         rollback();
     m_statements.clear();
     sqlite3_close(m_db);
+    OpenFiles::instance().remove(m_registeredFiles);
+}
+
+bool isFileOfOpenPair(const QString &path)
+{
+    return OpenFiles::instance().contains(path);
 }
 
 QString RecordDb::memoPathFor(const QString &mainPath)
@@ -104,23 +203,23 @@ bool RecordDb::removeFiles(const QString &mainPath)
 Status RecordDb::create(const QString &mainPath, const FieldList &fields, const QDateTime &created)
 {
     if (fields.isEmpty())
-        return Status::error(QStringLiteral("字段表为空"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("字段表为空"));
     if (!created.isValid())
-        return Status::error(QStringLiteral("创建时间无效"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("创建时间无效"));
     const QByteArray pair = newPairId();
     QByteArray columns;
     QList<QByteArray> mainSql{
         "CREATE TABLE meta(key TEXT PRIMARY KEY, value)",
         "CREATE TABLE fields(no INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, maxlen INTEGER NOT NULL)",
         "INSERT INTO meta VALUES('format', '" + QByteArray(kMainFormat) + "'), ('pair', '" + pair + "'), ('created', "
-            + QByteArray::number(stored::encodeDate(created)) + ")"};
+            + QByteArray::number(stored::encodeDate(created)) + "), ('changes', 0)"};
     QStringList seen;
     for (int k = 1; k <= fields.size(); ++k) {
         const FieldDef &f = fields[k - 1];
         const Result<QByteArray> name = gbk::encode(f.name);
         if (f.name.isEmpty() || seen.contains(f.name) || !name || !isValidFieldType(int(f.type))
             || (f.type == FieldType::Text && f.maxLength < 1))
-            return Status::error(QStringLiteral("字段定义错误: %1").arg(f.name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("字段定义错误: %1").arg(f.name));
         seen << f.name;
         columns += ", " + stored::column(k);
         // The name goes in as a hex literal: no text of the caller becomes SQL.
@@ -134,7 +233,7 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
         "INSERT INTO meta VALUES('format', '" + QByteArray(kMemoFormat) + "'), ('pair', '" + pair + "')"};
 
     if (!removeFiles(mainPath))
-        return Status::error(QStringLiteral("无法替换文件 %1").arg(mainPath));
+        return Status::error(StatusCode::Io, QStringLiteral("无法替换文件 %1").arg(mainPath));
     // The main file last: a pair without its main file is not a database.
     const QString memoPath = memoPathFor(mainPath);
     Status status = createFile(memoPath, memoSql);
@@ -149,39 +248,91 @@ Result<std::unique_ptr<RecordDb>> RecordDb::open(const QString &mainPath, ShareM
 {
     if (Status swap = finishPendingSwaps(mainPath); !swap)
         return swap;
-    const QString memoPath = memoPathFor(mainPath);
-    if (!QFileInfo(mainPath).isFile())
-        return Status::error(QStringLiteral("文件不存在: %1").arg(mainPath));
-    if (!QFileInfo(memoPath).isFile())
-        return Status::error(QStringLiteral("备注文件不存在: %1").arg(memoPath));
+    return openPair(mainPath, memoPathFor(mainPath), mode);
+}
 
+Result<std::unique_ptr<RecordDb>> RecordDb::openPair(const QString &mainPath, const QString &memoPath,
+                                                     ShareMode mode)
+{
     std::unique_ptr<RecordDb> db(new RecordDb);
     db->m_path = mainPath;
+    db->m_memoPath = memoPath;
+    if (Status s = db->refuseUnusable(mode); !s)
+        return s;
     if (stored::openFile(mainPath, false, &db->m_db) != SQLITE_OK)
         return db->readError();
     sqlite3_extended_result_codes(db->m_db, 1);
-    if (Status s = db->attachMemo(memoPath, mode); !s)
-        return s;
-    // Read the schema inside the transaction that takes the locks: a file that turns
-    // out not to be ours is left exactly as it was (the rollback writes nothing).
-    if (Status s = db->exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
-        return db->readError();
-    Status status = db->loadSchema();
-    if (status)
-        status = db->loadRowids();
-    if (status && !db->exec("COMMIT"))
-        status = db->readError();
+    Status status = db->load(mode);
     if (!status) {
-        db->exec("ROLLBACK");
+        db.reset();
+        // SQLite reports a damaged file at whichever statement meets it first, which
+        // may be one about the other file of the pair.
+        if (status.code() == StatusCode::Damaged) {
+            for (const QString &file : {mainPath, memoPath})
+                if (!loadsAlone(file))
+                    return Status::error(StatusCode::Damaged,
+                                         QStringLiteral("无法读取 %1: 文件已损坏或不是本系统的数据库").arg(file));
+        }
         return status;
     }
+    db->m_registeredFiles = OpenFiles::instance().add({mainPath, memoPath});
     return db;
+}
+
+// Attaches the memo file, takes the locks and reads the field list and the record ids.
+Status RecordDb::load(ShareMode mode)
+{
+    if (Status s = attachMemo(mode); !s)
+        return s;
+    if (mode == ShareMode::Exclusive) {
+        // SQLite falls back to reading a file it may not write; exclusive use needs both written.
+        for (const auto &[schema, path] : {std::pair{"main", m_path}, std::pair{"memo", m_memoPath}})
+            if (sqlite3_db_readonly(m_db, schema) == 1)
+                return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
+    }
+    // Read the schema inside the transaction that takes the locks: a file that turns
+    // out not to be ours is left exactly as it was (the rollback writes nothing).
+    if (Status s = exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
+        return readError();
+    Status status = loadSchema();
+    if (status)
+        status = loadRowids();
+    if (status)
+        status = checkFiles();
+    if (status && !exec("COMMIT"))
+        status = readError();
+    if (!status)
+        (void)exec("ROLLBACK"); // only reads happened: nothing to undo, and no file changes
+    return status;
+}
+
+// What the file system already tells about the two files, before SQLite is asked.
+Status RecordDb::refuseUnusable(ShareMode mode) const
+{
+    for (const QString &path : {m_path, m_memoPath}) {
+        const QFileInfo info(path);
+        const QString name = path == m_path ? QStringLiteral("文件") : QStringLiteral("备注文件");
+        if (mode == ShareMode::Exclusive && info.isSymLink())
+            return Status::error(StatusCode::Io,
+                                 QStringLiteral("无法打开 %1: 这是指向别处的链接，不是数据文件本身，不能独占使用").arg(path));
+        if (info.isDir())
+            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2 是一个文件夹").arg(name, path));
+        if (!info.isFile())
+            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2").arg(name, path));
+        if (mode == ShareMode::Exclusive && isReadOnly(info))
+            return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
+        // A file with a journal beside it is judged after SQLite has rolled the journal back.
+        QString why;
+        if (QFileInfo(path + QStringLiteral("-journal")).size() == 0 && !looksWhole(path, &why))
+            return Status::error(StatusCode::Damaged, QStringLiteral("无法打开 %1: %2").arg(path, why));
+    }
+    return {};
 }
 
 // Both files in rollback-journal mode with full sync, so one commit over both is
 // atomic (SQLite's super-journal). In exclusive locking mode the locks the first
 // transaction takes are held until close.
-Status RecordDb::attachMemo(const QString &memoPath, ShareMode mode)
+Status RecordDb::attachMemo(ShareMode mode)
 {
     if (mode == ShareMode::Exclusive) {
         if (Status s = exec("PRAGMA locking_mode=EXCLUSIVE"); !s)
@@ -190,19 +341,39 @@ Status RecordDb::attachMemo(const QString &memoPath, ShareMode mode)
     Statement *attach = statement("ATTACH DATABASE ? AS memo");
     if (!attach)
         return readError();
-    const QByteArray uri = stored::fileUri(memoPath, false);
+    const QByteArray uri = stored::fileUri(m_memoPath, false);
     sqlite3_stmt *s = attach->reset();
     sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)
-        return readError();
-    for (const char *sql : {"PRAGMA main.journal_mode=DELETE", "PRAGMA memo.journal_mode=DELETE",
-                            "PRAGMA main.synchronous=FULL", "PRAGMA memo.synchronous=FULL"}) {
-        if (Status st = exec(sql); !st)
-            return readError();
-    }
-    return {};
+        return readError(m_memoPath);
+    if (Status st = setDurable("main", m_path); !st)
+        return st;
+    return setDurable("memo", m_memoPath);
+}
+
+// Puts an attached file into rollback-journal mode with full sync, and checks
+// that SQLite took both: it answers a journal mode it cannot set with the old one.
+Status RecordDb::setDurable(const QByteArray &schema, const QString &file)
+{
+    sqlite3_stmt *s = nullptr;
+    QByteArray mode;
+    const QByteArray setMode = "PRAGMA " + schema + ".journal_mode=DELETE";
+    if (sqlite3_prepare_v2(m_db, setMode.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))).toLower();
+    sqlite3_finalize(s);
+    if (mode != "delete")
+        return readError(file);
+    if (!exec("PRAGMA " + schema + ".synchronous=FULL"))
+        return readError(file);
+    s = nullptr;
+    const QByteArray getSync = "PRAGMA " + schema + ".synchronous";
+    int sync = -1;
+    if (sqlite3_prepare_v2(m_db, getSync.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        sync = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return sync == 2 ? Status() : Status::error(StatusCode::Io, QStringLiteral("无法设置 %1 的同步写入").arg(file));
 }
 
 RecordDb::Statement *RecordDb::statement(const QByteArray &sql) const
@@ -229,33 +400,27 @@ Status RecordDb::exec(const QByteArray &sql)
 Status RecordDb::sqlError(const QString &what) const
 {
     const int code = m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_CANTOPEN;
-    QString reason;
     switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        reason = QStringLiteral("文件正被另一个程序使用");
-        break;
+        return Status::error(StatusCode::Locked, QStringLiteral("%1: 文件正被另一个程序使用").arg(what));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        reason = QStringLiteral("文件已损坏或不是本系统的数据库");
-        break;
+        return Status::error(StatusCode::Damaged, QStringLiteral("%1: 文件已损坏或不是本系统的数据库").arg(what));
     case SQLITE_FULL:
-        reason = QStringLiteral("磁盘已满");
-        break;
+        return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满").arg(what));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        reason = QStringLiteral("文件无法打开或不可写");
-        break;
+        return Status::error(StatusCode::Io, QStringLiteral("%1: 文件无法打开或不可写").arg(what));
     default:
-        reason = sqliteMessage(m_db);
+        return Status::error(StatusCode::Io, QStringLiteral("%1: %2").arg(what, sqliteMessage(m_db)));
     }
-    return Status::error(QStringLiteral("%1: %2").arg(what, reason));
 }
 
-Status RecordDb::readError() const
+Status RecordDb::readError(const QString &file) const
 {
-    return sqlError(QStringLiteral("无法读取 %1").arg(m_path));
+    return sqlError(QStringLiteral("无法读取 %1").arg(file.isEmpty() ? m_path : file));
 }
 
 Status RecordDb::writeError() const
@@ -263,38 +428,51 @@ Status RecordDb::writeError() const
     return sqlError(QStringLiteral("无法写入 %1").arg(m_path));
 }
 
-Status RecordDb::damaged() const
+Status RecordDb::damaged(const QString &file) const
 {
-    return Status::error(QStringLiteral("文件已损坏或不是本系统的数据库: %1").arg(m_path));
+    return Status::error(StatusCode::Damaged,
+                         QStringLiteral("文件已损坏或不是本系统的数据库: %1").arg(file.isEmpty() ? m_path : file));
+}
+
+void RecordDb::noteReadError(const Status &error) const
+{
+    if (m_readStatus)
+        m_readStatus = error;
 }
 
 Status RecordDb::loadSchema()
 {
     QVariant mainFormat, memoFormat, mainPair, memoPair, created;
-    const std::pair<QByteArray, QVariant *> metas[] = {
-        {"SELECT value FROM main.meta WHERE key = 'format'", &mainFormat},
-        {"SELECT value FROM memo.meta WHERE key = 'format'", &memoFormat},
-        {"SELECT value FROM main.meta WHERE key = 'pair'", &mainPair},
-        {"SELECT value FROM memo.meta WHERE key = 'pair'", &memoPair},
-        {"SELECT value FROM main.meta WHERE key = 'created'", &created}};
-    for (const auto &[sql, out] : metas) {
+    const struct {
+        QByteArray sql;
+        QVariant *out;
+        QString file;
+    } metas[] = {
+        {"SELECT value FROM main.meta WHERE key = 'format'", &mainFormat, m_path},
+        {"SELECT value FROM memo.meta WHERE key = 'format'", &memoFormat, m_memoPath},
+        {"SELECT value FROM main.meta WHERE key = 'pair'", &mainPair, m_path},
+        {"SELECT value FROM memo.meta WHERE key = 'pair'", &memoPair, m_memoPath},
+        {"SELECT value FROM main.meta WHERE key = 'created'", &created, m_path}};
+    for (const auto &[sql, out, file] : metas) {
         Statement *st = statement(sql);
         if (!st) // no such table: a database, but not one of ours (or an empty file)
-            return (sqlite3_errcode(m_db) & 0xff) == SQLITE_ERROR ? damaged() : readError();
+            return (sqlite3_errcode(m_db) & 0xff) == SQLITE_ERROR ? damaged(file) : readError(file);
         sqlite3_stmt *s = st->reset();
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW)
             *out = stored::read(s, 0);
         sqlite3_reset(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return readError();
+            return readError(file);
     }
-    if (mainFormat.toByteArray() != kMainFormat || memoFormat.toByteArray() != kMemoFormat
-        || created.typeId() != QMetaType::LongLong)
-        return damaged();
+    if (mainFormat.toByteArray() != kMainFormat || created.typeId() != QMetaType::LongLong)
+        return damaged(m_path);
+    if (memoFormat.toByteArray() != kMemoFormat)
+        return damaged(m_memoPath);
     if (mainPair.toByteArray() != memoPair.toByteArray())
-        return Status::error(QStringLiteral("主文件与备注文件不配套: %1").arg(m_path));
+        return Status::error(StatusCode::Damaged, QStringLiteral("主文件与备注文件不配套: %1").arg(m_memoPath));
     m_created = stored::decodeDate(created.toLongLong());
+    m_pairId = mainPair.toByteArray();
 
     Statement *st = statement("SELECT no, name, type, maxlen FROM main.fields ORDER BY no");
     if (!st)
@@ -322,8 +500,40 @@ Status RecordDb::loadSchema()
     }
     m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?" + params + ")";
     m_selectSql = "SELECT id" + columns + " FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
-    if (!statement(m_insertSql) || !statement(m_selectSql) || !statement("SELECT text FROM memo.memo WHERE id = ?"))
-        return damaged();
+    if (!statement(m_insertSql) || !statement(m_selectSql))
+        return damaged(m_path);
+    if (!statement("SELECT text FROM memo.memo WHERE id = ?"))
+        return damaged(m_memoPath);
+    return {};
+}
+
+// Each file is whole pages long and passes SQLite's quick integrity check. Run
+// inside the opening transaction, after SQLite has rolled back any transaction a
+// crash left, so a file is judged as it will be read.
+Status RecordDb::checkFiles()
+{
+    for (const auto &[schema, file] : {std::pair{QByteArray("main"), m_path}, std::pair{QByteArray("memo"), m_memoPath}}) {
+        for (const QByteArray &pragma : {"PRAGMA " + schema + ".page_size", "PRAGMA " + schema + ".quick_check(1)"}) {
+            sqlite3_stmt *s = nullptr;
+            int rc = sqlite3_prepare_v2(m_db, pragma.constData(), -1, &s, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(s);
+            QVariant answer;
+            if (rc == SQLITE_ROW)
+                answer = stored::read(s, 0);
+            sqlite3_finalize(s);
+            if (rc != SQLITE_ROW)
+                return (sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY ? readError(file) : damaged(file);
+            if (pragma.endsWith("page_size")) {
+                const qint64 pageSize = answer.toLongLong();
+                const qint64 size = QFileInfo(file).size();
+                if (pageSize <= 0 || size <= 0 || size % pageSize != 0)
+                    return Status::error(StatusCode::Damaged, QStringLiteral("无法打开 %1: 文件不完整（已被截短）").arg(file));
+            } else if (answer.toByteArray() != "ok") {
+                return damaged(file);
+            }
+        }
+    }
     return {};
 }
 
@@ -333,13 +543,32 @@ Status RecordDb::loadRowids()
     m_rowids.clear();
     Statement *st = statement("SELECT id FROM main.records ORDER BY id");
     if (!st)
-        return damaged();
+        return damaged(m_path);
     sqlite3_stmt *s = st->reset();
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
         m_rowids.push_back(sqlite3_column_int64(s, 0));
     sqlite3_reset(s);
     return rc == SQLITE_DONE ? Status() : readError();
+}
+
+qint64 RecordDb::changeCounter() const
+{
+    // Read from the file, not kept: in shared use another handle may have written.
+    Statement *st = statement("SELECT value FROM main.meta WHERE key = 'changes'");
+    if (!st) {
+        noteReadError(readError());
+        return -1;
+    }
+    sqlite3_stmt *s = st->reset();
+    const int rc = sqlite3_step(s);
+    const qint64 changes = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0; // a pair from before the counter: 0
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        noteReadError(readError());
+        return -1;
+    }
+    return changes;
 }
 
 FieldDef RecordDb::field(int k) const
@@ -406,38 +635,47 @@ const RecordDb::Row *RecordDb::rowAt(int pos) const
     return &m_cache[pos - m_cacheStart];
 }
 
-// Reads up to count rows from firstPos on into the cache.
+// Reads up to count rows from firstPos on into the cache. A row that cannot be
+// read is a read error, kept in m_readStatus; the rows before it stay cached.
 void RecordDb::fetchRows(int firstPos, int count) const
 {
     forgetCache();
     Statement *st = statement(m_selectSql);
-    if (!st)
+    if (!st) {
+        noteReadError(readError());
         return;
+    }
     sqlite3_stmt *s = st->reset();
     sqlite3_bind_int64(s, 1, m_rowids[firstPos - 1]);
     sqlite3_bind_int(s, 2, count);
-    int pos = firstPos;
-    m_cache.reserve(count);
-    while (pos <= recordCount() && sqlite3_step(s) == SQLITE_ROW) {
-        if (sqlite3_column_int64(s, 0) != m_rowids[pos - 1])
-            break; // changed behind our back: keep what matches
+    const int wanted = std::min(count, recordCount() - firstPos + 1);
+    m_cache.reserve(wanted);
+    int rc = SQLITE_ROW;
+    while (int(m_cache.size()) < wanted && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (sqlite3_column_int64(s, 0) != m_rowids[firstPos - 1 + m_cache.size()])
+            break; // changed behind this handle's back
         Row row;
         row.reserve(fieldCount());
         for (int k = 1; k <= fieldCount(); ++k)
             row.push_back(stored::read(s, k));
         m_cache.push_back(std::move(row));
-        ++pos;
     }
     sqlite3_reset(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        noteReadError(readError());
+    else if (int(m_cache.size()) < wanted)
+        noteReadError(Status::error(StatusCode::NotFound,
+                                    QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
     if (!m_cache.empty())
         m_cacheStart = firstPos;
 }
 
+// A memo text that is referenced but missing means a damaged or foreign memo file.
 Result<QByteArray> RecordDb::memoBytes(qint64 id) const
 {
     Statement *st = statement("SELECT text FROM memo.memo WHERE id = ?");
     if (!st)
-        return readError();
+        return readError(m_memoPath);
     sqlite3_stmt *s = st->reset();
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
@@ -445,8 +683,10 @@ Result<QByteArray> RecordDb::memoBytes(qint64 id) const
     if (rc == SQLITE_ROW)
         bytes = stored::read(s, 0).toByteArray();
     sqlite3_reset(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return readError();
+    if (rc == SQLITE_DONE)
+        return damaged(m_memoPath);
+    if (rc != SQLITE_ROW)
+        return readError(m_memoPath);
     return bytes;
 }
 
@@ -478,6 +718,8 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
         if (raw.isNull())
             return QString();
         const Result<QByteArray> bytes = memoBytes(raw.toLongLong());
+        if (!bytes)
+            noteReadError(bytes.status());
         return bytes ? gbk::decode(*bytes) : QString();
     }
     }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -51,14 +52,22 @@ public:
     static Status create(const QString &mainPath, const FieldList &fields, const QDateTime &created);
     // Opens an existing pair, first finishing a swap into it that a crash
     // interrupted and rolling back a transaction a crash left. Exclusive holds a
-    // lock until close: a second opener (this or another process) gets an error.
-    // Missing, damaged or mismatched files give an error and are left exactly as
-    // they are; nothing is ever created or repaired over them.
+    // lock until close: a second opener (this or another process) gets an error,
+    // and a file that cannot be written is refused. Missing, damaged (truncated,
+    // failing the integrity check) or mismatched files give an error naming the
+    // file and are left exactly as they are; nothing is created or repaired over them.
     static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath,
                                                   ShareMode mode = ShareMode::Shared);
 
     QString path() const { return m_path; }
     QDateTime created() const { return m_created; }
+    // The identity both files of a pair carry; a copy gets a new one.
+    QByteArray pairIdentity() const { return m_pairId; }
+    // Moves forward with every committed change and survives close and reopen; a
+    // rollback leaves it. A cache built from this pair is current only while the
+    // identity and this counter are what it was built from. -1 when it cannot be
+    // read (readStatus() says why).
+    qint64 changeCounter() const;
     int fieldCount() const { return int(m_fields.size()); }
     // 1-based; an invalid number gives an empty definition.
     FieldDef field(int k) const;
@@ -75,12 +84,20 @@ public:
 
     // Current record's field k. Never-written fields read as the empty value of
     // their type: "" / 0 / 0.0 / the empty date / empty bytes. Past the end or a bad
-    // field number reads as an empty value too.
+    // field number reads as an empty value too. So does a record that cannot be
+    // read, and readStatus() then holds the error.
     QVariant value(int k) const;
     QString text(int k) const;      // text and memo fields; others as text
     double number(int k) const;     // int and float fields
     QDateTime date(int k) const;
     QByteArray bytes(int k) const;
+
+    // The first read error since open: a damaged page, a memo text that is not
+    // there. A value read after it may be empty for that reason alone, so a caller
+    // that shows or uses values checks it after reading. It stays for the life of
+    // the handle, and every write and commit is refused while it holds an error:
+    // nothing computed from a value that could not be read is ever stored.
+    const Status &readStatus() const { return m_readStatus; }
 
     // Each write lands whole or not at all. A value that does not fit its field (a
     // text longer than its length in GBK bytes, a character GBK cannot carry, a
@@ -92,7 +109,8 @@ public:
 
     // Write the records meeting the condition (all when empty) into a new pair at
     // mainPath, in file order, with the named fields in the given order (all fields
-    // when none are named). An existing file is replaced, also when none qualifies.
+    // when none are named). An existing file is replaced, also when none qualifies,
+    // unless it (or its memo file) belongs to a pair open in this process.
     // The cursor is back on the record it was on when the call returns.
     Status copyTo(const QString &mainPath, const QDateTime &created,
                   const RecordCondition &condition = {}, const QStringList &fieldNames = {});
@@ -117,21 +135,52 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // A transaction that rolls back when it goes out of scope uncommitted:
+    //   RecordDb::Transaction t(db);
+    //   if (!t.status()) return t.status();
+    //   ... writes ...
+    //   return t.commit();
+    class Transaction {
+    public:
+        explicit Transaction(RecordDb &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        // Whether the transaction began; writes go ahead only when it did.
+        const Status &status() const { return m_begun; }
+        Status commit();
+
+    private:
+        RecordDb &m_db;
+        Status m_begun;
+        bool m_open = false;
+    };
+
 private:
+    friend Status finishPendingSwaps(const QString &toMain);
     RecordDb() = default;
     struct Statement;
     using Row = std::vector<QVariant>; // stored column values of one record
 
     // Lifecycle and schema (recorddb.cpp).
-    Status attachMemo(const QString &memoPath, ShareMode mode);
+    // open() without finishing a swap; the memo file may be given (a swap half done).
+    static Result<std::unique_ptr<RecordDb>> openPair(const QString &mainPath, const QString &memoPath,
+                                                      ShareMode mode);
+    Status load(ShareMode mode);
+    Status attachMemo(ShareMode mode);
+    Status refuseUnusable(ShareMode mode) const;
     Status loadSchema();
     Status loadRowids();
+    Status checkFiles();
     Statement *statement(const QByteArray &sql) const;
     Status exec(const QByteArray &sql);
+    Status setDurable(const QByteArray &schema, const QString &file);
     Status sqlError(const QString &what) const;
-    Status readError() const;
+    Status readError(const QString &file = {}) const;
     Status writeError() const;
-    Status damaged() const;
+    Status damaged(const QString &file = {}) const;
+    void noteReadError(const Status &error) const;
 
     // Reading (recorddb.cpp).
     const Row *currentRow() const { return rowAt(m_pos); }
@@ -147,8 +196,12 @@ private:
     Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
     Status insertRecord(qint64 id, const Row &values);
-    Status writeStep(bool severalStatements, const std::function<Status()> &work);
+    enum class Counting { Change, NoChange };
+    Status writeStep(bool severalStatements, const std::function<Status()> &work,
+                     Counting counting = Counting::Change);
+    Status countChange();
     bool transactionLost() const;
+    Status lostTransaction() const;
     void resyncAfterRollback();
 
     // Copy, sort, append, replace (recordcopy.cpp).
@@ -160,6 +213,7 @@ private:
     // replaceContentFrom inside SQLite; std::nullopt when other's files cannot be
     // attached here (a transaction is open, the layouts differ, or they are locked).
     std::optional<Status> replaceAttached(const RecordDb &other);
+    void detachAll(std::initializer_list<const char *> schemas);
     Status copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
                              const QList<int> &fieldNos);
     Status insertFrom(const RecordDb &source, const std::vector<int> &positions,
@@ -170,14 +224,18 @@ private:
                                              const TextLess &textLess);
 
     QString m_path;
+    QString m_memoPath;
+    QStringList m_registeredFiles; // this pair's files in the list of the process's open files
     sqlite3 *m_db = nullptr;
     QDateTime m_created;
+    QByteArray m_pairId;
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order
     std::vector<qint64> m_rowids; // record ids in file order: position p is m_rowids[p - 1]
     int m_pos = 1;
     bool m_inTransaction = false;
+    mutable Status m_readStatus;
     mutable std::unordered_map<QByteArray, std::unique_ptr<Statement>> m_statements; // by SQL text
     mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
     mutable std::vector<Row> m_cache;

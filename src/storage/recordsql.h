@@ -28,6 +28,8 @@ struct RecordDb::Statement {
 
 // The file beside a pair's main file that names the pair about to take its place.
 QString swapIntentPath(const QString &toMain);
+// Whether path is the main or memo file of a pair open in this process.
+bool isFileOfOpenPair(const QString &path);
 
 namespace stored {
 

@@ -38,7 +38,7 @@ std::optional<qint64> toInteger(const QVariant &v)
 Result<QVariant> RecordDb::toStored(int k, const QVariant &v) const
 {
     if (k < 1 || k > fieldCount())
-        return Status::error(QStringLiteral("没有第%1个字段").arg(k));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("没有第%1个字段").arg(k));
     const FieldDef &f = m_fields[k - 1];
     if (!v.isValid())
         return QVariant();
@@ -49,30 +49,30 @@ Result<QVariant> RecordDb::toStored(int k, const QVariant &v) const
         const bool fits = n && (f.type == FieldType::Int64
                                 || (*n >= std::numeric_limits<qint32>::min() && *n <= std::numeric_limits<qint32>::max()));
         if (!fits)
-            return Status::error(QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
         return QVariant(qlonglong(*n));
     }
     case FieldType::Float: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok || !std::isfinite(float(d)))
-            return Status::error(QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
         return QVariant(double(float(d)));
     }
     case FieldType::DateTime: {
         const bool dateType = v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid() && !dateType)
-            return Status::error(QStringLiteral("“%1”的日期无效").arg(f.name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的日期无效").arg(f.name));
         return dt.isValid() ? QVariant(qlonglong(stored::encodeDate(dt))) : QVariant(); // invalid: the empty date
     }
     case FieldType::Text:
     case FieldType::Memo: {
         const Result<QByteArray> bytes = gbk::encode(v.toString());
         if (!bytes)
-            return Status::error(QStringLiteral("“%1”中有无法保存的字符").arg(f.name));
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”中有无法保存的字符").arg(f.name));
         if (f.type == FieldType::Text && bytes->size() > f.maxLength)
-            return Status::error(QStringLiteral("“%1”的内容过长(最多%2个字节，即%3个汉字)")
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的内容过长(最多%2个字节，即%3个汉字)")
                                      .arg(f.name).arg(f.maxLength).arg(f.maxLength / 2));
         return QVariant(*bytes);
     }
@@ -120,27 +120,32 @@ Status RecordDb::insertRecord(qint64 id, const Row &values)
 // Runs work as one commit of its own, or as part of the caller's transaction. Work
 // of several statements is undone to where it began when it fails inside a
 // transaction, so each record operation lands whole or not at all.
-Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work)
+Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work, Counting counting)
 {
+    if (!m_readStatus)
+        return m_readStatus; // what is written may rest on a value that could not be read
     Status status;
     if (!m_inTransaction) {
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return writeError();
         status = work();
+        if (status && counting == Counting::Change)
+            status = countChange();
         if (status && !exec("COMMIT"))
             status = writeError();
         if (!status)
-            exec("ROLLBACK");
+            (void)exec("ROLLBACK"); // fails only when SQLite has already rolled back by itself
     } else {
         if (transactionLost())
-            return Status::error(QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
+            return lostTransaction();
         if (severalStatements && !exec("SAVEPOINT step"))
             return writeError();
         status = work();
-        if (severalStatements) {
-            if (!status)
-                exec("ROLLBACK TO step");
-            exec("RELEASE step");
+        if (severalStatements && !((status || exec("ROLLBACK TO step")) && exec("RELEASE step"))) {
+            // The step could not be undone alone: undo the whole transaction.
+            rollback();
+            m_inTransaction = true; // the caller still ends it; commit reports the loss
+            return lostTransaction();
         }
         if (!status && transactionLost())
             resyncAfterRollback(); // SQLite gave up the whole transaction (disk full, I/O error)
@@ -150,16 +155,29 @@ Status RecordDb::writeStep(bool severalStatements, const std::function<Status()>
     return status;
 }
 
+// Moves the change counter forward, inside the transaction of the change it counts.
+Status RecordDb::countChange()
+{
+    return run("INSERT INTO main.meta(key, value) VALUES('changes', 1)"
+               " ON CONFLICT(key) DO UPDATE SET value = value + 1", {});
+}
+
 // True when SQLite rolled the caller's transaction back by itself after an error.
 bool RecordDb::transactionLost() const
 {
     return m_inTransaction && sqlite3_get_autocommit(m_db);
 }
 
+Status RecordDb::lostTransaction() const
+{
+    return Status::error(StatusCode::Io, QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
+}
+
 void RecordDb::resyncAfterRollback()
 {
     const int pos = m_pos;
-    loadRowids();
+    if (Status s = loadRowids(); !s)
+        noteReadError(s);
     m_pos = std::clamp(pos, 1, recordCount() + 1);
 }
 
@@ -197,7 +215,7 @@ Status RecordDb::add(const FieldValues &values)
 Status RecordDb::modify(const FieldValues &values)
 {
     if (atEnd())
-        return Status::error(QStringLiteral("没有当前记录"));
+        return Status::error(StatusCode::NotFound, QStringLiteral("没有当前记录"));
     std::map<int, QVariant> changes; // a field named twice takes the last value
     for (const auto &[k, v] : values) {
         Result<QVariant> s = toStored(k, v);
@@ -238,7 +256,7 @@ Status RecordDb::modify(const FieldValues &values)
         if (Status s = run(sql + " WHERE id = ?", args); !s)
             return s;
         if (sqlite3_changes(m_db) != 1)
-            return Status::error(QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
+            return Status::error(StatusCode::NotFound, QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
         for (qint64 memoId : oldMemos)
             if (Status s = run("DELETE FROM memo.memo WHERE id = ?", {qlonglong(memoId)}); !s)
                 return s;
@@ -255,10 +273,10 @@ Status RecordDb::modify(const FieldValues &values)
 Status RecordDb::appendMemo(int k, const QString &text)
 {
     if (k < 1 || k > fieldCount() || m_fields[k - 1].type != FieldType::Memo)
-        return Status::error(QStringLiteral("第%1个字段不是备注字段").arg(k));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是备注字段").arg(k));
     const Row *row = currentRow();
     if (!row)
-        return Status::error(QStringLiteral("没有当前记录"));
+        return Status::error(StatusCode::NotFound, QStringLiteral("没有当前记录"));
     const Result<QVariant> bytes = toStored(k, text);
     if (!bytes)
         return bytes.status();
@@ -270,7 +288,7 @@ Status RecordDb::appendMemo(int k, const QString &text)
         if (Status s = run("UPDATE memo.memo SET text = CAST(text || ? AS BLOB) WHERE id = ?", {*bytes, memoId}); !s)
             return s;
         if (sqlite3_changes(m_db) != 1)
-            return Status::error(QStringLiteral("无法写入 %1: 备注内容已丢失").arg(m_path));
+            return Status::error(StatusCode::Damaged, QStringLiteral("无法写入 %1: 备注内容已丢失").arg(m_memoPath));
         return {};
     });
 }
@@ -279,7 +297,7 @@ Status RecordDb::removeCurrent()
 {
     const Row *row = currentRow();
     if (!row)
-        return Status::error(QStringLiteral("没有当前记录"));
+        return Status::error(StatusCode::NotFound, QStringLiteral("没有当前记录"));
     std::vector<qint64> memos;
     for (int k = 1; k <= fieldCount(); ++k)
         if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
@@ -304,7 +322,9 @@ Status RecordDb::removeCurrent()
 Status RecordDb::beginTransaction()
 {
     if (m_inTransaction)
-        return Status::error(QStringLiteral("事务已开始"));
+        return Status::error(StatusCode::Failed, QStringLiteral("事务已开始"));
+    if (!m_readStatus)
+        return m_readStatus;
     if (Status s = exec("BEGIN IMMEDIATE"); !s)
         return writeError();
     m_inTransaction = true;
@@ -315,10 +335,18 @@ Status RecordDb::beginTransaction()
 Status RecordDb::commit()
 {
     if (!m_inTransaction)
-        return Status::error(QStringLiteral("没有进行中的事务"));
+        return Status::error(StatusCode::Failed, QStringLiteral("没有进行中的事务"));
     if (transactionLost()) {
         rollback();
-        return Status::error(QStringLiteral("写入 %1 时出错，本次修改已全部撤销").arg(m_path));
+        return lostTransaction();
+    }
+    if (!m_readStatus) {
+        rollback();
+        return Status::error(m_readStatus.code(), m_readStatus.message() + QStringLiteral("\n本次修改已全部撤销"));
+    }
+    if (Status s = countChange(); !s) {
+        rollback();
+        return s;
     }
     if (Status s = exec("COMMIT"); !s) {
         const Status error = sqlError(QStringLiteral("无法保存 %1").arg(m_path));
@@ -333,9 +361,29 @@ void RecordDb::rollback()
 {
     if (!m_inTransaction)
         return;
-    exec("ROLLBACK");
+    (void)exec("ROLLBACK"); // fails only when SQLite has already rolled back by itself
     m_inTransaction = false;
     resyncAfterRollback();
+}
+
+RecordDb::Transaction::Transaction(RecordDb &db) : m_db(db)
+{
+    m_begun = db.beginTransaction();
+    m_open = m_begun.isOk();
+}
+
+RecordDb::Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+Status RecordDb::Transaction::commit()
+{
+    if (!m_open)
+        return m_begun.isOk() ? Status::error(StatusCode::Failed, QStringLiteral("事务已结束")) : m_begun;
+    m_open = false;
+    return m_db.commit();
 }
 
 } // namespace vendrel

@@ -6,7 +6,6 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
-#include "subscribers/treecache.h"
 #include "subscribers/villages.h"
 
 #include <QRegularExpression>
@@ -16,6 +15,7 @@ namespace vendrel {
 namespace {
 
 const Notice kEmptyName{QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")};
+const EditResult kNameRefused{EditOutcome::EmptyName, kEmptyName, sub::Name};
 
 Result<bool> villageRegistered(const Services &services, const QString &address)
 {
@@ -30,9 +30,9 @@ Notice plain(const QString &text)
     return {text, PromptIcon::None, {}};
 }
 
-EditResult refused(const QString &text)
+EditResult refused(const QString &text, int field = 0)
 {
-    return {EditOutcome::Refused, plain(text)};
+    return {EditOutcome::Refused, plain(text), field};
 }
 
 EditResult failed(const QString &text)
@@ -40,15 +40,21 @@ EditResult failed(const QString &text)
     return {EditOutcome::Failed, plain(text)};
 }
 
+int maxBytes(int field)
+{
+    return subscriberFields()[field - 1].maxLength;
+}
+
 // A text box checked against its field as the database would store it.
 Status checkText(const QString &box, const QString &text, int field)
 {
     const Result<QByteArray> bytes = gbk::encode(text);
     if (!bytes)
-        return Status::error(QStringLiteral("“%1”栏中有无法保存的字符，请改一改").arg(box));
-    const int max = subscriberFields()[field - 1].maxLength;
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏中有无法保存的字符，请改一改").arg(box));
+    const int max = maxBytes(field);
     if (bytes->size() > max)
-        return Status::error(QStringLiteral("“%1”栏的内容过长(最多%2个字节，即%3个汉字)").arg(box).arg(max).arg(max / 2));
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("“%1”栏的内容过长(最多%2个字节，即%3个汉字)").arg(box).arg(max).arg(max / 2));
     return {};
 }
 
@@ -56,23 +62,29 @@ Result<QDateTime> dateBox(const QString &box, const QString &text)
 {
     if (std::optional<QDateTime> date = parseDate(text))
         return *date;
-    return Status::error(QStringLiteral("“%1”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写").arg(box));
+    return Status::error(StatusCode::RefusedInput,
+                         QStringLiteral("“%1”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写")
+                             .arg(box));
 }
 
 Result<double> numberBox(const QString &box, const QString &text)
 {
     if (std::optional<double> number = parseNumber(text))
         return *number;
-    return Status::error(QStringLiteral("“%1”栏只能填一个数").arg(box));
+    return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏只能填一个数").arg(box));
 }
 
 // The telephone number is stored as an integer: digits only (leading zeros are lost).
+// Blanks, dashes and brackets that people write in numbers ("(0371) 612-3456") are
+// taken out first.
 Result<qlonglong> phoneBox(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{0,18}$"));
-    const QString t = text.trimmed();
+    static const QRegularExpression separators(QStringLiteral("[\\s\\-－—–()（）\\[\\]【】]"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{0,18}$"));
+    const QString t = QString(text).remove(separators);
     if (!digits.match(t).hasMatch())
-        return Status::error(QStringLiteral("“电话”栏只能填数字(不要加横线或空格，最多18位)"));
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
     return t.toLongLong();
 }
 
@@ -82,63 +94,74 @@ Status checkCurrentSubscriber(const RecordDb &db, EditAction action)
 {
     if (db.recNo() >= 2 && !db.atEnd())
         return {};
-    return Status::error(StatusCode::RefusedInput, action == EditAction::Modify
+    return Status::error(StatusCode::NotFound,
+                         action == EditAction::Modify
                              ? QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户")
                              : QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
 }
 
-Result<FieldValues> formFieldValues(const SubscriberForm &form, bool withArrears)
+FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
 {
+    const auto refuse = [](const Status &why, int field) { return FormFields{{}, why, field}; };
     for (const auto &[box, text, field] : {std::tuple{QStringLiteral("姓名"), form.name, int(sub::Name)},
                                            std::tuple{QStringLiteral("地址"), form.address, int(sub::Address)},
                                            std::tuple{QStringLiteral("用户编号"), form.userNumber, int(sub::UserNumber)},
                                            std::tuple{QStringLiteral("备注"), form.remarks, int(sub::Remarks)}}) {
         if (Status s = checkText(box, text, field); !s)
-            return s;
+            return refuse(s, field);
     }
     const Result<qlonglong> phone = phoneBox(form.phone);
     if (!phone)
-        return phone.status();
+        return refuse(phone.status(), sub::Phone);
     const Result<double> fee = numberBox(QStringLiteral("初装费"), form.installFee);
     if (!fee)
-        return fee.status();
+        return refuse(fee.status(), sub::InstallFee);
     const Result<QDateTime> installed = dateBox(QStringLiteral("初装日期"), form.installDate);
     if (!installed)
-        return installed.status();
+        return refuse(installed.status(), sub::InstallDate);
     const Result<QDateTime> paidUntil = dateBox(QStringLiteral("收视截止"), form.paidUntil);
     if (!paidUntil)
-        return paidUntil.status();
+        return refuse(paidUntil.status(), sub::PaidUntil);
 
-    FieldValues values{{sub::Name, form.name},          {sub::Address, form.address},
-                       {sub::Phone, *phone},            {sub::InstallFee, *fee},
-                       {sub::InstallDate, *installed},  {sub::PaidUntil, *paidUntil},
-                       {sub::Remarks, form.remarks},    {sub::UserNumber, form.userNumber}};
+    FormFields out;
+    out.values = {{sub::Name, form.name},         {sub::Address, form.address},
+                  {sub::Phone, *phone},           {sub::InstallFee, *fee},
+                  {sub::InstallDate, *installed}, {sub::PaidUntil, *paidUntil},
+                  {sub::Remarks, form.remarks},   {sub::UserNumber, form.userNumber}};
     if (withArrears) {
         const Result<double> arrears = numberBox(QStringLiteral("欠费金额"), form.arrears);
         if (!arrears)
-            return arrears.status();
-        values.emplace_back(sub::Arrears, *arrears);
+            return refuse(arrears.status(), sub::Arrears);
+        out.values.emplace_back(sub::Arrears, *arrears);
     }
-    return values;
+    return out;
+}
+
+QString refusedInputMessage(const QString &box, const QString &attempted, int field)
+{
+    if (!gbk::encode(attempted))
+        return QStringLiteral("“%1”栏不能填入无法保存的字符(GBK字库中没有的字)，这次输入没有填入").arg(box);
+    const int max = maxBytes(field);
+    return QStringLiteral("“%1”栏最多能填%2个字节(即%3个汉字)，这次输入过长，没有填入").arg(box).arg(max).arg(max / 2);
 }
 
 EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form)
 {
     if (form.name.isEmpty())
-        return {EditOutcome::EmptyName, kEmptyName};
+        return kNameRefused;
     const Result<bool> registered = villageRegistered(services, form.address);
     if (!registered)
-        return refused(registered.message());
+        return refused(registered.message(), sub::Address);
     if (!*registered)
         return {EditOutcome::VillageNotRegistered,
-                plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))};
+                plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    Result<FieldValues> values = formFieldValues(form, false);
-    if (!values)
-        return refused(values.message());
+    FormFields fields = formFieldValues(form, false);
+    if (!fields.refusal)
+        return refused(fields.refusal.message(), fields.refusedField);
     // A new subscriber has never been rolled over: the reference date starts empty.
-    values->emplace_back(sub::Rollover, emptyDate());
-    if (Status s = db.add(*values); !s)
+    fields.values.emplace_back(sub::Rollover, emptyDate());
+    if (Status s = db.add(fields.values); !s)
         return failed(QStringLiteral("添加失败，请重试(%1)").arg(s.message()));
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
@@ -151,35 +174,33 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
     if (containsText(storedRemarks, kSuspendedMark))
         return {EditOutcome::Suspended, {QStringLiteral("该户已经报停目前无法修改"), PromptIcon::None, QStringLiteral("报歉:")}};
     if (containsText(form.remarks, kSuspendedMark))
-        return {EditOutcome::RemarksRefused, plain(QStringLiteral("用此种方式报停无效"))};
+        return {EditOutcome::RemarksRefused, plain(QStringLiteral("用此种方式报停无效")), sub::Remarks};
     if (containsText(form.remarks, kReopenedMark) && !containsText(storedRemarks, kReopenedMark))
-        return {EditOutcome::RemarksRefused, plain(QStringLiteral("用此种方式开通无效"))};
+        return {EditOutcome::RemarksRefused, plain(QStringLiteral("用此种方式开通无效")), sub::Remarks};
     // A record without a name would drop out of the scans that skip the system record.
     if (form.name.isEmpty())
-        return {EditOutcome::EmptyName, kEmptyName};
+        return kNameRefused;
     const Result<bool> registered = villageRegistered(services, form.address);
     if (!registered)
-        return refused(registered.message());
+        return refused(registered.message(), sub::Address);
     if (!*registered)
         return {EditOutcome::VillageNotRegistered,
-                plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"))};
+                plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    const Result<FieldValues> values = formFieldValues(form, true);
-    if (!values)
-        return refused(values.message());
-    if (Status s = db.modify(*values); !s)
+    const FormFields fields = formFieldValues(form, true);
+    if (!fields.refusal)
+        return refused(fields.refusal.message(), fields.refusedField);
+    if (Status s = db.modify(fields.values); !s)
         return failed(QStringLiteral("修改失败，请重试"));
-    discardTreeCache(services);
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};
 }
 
-EditResult deleteSubscriber(const Services &services, RecordDb &db)
+EditResult deleteSubscriber(RecordDb &db)
 {
     if (Status s = checkCurrentSubscriber(db, EditAction::Delete); !s)
         return refused(s.message());
     if (Status s = db.removeCurrent(); !s)
         return failed(QStringLiteral("删除失败，请重试(%1)").arg(s.message()));
-    discardTreeCache(services);
     return {EditOutcome::Written, {QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知：")}};
 }
 

@@ -39,6 +39,7 @@ enum class EditOutcome {
 struct EditResult {
     EditOutcome outcome;
     Notice notice;
+    int field = 0; // the field whose box is at fault (the editor puts the focus there), 0 for none
 };
 
 enum class EditAction { Modify, Delete };
@@ -49,14 +50,24 @@ Status checkCurrentSubscriber(const RecordDb &db, EditAction action);
 
 // Adds a subscriber at the end.
 EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
-// Writes fields 1 to 9 of the record db is on; discards the village tree cache.
+// Writes fields 1 to 9 of the record db is on.
 EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
-// Deletes the record db is on; discards the village tree cache.
-EditResult deleteSubscriber(const Services &services, RecordDb &db);
+// Deletes the record db is on.
+EditResult deleteSubscriber(RecordDb &db);
 
 // Field values of a form, converted and checked: dates, numbers and texts that
 // cannot be stored are refused with a message naming the box. Fields 1 to 6, 8, 9,
 // and 7 when withArrears.
-Result<FieldValues> formFieldValues(const SubscriberForm &form, bool withArrears);
+struct FormFields {
+    FieldValues values;
+    Status refusal;       // why the form cannot be stored; ok when it can
+    int refusedField = 0; // the field whose box holds the fault
+};
+FormFields formFieldValues(const SubscriberForm &form, bool withArrears);
+
+// The message for text typed or pasted into the box of a text field that the field
+// cannot take (too long in GBK bytes, or a character GBK cannot carry). The box
+// keeps what it held before.
+QString refusedInputMessage(const QString &box, const QString &attempted, int field);
 
 } // namespace vendrel

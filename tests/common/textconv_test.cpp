@@ -30,7 +30,7 @@ TEST(DateText, WritesYearMonthDayWithoutLeadingZeros)
     EXPECT_EQ(dateText(QDate()), QStringLiteral("100年1月1日"));
 }
 
-TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
+TEST(ParseDate, AcceptsEightDigitsTheDateTextFormDashesAndSlashes)
 {
     const struct {
         const char *text;
@@ -42,6 +42,10 @@ TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
         {"2009年1月5日", at(2009, 1, 5)},
         {"2009年01月05日", at(2009, 1, 5)},
         {"2008年2月29日", at(2008, 2, 29)},
+        {"2026-03-05", at(2026, 3, 5)},
+        {"2026/3/5", at(2026, 3, 5)},
+        {"2026-3-05", at(2026, 3, 5)},
+        {"2026/12/31", at(2026, 12, 31)},
         {"", emptyDate()},
         {"   ", emptyDate()},
         {"100年1月1日", emptyDate()},
@@ -55,7 +59,8 @@ TEST(ParseDate, AcceptsEightDigitsAndTheDateTextForm)
 
 TEST(ParseDate, RefusesEverythingElse)
 {
-    for (const char *text : {"20090231", "20091301", "20090100", "2009-01-05", "2009/1/5", "2009015",
+    for (const char *text : {"20090231", "20091301", "20090100", "2009-02-29", "2009/13/1", "2009/1/0", "2009-1/5",
+                             "2009-001-05", "09-1-5", "2009.1.5", "2009-1-5-", "2009015",
                              "200901051", "2009年2月29日", "2009年1月", "2009年1月5", "abc", "0",
                              "２００９０１０５", "2009年 1月5日"})
         EXPECT_FALSE(parseDate(QString::fromUtf8(text)).has_value()) << text;
@@ -94,6 +99,28 @@ TEST(NumberText, ShortestDecimalWithoutSeparators)
     };
     for (const auto &c : cases)
         EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(SumText, ExactToTheFen)
+{
+    const struct {
+        double sum;
+        const char *text;
+    } cases[] = {
+        {999999.99, "999999.99"},
+        {200000.07, "200000.07"},
+        {30.5, "30.5"},
+        {0, "0"},
+        {-0.001, "0"},
+        {-12.5, "-12.5"},
+        {0.1 + 0.2, "0.3"},
+        {double(12.3f) * 10, "123"}, // ten stored 12.3s
+        {12345678.9, "12345678.9"},
+        {1234567890.126, "1234567890.13"},
+        {1652418.4, "1652418.4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sumText(c.sum), QString::fromLatin1(c.text)) << c.text;
 }
 
 TEST(ValueText, DatesAsDateTextAndNumbersAsNumberText)

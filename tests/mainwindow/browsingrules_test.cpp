@@ -71,14 +71,6 @@ TEST(StepButtons, ByListItem)
         EXPECT_EQ(stepButtonsForItem(c.index, c.count), c.expected) << c.index << "/" << c.count;
 }
 
-TEST(StepButtons, ByRecordPickedInTheTree)
-{
-    EXPECT_EQ(stepButtonsForRecord(2, 5), (StepButtons{false, true}));
-    EXPECT_EQ(stepButtonsForRecord(3, 5), (StepButtons{true, true}));
-    EXPECT_EQ(stepButtonsForRecord(5, 5), (StepButtons{true, false}));
-    EXPECT_EQ(stepButtonsForRecord(2, 2), (StepButtons{false, false})); // a single subscriber
-}
-
 TEST(StepButtons, StepsNeverPassEitherEnd)
 {
     EXPECT_EQ(stepTarget(0, 3, false), 0);

@@ -1,9 +1,9 @@
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/officefiles.h"
-#include "mainwindow/subscriberdb.h"
 #include "common/textconv.h"
 #include "session/services.h"
+#include "storage/subscriberdb.h"
 #include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
@@ -158,7 +158,6 @@ TEST(MainFrame, PlacementCutsTowardZero)
 {
     const MainGeometry g = mainGeometry(QSize(1366, 768));
     EXPECT_EQ(g.window, QRect(136, 76, 1092, 614));
-    EXPECT_EQ(g.detailWidth, 751);
     EXPECT_EQ(refreshedDetailWidth(QSize(1366, 768)), 683);
     EXPECT_EQ(refreshedDetailWidth(QSize(1025, 768)), 512);
     EXPECT_EQ(mainGeometry(QSize(1920, 1080)).window, QRect(192, 108, 1536, 864));

@@ -1,8 +1,10 @@
 #include "mainwindow/treecache.h"
 
 #include "common/gbk.h"
+#include "mainwindow/officefiles.h"
 #include "support/tempdir.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -17,43 +19,46 @@ VillageTree sampleTree()
                                {4, QStringLiteral("Ab·王"), QStringLiteral("东庄")}});
 }
 
+const TreeStamp kStamp{QByteArrayLiteral("pair-0123456789abcdef"), 41,
+                       QCryptographicHash::hash("[东庄]", QCryptographicHash::Sha256)};
+
 } // namespace
 
-TEST(TreeCache, RoundTripsEveryItem)
+TEST(TreeCache, RoundTripsTheStampAndEveryItem)
 {
-    const VillageTree tree = sampleTree();
-    const std::optional<QByteArray> bytes = encodeTreeCache(tree.items());
+    const TreeCacheContent content{kStamp, sampleTree().items()};
+    const std::optional<QByteArray> bytes = encodeTreeCache(content);
     ASSERT_TRUE(bytes);
     // Texts are stored in GBK.
     EXPECT_TRUE(bytes->contains(*gbk::encode(QStringLiteral("张三"))));
     const auto back = decodeTreeCache(*bytes);
     ASSERT_TRUE(back);
-    EXPECT_EQ(*back, tree.items());
+    EXPECT_EQ(*back, content);
 }
 
 TEST(TreeCache, AnEmptyTreeRoundTrips)
 {
-    const auto bytes = encodeTreeCache({});
+    const auto bytes = encodeTreeCache({kStamp, {}});
     ASSERT_TRUE(bytes);
     const auto back = decodeTreeCache(*bytes);
     ASSERT_TRUE(back);
-    EXPECT_TRUE(back->empty());
+    EXPECT_TRUE(back->items.empty());
 }
 
 TEST(TreeCache, RefusesTextsGbkCannotCarry)
 {
-    EXPECT_FALSE(encodeTreeCache({VillageTree::villageItem(QStringLiteral("村😀"))}));
+    EXPECT_FALSE(encodeTreeCache({kStamp, {VillageTree::villageItem(QStringLiteral("村😀"))}}));
 }
 
 TEST(TreeCache, DamagedContentIsNotATree)
 {
-    const QByteArray good = *encodeTreeCache(sampleTree().items());
+    const QByteArray good = *encodeTreeCache({kStamp, sampleTree().items()});
     std::vector<QByteArray> damaged;
     damaged.push_back(QByteArray());
     damaged.push_back(good.left(good.size() - 1));        // truncated
     damaged.push_back(good.left(12));
     damaged.push_back(good + 'x');                         // trailing byte
-    for (int at : {0, 5, 7, 12, int(good.size()) / 2, int(good.size()) - 1}) {
+    for (int at : {0, 5, 7, 12, 30, 40, int(good.size()) / 2, int(good.size()) - 1}) {
         QByteArray flipped = good;
         flipped[at] = char(flipped[at] ^ 0x5a);
         damaged.push_back(flipped);
@@ -67,22 +72,60 @@ TEST(TreeCache, AWholeFileWithABadStructureIsNotATree)
 {
     // Checksummed correctly but a subscriber comes before any village.
     const std::vector<TreeItem> orphan = {{QStringLiteral("张三"), 1, 2, 3, 2}};
-    EXPECT_FALSE(decodeTreeCache(*encodeTreeCache(orphan)));
+    EXPECT_FALSE(decodeTreeCache(*encodeTreeCache({kStamp, orphan})));
 }
 
-TEST(TreeCache, FilesShorterThanTwoBytesCountAsMissing)
+TEST(TreeCache, IsReadOnlyWhenItsStampIsTheCurrentState)
 {
     test::TempDir dir;
     LocalFileSystem fs;
     const QString path = dir.file("sxk");
-    EXPECT_FALSE(loadTreeCache(fs, path));
+    EXPECT_FALSE(loadTreeCache(fs, path, kStamp));
     for (const QByteArray &content : {QByteArray(), QByteArray("V")}) {
         ASSERT_TRUE(fs.writeAll(path, content));
-        EXPECT_FALSE(loadTreeCache(fs, path));
+        EXPECT_FALSE(loadTreeCache(fs, path, kStamp));
     }
-    ASSERT_TRUE(saveTreeCache(fs, path, sampleTree()));
-    const auto loaded = loadTreeCache(fs, path);
+    ASSERT_TRUE(saveTreeCache(fs, path, sampleTree(), kStamp));
+    const auto loaded = loadTreeCache(fs, path, kStamp);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->items(), sampleTree().items());
     EXPECT_EQ(loaded->villageCount(), 3);
+
+    struct Case { const char *what; TreeStamp stamp; };
+    const Case others[] = {
+        {"another pair", {QByteArrayLiteral("pair-other"), kStamp.changeCounter, kStamp.villagesDigest}},
+        {"an older counter", {kStamp.pairIdentity, kStamp.changeCounter - 1, kStamp.villagesDigest}},
+        {"a newer counter", {kStamp.pairIdentity, kStamp.changeCounter + 1, kStamp.villagesDigest}},
+        {"another pz.ini", {kStamp.pairIdentity, kStamp.changeCounter, QByteArray(32, '\0')}},
+    };
+    for (const Case &c : others)
+        EXPECT_FALSE(loadTreeCache(fs, path, c.stamp)) << c.what;
+}
+
+TEST(TreeStamp, FollowsTheDatabaseAndTheRegistry)
+{
+    test::TempDir dir;
+    LocalFileSystem fs;
+    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄")}});
+    const QString villages = dir.file(files::kVillages);
+    auto db = RecordDb::open(dir.file(files::kSubscribers));
+    ASSERT_TRUE(db.isOk());
+
+    const std::optional<TreeStamp> missing = readTreeStamp(**db, fs, villages);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->pairIdentity, (*db)->pairIdentity());
+    EXPECT_FALSE(missing->pairIdentity.isEmpty());
+
+    test::writeVillages(dir.path(), {QStringLiteral("东庄")});
+    const std::optional<TreeStamp> registered = readTreeStamp(**db, fs, villages);
+    ASSERT_TRUE(registered);
+    EXPECT_NE(registered->villagesDigest, missing->villagesDigest);
+    EXPECT_EQ(readTreeStamp(**db, fs, villages), registered); // nothing changed
+
+    (*db)->go(2);
+    ASSERT_TRUE((*db)->modify({{sub::Address, QStringLiteral("西庄")}}).isOk());
+    const std::optional<TreeStamp> modified = readTreeStamp(**db, fs, villages);
+    ASSERT_TRUE(modified);
+    EXPECT_GT(modified->changeCounter, registered->changeCounter);
+    EXPECT_EQ(modified->villagesDigest, registered->villagesDigest);
 }

@@ -8,6 +8,7 @@
 #include "session/windowmode.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,21 @@ TEST_F(LedgerTableRules, AmountsKeepTheirFloatTextsInTheSum)
     EXPECT_EQ(grid.cellText(11, 4), QStringLiteral("123"));
 }
 
+// Each cell shows its stored single float; the sums of those texts are exact to the fen.
+TEST_F(LedgerTableRules, LargeSumsAreExactToTheFen)
+{
+    writeList(path, {{QStringLiteral("C1"), QStringLiteral("甲"), {}, 100000.49, {}, 0},
+                     {QStringLiteral("C2"), QStringLiteral("乙"), {}, 899999.5, {}, 0},
+                     {QStringLiteral("C3"), QStringLiteral("丙"), {}, 100000.03, {}, 0},
+                     {QStringLiteral("C4"), QStringLiteral("丁"), {}, 100000.04, {}, 0}});
+    ASSERT_TRUE(grid.setSourceFile(path));
+    appendTotalRow(grid);
+    EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("100000.49"));
+    EXPECT_EQ(grid.cellText(5, 4), QStringLiteral("1200000.06"));
+    EXPECT_EQ(selectionHint(grid, 1, 4, 2, 1), QStringLiteral("999999.99"));
+    EXPECT_EQ(selectionHint(grid, 3, 4, 2, 1), QStringLiteral("200000.07"));
+}
+
 TEST_F(LedgerTableRules, ListWithoutArrearsGetsTheCaptionOnly)
 {
     PrintGrid fixed(2, 3);
@@ -105,11 +121,25 @@ TEST(SpreadsheetName, ExistingFileGetsTheSuffixOnceAndItsTwinIsOverwritten)
     TempDir dir;
     LocalFileSystem files;
     const QString a = dir.file(QStringLiteral("a"));
-    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral(".xls"));
+    EXPECT_EQ(*spreadsheetFileFor(a, dir.path(), files), a + QStringLiteral(".xls"));
     QFile(a + QStringLiteral(".xls")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral("(2).xls"));
+    EXPECT_EQ(*spreadsheetFileFor(a, dir.path(), files), a + QStringLiteral("(2).xls"));
     QFile(a + QStringLiteral("(2).xls")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(spreadsheetFileFor(a, files), a + QStringLiteral("(2).xls"));
+    EXPECT_EQ(*spreadsheetFileFor(a, dir.path(), files), a + QStringLiteral("(2).xls"));
+}
+
+TEST(SpreadsheetName, NameWithoutFolderIsInTheProgramDirectoryAndNoNameIsRefused)
+{
+    TempDir dir;
+    LocalFileSystem files;
+    EXPECT_EQ(*spreadsheetFileFor(QStringLiteral("清单"), dir.path(), files), dir.file(QStringLiteral("清单.xls")));
+    for (const QString &typed : {QString(), QStringLiteral("   "), dir.path() + QStringLiteral("/"),
+                                 QDir::toNativeSeparators(dir.path() + QStringLiteral("/"))}) {
+        const Result<QString> target = spreadsheetFileFor(typed, dir.path(), files);
+        ASSERT_FALSE(target) << typed.toStdString();
+        EXPECT_EQ(target.code(), StatusCode::RefusedInput);
+        EXPECT_EQ(target.message(), QStringLiteral("电子表格名称不能为空,没有保存"));
+    }
 }
 
 } // namespace

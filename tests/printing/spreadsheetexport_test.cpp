@@ -1,14 +1,15 @@
 // The spreadsheet export: the exact bytes of a small list, escaping, failures that
-// leave no half file, and (where LibreOffice is installed) that a spreadsheet
-// program reads the workbook.
+// leave no half file, and that a spreadsheet program (LibreOffice) reads the
+// workbook with texts kept as typed.
 #include "printing/spreadsheetexport.h"
 
 #include "common/gbk.h"
 #include "printing/listfixture.h"
 #include "platform/filesystem.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
-#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +30,13 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// __FILE__ is relative when ccache's base_dir rewrites the path: then it is relative
+// to the build folder the compiler ran in, the parent of this program's folder.
 QString dataFile(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+    const QString source = QString::fromUtf8(__FILE__);
+    const QDir compiledIn(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    return QFileInfo(compiledIn.filePath(source)).dir().filePath(QStringLiteral("data/") + name);
 }
 
 class SpreadsheetExport : public ::testing::Test {
@@ -72,15 +77,12 @@ TEST_F(SpreadsheetExport, EmptyListWritesHeadingsOnly)
 TEST_F(SpreadsheetExport, CellTextsAreEscapedSoTheyShowAsTyped)
 {
     writeList(list, {{QStringLiteral("<b>"), QStringLiteral("张&李"), QStringLiteral("\"东\"庄'3'>"), 1, {}, 0}});
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
     auto db = RecordDb::open(list);
     ASSERT_TRUE(db);
-    ASSERT_TRUE(writeSpreadsheet(**db, buffer));
-    const QString text = gbk::decode(buffer.data());
+    const QString text = gbk::decode(spreadsheetBytes(**db));
     EXPECT_TRUE(text.contains(QStringLiteral("style='height:15.75pt'>&lt;b&gt;</td>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl24>张&amp;李</td>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl24>&quot;东&quot;庄&#39;3&#39;&gt;</td>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl25>张&amp;李</td>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl25>&quot;东&quot;庄&#39;3&#39;&gt;</td>")));
 }
 
 TEST_F(SpreadsheetExport, UnreadableListFailsAndRemovesAFileOfThatName)
@@ -100,22 +102,30 @@ TEST_F(SpreadsheetExport, FailedWriteLeavesNoHalfFile)
     EXPECT_FALSE(exportSpreadsheet(files, list, missingFolder));
     EXPECT_FALSE(QFile::exists(missingFolder));
 
-    // A device that refuses the bytes makes the export fail.
-    auto db = RecordDb::open(list);
-    ASSERT_TRUE(db);
-    QBuffer readOnly;
-    readOnly.open(QIODevice::ReadOnly);
-    EXPECT_FALSE(writeSpreadsheet(**db, readOnly));
+    // The workbook goes through the file system's write: when that fails, the export
+    // fails and an older workbook of that name is left as it was.
+    QFile old(xls);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    FaultyFileSystem faulty;
+    faulty.failOn(FaultyFileSystem::Op::WriteAll, QStringLiteral("表1.xls"));
+    const Status exported = exportSpreadsheet(faulty, list, xls);
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(exported.code(), StatusCode::Io);
+    EXPECT_EQ(readFile(xls), QByteArray("old"));
 }
 
-// A spreadsheet program opens the workbook: LibreOffice converts it to CSV with
-// the same rows and values.
+// A spreadsheet program opens the workbook: LibreOffice converts it to CSV with the
+// same rows and values, and texts that look like numbers (user number 0004, a
+// phone-like name) stay as typed.
 TEST_F(SpreadsheetExport, SpreadsheetProgramReadsTheRowsAndValues)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
-    writeList(list, threeSubscribers());
+    ASSERT_FALSE(soffice.isEmpty()) << "soffice is missing: scripts/setup installs libreoffice-calc-nogui";
+    QList<ListRow> rows = threeSubscribers();
+    rows.append({QStringLiteral("0004"), QStringLiteral("007"), QStringLiteral("1-2"), 1.5, QDate(2009, 1, 5), 0});
+    writeList(list, rows);
     ASSERT_TRUE(exportSpreadsheet(files, list, xls));
 
     QProcess office;
@@ -125,7 +135,8 @@ TEST_F(SpreadsheetExport, SpreadsheetProgramReadsTheRowsAndValues)
     office.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
                            QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                            QStringLiteral("--outdir"), dir.path(), xls});
-    ASSERT_TRUE(office.waitForFinished(120000));
+    // A first start builds the profile, which takes a while on a busy machine.
+    ASSERT_TRUE(office.waitForFinished(240000));
     const QString csv = QString::fromUtf8(readFile(dir.file(QStringLiteral("表1.csv"))));
     ASSERT_FALSE(csv.isEmpty()) << office.readAllStandardError().toStdString();
     QStringList lines = csv.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
@@ -134,6 +145,7 @@ TEST_F(SpreadsheetExport, SpreadsheetProgramReadsTheRowsAndValues)
                          QStringLiteral("A001,张三,东庄3号,10,2009年3月10日,13912345678"),
                          QStringLiteral("A002,李四,西庄12号,20.5,2008年12月1日,0"),
                          QStringLiteral("A003,王五,南庄,0,100年1月1日,5551234"),
+                         QStringLiteral("0004,007,1-2,1.5,2009年1月5日,0"),
                      }));
 }
 

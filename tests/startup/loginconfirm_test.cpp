@@ -95,19 +95,41 @@ TEST_F(LoginConfirmTest, WithoutThresholdOnlySettingItIsAllowed)
     EXPECT_DOUBLE_EQ(stored(settings::ArrearsThreshold).toDouble(), 120);
 }
 
-TEST_F(LoginConfirmTest, AmountThatIsNotANumberIsRefused)
+TEST_F(LoginConfirmTest, FeeAndThresholdRefuseWhatWouldNotWork)
 {
-    start({0, 0, {}, {}, {}, {}});
-    ConfirmOutcome out = confirm(mode::SetMonthlyFee, setting("三十"));
-    EXPECT_EQ(shown(out), QStringList{warning("月租标准必须是数字,请重新输入")});
-    EXPECT_EQ(out.next, AfterConfirm::Stay);
-    EXPECT_EQ(stored(settings::MonthlyFee).toDouble(), 0);
-
-    loaded.monthlyFee = 30; // as loaded at a later start
-    out = confirm(mode::SetArrearsThreshold, setting("12a"));
-    EXPECT_EQ(shown(out), QStringList{warning("欠费提醒额度必须是数字,请重新输入")});
-    EXPECT_EQ(out.next, AfterConfirm::Stay);
-    EXPECT_EQ(stored(settings::ArrearsThreshold).toDouble(), 0);
+    const struct {
+        int mode;
+        const char *typed;
+        const char *refusal; // nullptr: stored
+        double stored;       // the field afterwards: set at 30 and 100 before
+    } cases[] = {
+        {mode::SetMonthlyFee, "三十", "月租标准必须是数字,请重新输入", 30},
+        {mode::SetMonthlyFee, "", "月租标准不能为空,请重新输入", 30},
+        {mode::SetMonthlyFee, "  ", "月租标准不能为空,请重新输入", 30},
+        {mode::SetMonthlyFee, "0", "月租标准不能为0,请重新输入", 30},
+        {mode::SetMonthlyFee, "0.00", "月租标准不能为0,请重新输入", 30},
+        {mode::SetMonthlyFee, "-18", "月租标准不能是负数,请重新输入", 30},
+        {mode::SetMonthlyFee, "18", nullptr, 18},
+        {mode::SetArrearsThreshold, "12a", "欠费提醒额度必须是数字,请重新输入", 100},
+        {mode::SetArrearsThreshold, "", "欠费提醒额度不能为空,请重新输入", 100},
+        {mode::SetArrearsThreshold, "0", "欠费提醒额度不能为0(填负数则不再提醒),请重新输入", 100},
+        // A negative threshold switches the start-up reminders off.
+        {mode::SetArrearsThreshold, "-1", nullptr, -1},
+    };
+    for (const auto &c : cases) {
+        loaded.db.reset();
+        RecordDb::removeFiles(dir.file(files::kSettings));
+        start({30, 100, {}, {}, {}, {}});
+        const int field = c.mode == mode::SetMonthlyFee ? settings::MonthlyFee : settings::ArrearsThreshold;
+        const ConfirmOutcome out = confirm(c.mode, setting(QString::fromUtf8(c.typed)));
+        if (c.refusal) {
+            EXPECT_EQ(shown(out), QStringList{warning(QString::fromUtf8(c.refusal))}) << c.typed;
+            EXPECT_EQ(out.next, AfterConfirm::Stay) << c.typed;
+        } else {
+            EXPECT_EQ(out.next, AfterConfirm::EndProgram) << c.typed;
+        }
+        EXPECT_DOUBLE_EQ(stored(field).toDouble(), c.stored) << c.typed;
+    }
 }
 
 TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)

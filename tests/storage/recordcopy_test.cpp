@@ -92,6 +92,33 @@ TEST_F(RecordCopyTest, CopyRefusesUnknownFieldsAndItself)
     EXPECT_EQ(db->recordCount(), 2);
 }
 
+// A copy never lands on a file of a pair in use: "s.bak" would take s.edt, the
+// open pair's memo file, as its own.
+TEST_F(RecordCopyTest, CopyRefusesEveryFileOfAnOpenPair)
+{
+    auto db = numberedDb(sourcePath, 3);
+    auto open = numberedDb(targetPath, 2);
+    ASSERT_TRUE(db && open);
+    const QStringList targets{dir.file(QStringLiteral("s.bak")), dir.file(QStringLiteral("s.edt")), targetPath,
+                              dir.file(QStringLiteral("xdqd.bak"))};
+    const QByteArray sourceMemo = fileBytes(dir.file(QStringLiteral("s.edt")));
+    const QByteArray openMemo = fileBytes(dir.file(QStringLiteral("xdqd.edt")));
+    for (const QString &target : targets) {
+        const Status copied = db->copyTo(target, listTime);
+        EXPECT_FALSE(copied.isOk()) << target.toStdString();
+        EXPECT_EQ(copied.code(), StatusCode::RefusedInput) << target.toStdString();
+        EXPECT_FALSE(db->sortTo(target, listTime, QStringLiteral("i")).isOk()) << target.toStdString();
+    }
+    EXPECT_EQ(fileBytes(dir.file(QStringLiteral("s.edt"))), sourceMemo);
+    EXPECT_EQ(fileBytes(dir.file(QStringLiteral("xdqd.edt"))), openMemo);
+    EXPECT_EQ(columnTexts(*db, f::Memo), QStringList({"m1", "m2", "m3"}));
+    EXPECT_EQ(columnTexts(*open, f::Memo), QStringList({"m1", "m2"}));
+    // Once that pair is closed, its files may be replaced.
+    open.reset();
+    ASSERT_TRUE(db->copyTo(dir.file(QStringLiteral("xdqd.bak")), listTime).isOk());
+    EXPECT_EQ(columnTexts(*openDb(dir.file(QStringLiteral("xdqd.bak"))), f::Memo), QStringList({"m1", "m2", "m3"}));
+}
+
 // Sorting is stable in both directions: records with equal keys keep their file order.
 TEST_F(RecordCopyTest, SortOrdersByEachFieldTypeStably)
 {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
 
 using namespace vendrel;
 using namespace vendrel::test;
@@ -37,46 +39,218 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-TEST_F(RecordFilesTest, DamagedOrMismatchedPairsGiveErrorsAndStayAsTheyAre)
+// Every file in the folder with its bytes.
+std::map<QString, QByteArray> folderBytes(const QString &path)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(path).entryList(QDir::Files | QDir::Hidden))
+        files[name] = fileBytes(QDir(path).filePath(name));
+    return files;
+}
+
+void flipByte(const QString &path, qint64 offset)
+{
+    QByteArray bytes = fileBytes(path);
+    bytes[offset] = char(bytes[offset] ^ 0x5a);
+    writeBytes(path, bytes);
+}
+
+void cutBytes(const QString &path, qint64 count)
+{
+    writeBytes(path, fileBytes(path).chopped(count));
+}
+
+// Every row: a clear error that names the damaged file, in each mode the row
+// applies to, and not one byte of any file changed.
+TEST_F(RecordFilesTest, DamagedOrMismatchedPairsAreRefusedByNameAndStayAsTheyAre)
 {
     const QString otherPath = dir.file(QStringLiteral("other.kvf"));
-    makePair(otherPath, 2);
-    const QByteArray otherMain = fileBytes(otherPath);
-    const QByteArray otherMemo = fileBytes(dir.file(QStringLiteral("other.edt")));
+    const QString tep = dir.file(QStringLiteral("tep.kvf"));
+    const QString intent = path + QStringLiteral(".swap");
+    constexpr qint64 kPage = 4096;
+    const std::vector<ShareMode> both{ShareMode::Shared, ShareMode::Exclusive};
     const struct {
         const char *what;
-        std::function<void(const QString &main, const QString &memo)> damage;
+        std::function<void()> damage;
+        const char *named; // the error names this
+        std::vector<ShareMode> modes;
     } cases[] = {
-        {"memo file of another pair", [&](const QString &, const QString &m) { writeBytes(m, otherMemo); }},
-        {"main file of another pair", [&](const QString &p, const QString &) { writeBytes(p, otherMain); }},
-        {"main file truncated", [](const QString &p, const QString &) { writeBytes(p, fileBytes(p).left(fileBytes(p).size() / 2)); }},
-        {"memo file truncated", [](const QString &, const QString &m) { writeBytes(m, fileBytes(m).left(5000)); }},
-        {"main file cut to its header", [](const QString &p, const QString &) { writeBytes(p, fileBytes(p).left(60)); }},
-        {"main file empty", [](const QString &p, const QString &) { writeBytes(p, {}); }},
-        {"memo file empty", [](const QString &, const QString &m) { writeBytes(m, {}); }},
-        {"main file random bytes", [](const QString &p, const QString &) { writeBytes(p, randomBytes(8192)); }},
-        {"memo file random bytes", [](const QString &, const QString &m) { writeBytes(m, randomBytes(8192)); }},
-        {"main and memo swapped", [](const QString &p, const QString &m) {
-             const QByteArray a = fileBytes(p);
-             writeBytes(p, fileBytes(m));
-             writeBytes(m, a);
-         }},
-        {"a text file", [](const QString &p, const QString &) { writeBytes(p, "[东庄]\r\nyy=东庄\r\n"); }},
+        {"main truncated at a page boundary", [&] { cutBytes(path, kPage); }, "xdgj.kvf", both},
+        {"main truncated inside the last page", [&] { cutBytes(path, 100); }, "xdgj.kvf", both},
+        {"main truncated by one byte", [&] { cutBytes(path, 1); }, "xdgj.kvf", both},
+        {"main truncated to half", [&] { writeBytes(path, fileBytes(path).left(fileBytes(path).size() / 2)); }, "xdgj.kvf", both},
+        {"main cut to its header", [&] { writeBytes(path, fileBytes(path).left(60)); }, "xdgj.kvf", both},
+        {"memo truncated by one byte", [&] { cutBytes(memo, 1); }, "xdgj.edt", both},
+        {"memo truncated at a page boundary", [&] { cutBytes(memo, kPage); }, "xdgj.edt", both},
+        {"flipped byte in the main header", [&] { flipByte(path, 21); }, "xdgj.kvf", both},
+        {"flipped magic in the memo header", [&] { flipByte(memo, 3); }, "xdgj.edt", both},
+        {"flipped page type in the main records", [&] { flipByte(path, fileBytes(path).size() - kPage); }, "xdgj.kvf", both},
+        {"flipped page type in the memo texts", [&] { flipByte(memo, fileBytes(memo).size() - kPage); }, "xdgj.edt", both},
+        {"main empty", [&] { writeBytes(path, {}); }, "xdgj.kvf", both},
+        {"memo empty", [&] { writeBytes(memo, {}); }, "xdgj.edt", both},
+        {"main random bytes", [&] { writeBytes(path, randomBytes(8192)); }, "xdgj.kvf", both},
+        {"memo random bytes", [&] { writeBytes(memo, randomBytes(8192)); }, "xdgj.edt", both},
+        {"a text file as main", [&] { writeBytes(path, "[东庄]\r\nyy=东庄\r\n"); }, "xdgj.kvf", both},
+        {"main and memo swapped",
+         [&] {
+             const QByteArray a = fileBytes(path);
+             writeBytes(path, fileBytes(memo));
+             writeBytes(memo, a);
+         },
+         "xdgj.kvf", both},
+        {"memo missing", [&] { ASSERT_TRUE(QFile::remove(memo)); }, "xdgj.edt", both},
+        {"memo of another pair", [&] { makePair(otherPath, 2); writeBytes(memo, fileBytes(dir.file(QStringLiteral("other.edt")))); }, "不配套", both},
+        {"main of another pair", [&] { makePair(otherPath, 2); writeBytes(path, fileBytes(otherPath)); }, "不配套", both},
+        {"main is a directory", [&] { ASSERT_TRUE(QFile::remove(path) && QDir(dir.path()).mkdir(QStringLiteral("xdgj.kvf"))); }, "文件夹", both},
+        {"main read-only", [&] { ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser)); }, "只读", {ShareMode::Exclusive}},
+        {"memo read-only", [&] { ASSERT_TRUE(QFile::setPermissions(memo, QFileDevice::ReadOwner | QFileDevice::ReadUser)); }, "只读", {ShareMode::Exclusive}},
+        {"swap intent naming a text file", [&] { writeBytes(tep, "not a database"); writeBytes(intent, "tep.kvf"); }, "tep.kvf", both},
+        {"swap intent naming a truncated pair", [&] { makePair(tep, 600); cutBytes(tep, 1); writeBytes(intent, "tep.kvf"); }, "tep.kvf", both},
+        {"swap intent naming a pair of other fields",
+         [&] {
+             ASSERT_TRUE(RecordDb::create(tep, {{QStringLiteral("名"), FieldType::Text, 30}}, createdTime()).isOk());
+             writeBytes(intent, "tep.kvf");
+         },
+         "字段", both},
+        {"swap intent naming the live pair", [&] { writeBytes(intent, "xdgj.kvf"); }, "xdgj.kvf.swap", both},
     };
     for (const auto &c : cases) {
         makePair(path, 600); // more than a few pages, so truncation cuts records
-        c.damage(path, memo);
-        const QByteArray mainBefore = fileBytes(path);
-        const QByteArray memoBefore = fileBytes(memo);
-        for (ShareMode mode : {ShareMode::Shared, ShareMode::Exclusive}) {
+        c.damage();
+        const auto before = folderBytes(dir.path());
+        for (ShareMode mode : c.modes) {
             Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, mode);
-            EXPECT_FALSE(db.isOk()) << c.what;
-            EXPECT_FALSE(db.message().isEmpty()) << c.what;
+            ASSERT_FALSE(db.isOk()) << c.what;
+            EXPECT_TRUE(db.message().contains(QString::fromUtf8(c.named))) << c.what << ": " << db.message().toStdString();
         }
-        EXPECT_EQ(fileBytes(path), mainBefore) << c.what;
-        EXPECT_EQ(fileBytes(memo), memoBefore) << c.what;
-        EXPECT_TRUE(RecordDb::removeFiles(path));
+        EXPECT_EQ(folderBytes(dir.path()), before) << c.what;
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(memo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(dir.path()).rmdir(QStringLiteral("xdgj.kvf"));
+        for (const QString &p : {path, otherPath, tep})
+            EXPECT_TRUE(RecordDb::removeFiles(p)) << c.what;
     }
+}
+
+// A changed byte inside a stored value looks like any other value: without page
+// checksums it cannot be seen. Reading it must still crash nothing and change nothing.
+TEST_F(RecordFilesTest, AFlipInsideAStoredValueChangesNoFile)
+{
+    {
+        auto db = makeDb(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->add({{f::Text, QStringLiteral("QWERTYUIOP")}, {f::Memo, QStringLiteral("ASDFGHJKL")}}).isOk());
+    }
+    for (const QString &file : {path, memo}) {
+        QByteArray bytes = fileBytes(file);
+        const qsizetype at = std::max(bytes.indexOf("QWERTYUIOP"), bytes.indexOf("ASDFGHJKL"));
+        ASSERT_GE(at, 0);
+        bytes[at + 2] = '\xff';
+        writeBytes(file, bytes);
+    }
+    const auto before = folderBytes(dir.path());
+    {
+        auto db = openDb(path);
+        ASSERT_TRUE(db);
+        columnTexts(*db, f::Text);
+        columnTexts(*db, f::Memo);
+    }
+    EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+TEST_F(RecordFilesTest, ALinkedPairIsRefusedForExclusiveUseAsALink)
+{
+    TempDir elsewhere;
+    const QString real = elsewhere.file(QStringLiteral("xdgj.kvf"));
+    makePair(real, 2);
+    ASSERT_TRUE(QFile::link(real, path));
+    ASSERT_TRUE(QFile::link(RecordDb::memoPathFor(real), memo));
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
+    ASSERT_FALSE(db.isOk());
+    EXPECT_TRUE(db.message().contains(QStringLiteral("链接"))) << db.message().toStdString();
+    EXPECT_FALSE(db.message().contains(QStringLiteral("另一个程序"))) << db.message().toStdString();
+}
+
+// A record that cannot be read after the open is an error, not a blank record,
+// and nothing is written from then on.
+TEST_F(RecordFilesTest, ReadErrorsReachTheCallerAndStopWrites)
+{
+    const struct {
+        const char *what;
+        std::function<void()> beforeOpen;
+        std::function<void()> afterOpen;
+        int recNo;
+        int field;
+        const char *named;
+    } cases[] = {
+        {"records destroyed behind a shared handle", [] {},
+         [&] {
+             QByteArray bytes = fileBytes(path);
+             bytes.replace(bytes.size() / 2, bytes.size() - bytes.size() / 2, QByteArray(bytes.size() - bytes.size() / 2, '\0'));
+             bytes[27] = char(bytes[27] + 1); // the file change counter: other readers drop their caches
+             writeBytes(path, bytes);
+         },
+         1500, f::Text, "xdgj.kvf"},
+        {"memo text missing",
+         [&] {
+             sqlite3 *raw = nullptr;
+             ASSERT_EQ(sqlite3_open(memo.toUtf8().constData(), &raw), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM memo WHERE id = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(raw);
+         },
+         [] {}, 2, f::Memo, "xdgj.edt"},
+    };
+    for (const auto &c : cases) {
+        makePair(path, 2000);
+        c.beforeOpen();
+        auto db = openDb(path, ShareMode::Shared);
+        ASSERT_TRUE(db) << c.what;
+        db->first();
+        EXPECT_EQ(db->text(f::Text), QStringLiteral("r1")) << c.what;
+        EXPECT_TRUE(db->readStatus().isOk()) << c.what;
+        c.afterOpen();
+        const auto before = folderBytes(dir.path());
+        ASSERT_TRUE(db->go(c.recNo));
+        EXPECT_TRUE(db->text(c.field).isEmpty()) << c.what;
+        ASSERT_FALSE(db->readStatus().isOk()) << c.what;
+        EXPECT_EQ(db->readStatus().code(), StatusCode::Damaged) << c.what;
+        EXPECT_TRUE(db->readStatus().message().contains(QString::fromUtf8(c.named))) << c.what;
+        db->first();
+        EXPECT_FALSE(db->modify({{f::Int32, 9}}).isOk()) << c.what;
+        EXPECT_FALSE(db->add().isOk()) << c.what;
+        RecordDb::Transaction t(*db);
+        EXPECT_FALSE(t.status().isOk()) << c.what;
+        EXPECT_EQ(folderBytes(dir.path()), before) << c.what;
+    }
+}
+
+// A read error inside a transaction means the commit could rest on a value that
+// was never read: the commit is refused and everything rolls back.
+TEST_F(RecordFilesTest, AReadErrorInsideATransactionRefusesTheCommit)
+{
+    makePair(path, 3);
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(memo.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM memo WHERE id = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const auto before = folderBytes(dir.path());
+    auto db = openDb(path);
+    ASSERT_TRUE(db);
+    {
+        RecordDb::Transaction t(*db);
+        ASSERT_TRUE(t.status().isOk());
+        db->go(1);
+        ASSERT_TRUE(db->modify({{f::Int32, 9}}).isOk());
+        db->go(3);
+        EXPECT_TRUE(db->text(f::Memo).isEmpty());
+        const Status committed = t.commit();
+        ASSERT_FALSE(committed.isOk());
+        EXPECT_TRUE(committed.message().contains(QStringLiteral("xdgj.edt"))) << committed.message().toStdString();
+    }
+    db.reset();
+    EXPECT_EQ(folderBytes(dir.path()), before);
 }
 
 TEST_F(RecordFilesTest, ForeignMemoFileIsNamedInTheError)
@@ -177,6 +351,34 @@ TEST_F(RecordFilesTest, ReplacePairRefusesBadArguments)
     auto db = openDb(path);
     ASSERT_TRUE(db);
     EXPECT_EQ(db->recordCount(), 1);
+}
+
+// A swap that could not be finished would leave an intent that blocks every open:
+// it is refused before the intent is written.
+TEST_F(RecordFilesTest, ReplacePairWritesNoIntentItCannotFinish)
+{
+    const QString tep = dir.file(QStringLiteral("tep.kvf"));
+    const struct {
+        const char *what;
+        std::function<std::unique_ptr<RecordDb>()> prepare; // a handle held during the swap, if any
+    } cases[] = {
+        {"live pair in use", [&] { makePair(tep, 5); return openDb(path); }},
+        {"incoming pair of other fields",
+         [&] {
+             EXPECT_TRUE(RecordDb::create(tep, {{QStringLiteral("名"), FieldType::Text, 30}}, createdTime()).isOk());
+             return std::unique_ptr<RecordDb>();
+         }},
+    };
+    for (const auto &c : cases) {
+        makePair(path, 3);
+        auto held = c.prepare();
+        EXPECT_FALSE(replacePair(tep, path).isOk()) << c.what;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".swap"))) << c.what;
+        held.reset();
+        auto db = openDb(path);
+        ASSERT_TRUE(db) << c.what;
+        EXPECT_EQ(db->recordCount(), 3) << c.what;
+    }
 }
 
 // A swap interrupted at any step is finished by the next open of the target.

@@ -69,6 +69,31 @@ TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
     EXPECT_TRUE(isEmptyDate(f.db().date(sub::PaidUntil)));
 }
 
+TEST_F(Maintenance, PhoneSeparatorsAreDroppedAndDatesTakeDashesAndSlashes)
+{
+    const struct {
+        const char *phone, *installDate;
+        qlonglong storedPhone;
+        QDate storedDate;
+    } cases[] = {
+        {"0371-6123456", "2026-03-05", 3716123456LL, QDate(2026, 3, 5)},
+        {"(0371) 612 3456", "2026/3/5", 3716123456LL, QDate(2026, 3, 5)},
+        {"（0371）6123456", "20260305", 3716123456LL, QDate(2026, 3, 5)},
+        {" 139 1234 5678 ", "2026年3月5日", 13912345678LL, QDate(2026, 3, 5)},
+    };
+    int record = 1;
+    for (const auto &c : cases) {
+        SubscriberForm form = fullForm();
+        form.phone = QString::fromUtf8(c.phone);
+        form.installDate = QString::fromUtf8(c.installDate);
+        const EditResult r = addSubscriber(f.services, f.db(), form);
+        ASSERT_EQ(r.outcome, EditOutcome::Written) << c.phone << ": " << r.notice.text.toStdString();
+        f.db().go(++record);
+        EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), c.storedPhone) << c.phone;
+        EXPECT_EQ(f.db().date(sub::InstallDate).date(), c.storedDate) << c.installDate;
+    }
+}
+
 TEST_F(Maintenance, AddRefusesWithoutWriting)
 {
     struct Case {
@@ -76,24 +101,27 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
         std::function<void(SubscriberForm &)> change;
         EditOutcome outcome;
         QString message;
+        int field; // the box at fault
     } cases[] = {
-        {"empty name", [](SubscriberForm &x) { x.name.clear(); }, EditOutcome::EmptyName, QStringLiteral("姓名不能没有吧")},
+        {"empty name", [](SubscriberForm &x) { x.name.clear(); }, EditOutcome::EmptyName, QStringLiteral("姓名不能没有吧"), sub::Name},
         {"no village", [](SubscriberForm &x) { x.address = QStringLiteral("北关"); }, EditOutcome::VillageNotRegistered,
-         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")},
+         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"), sub::Address},
         {"village split by a blank", [](SubscriberForm &x) { x.address = QStringLiteral("东 庄"); }, EditOutcome::VillageNotRegistered,
-         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")},
+         QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"), sub::Address},
         {"bad date", [](SubscriberForm &x) { x.installDate = QStringLiteral("2002-13-01"); }, EditOutcome::Refused,
-         QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写")},
+         QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写"), sub::InstallDate},
         {"impossible date", [](SubscriberForm &x) { x.paidUntil = QStringLiteral("20020230"); }, EditOutcome::Refused,
-         QStringLiteral("“收视截止”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写")},
+         QStringLiteral("“收视截止”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写"), sub::PaidUntil},
         {"bad fee", [](SubscriberForm &x) { x.installFee = QStringLiteral("一百"); }, EditOutcome::Refused,
-         QStringLiteral("“初装费”栏只能填一个数")},
-        {"phone with dash", [](SubscriberForm &x) { x.phone = QStringLiteral("0371-1234567"); }, EditOutcome::Refused,
-         QStringLiteral("“电话”栏只能填数字(不要加横线或空格，最多18位)")},
+         QStringLiteral("“初装费”栏只能填一个数"), sub::InstallFee},
+        {"phone with letters", [](SubscriberForm &x) { x.phone = QStringLiteral("0371-12345六7"); }, EditOutcome::Refused,
+         QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"), sub::Phone},
+        {"phone too long", [](SubscriberForm &x) { x.phone = QStringLiteral("1234567890-1234567890"); }, EditOutcome::Refused,
+         QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"), sub::Phone},
         {"name too long", [](SubscriberForm &x) { x.name = QStringLiteral("一二三四五六七八九十壹"); }, EditOutcome::Refused,
-         QStringLiteral("“姓名”栏的内容过长(最多20个字节，即10个汉字)")},
+         QStringLiteral("“姓名”栏的内容过长(最多20个字节，即10个汉字)"), sub::Name},
         {"not GBK", [](SubscriberForm &x) { x.remarks = QStringLiteral("\U0001F600"); }, EditOutcome::Refused,
-         QStringLiteral("“备注”栏中有无法保存的字符，请改一改")},
+         QStringLiteral("“备注”栏中有无法保存的字符，请改一改"), sub::Remarks},
     };
     for (const Case &c : cases) {
         SubscriberForm form = fullForm();
@@ -101,6 +129,7 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
         const EditResult r = addSubscriber(f.services, f.db(), form);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.message) << c.what;
+        EXPECT_EQ(r.field, c.field) << c.what;
     }
     const EditResult empty = addSubscriber(f.services, f.db(), {});
     EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
@@ -115,7 +144,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     db.go(2);
     ASSERT_TRUE(db.modify({{sub::YearTotal, 60.0}, {sub::Rollover, QDateTime(QDate(2008, 12, 1), QTime(0, 0))}}).isOk());
     ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2008年12月1日该户缴费:60元  经办人:管理员")).isOk());
-    f.writeTreeCache();
 
     SubscriberForm form = fullForm();
     form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
@@ -123,7 +151,6 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
-    EXPECT_FALSE(f.treeCacheExists());
 
     ASSERT_EQ(db.recNo(), 2);
     EXPECT_EQ(db.text(sub::Name), QStringLiteral("李明"));
@@ -145,27 +172,27 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         std::function<void(SubscriberForm &)> change;
         EditOutcome outcome;
         Notice notice;
+        int field = 0; // the box at fault
     } cases[] = {
         {"suspended", 3, [](SubscriberForm &) {}, EditOutcome::Suspended,
          {QStringLiteral("该户已经报停目前无法修改"), PromptIcon::None, QStringLiteral("报歉:")}},
         {"suspend by remarks", 2, [](SubscriberForm &x) { x.remarks = QStringLiteral("今日报停"); },
-         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式报停无效"), PromptIcon::None, {}}},
+         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式报停无效"), PromptIcon::None, {}}, sub::Remarks},
         {"reopen by remarks", 2, [](SubscriberForm &x) { x.remarks = QStringLiteral("开通"); },
-         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式开通无效"), PromptIcon::None, {}}},
+         EditOutcome::RemarksRefused, {QStringLiteral("用此种方式开通无效"), PromptIcon::None, {}}, sub::Remarks},
         {"empty name", 2, [](SubscriberForm &x) { x.name.clear(); }, EditOutcome::EmptyName,
-         {QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")}},
+         {QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")}, sub::Name},
         {"no village", 2, [](SubscriberForm &x) { x.address = QStringLiteral("北关"); }, EditOutcome::VillageNotRegistered,
-         {QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"), PromptIcon::None, {}}},
+         {QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名"), PromptIcon::None, {}}, sub::Address},
         {"bad arrears", 2, [](SubscriberForm &x) { x.arrears = QStringLiteral("12元"); }, EditOutcome::Refused,
-         {QStringLiteral("“欠费金额”栏只能填一个数"), PromptIcon::None, {}}},
+         {QStringLiteral("“欠费金额”栏只能填一个数"), PromptIcon::None, {}}, sub::Arrears},
         {"bad date", 2, [](SubscriberForm &x) { x.installDate = QStringLiteral("去年"); }, EditOutcome::Refused,
-         {QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写"), PromptIcon::None, {}}},
+         {QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写"), PromptIcon::None, {}}, sub::InstallDate},
         {"system record", 1, [](SubscriberForm &) {}, EditOutcome::Refused,
          {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
         {"past the end", 4, [](SubscriberForm &) {}, EditOutcome::Refused,
          {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
     };
-    f.writeTreeCache();
     const QStringList before = f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks);
     for (const Case &c : cases) {
         f.db().go(c.record);
@@ -177,35 +204,31 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         EXPECT_EQ(r.notice.text, c.notice.text) << c.what;
         EXPECT_EQ(r.notice.icon, c.notice.icon) << c.what;
         EXPECT_EQ(r.notice.title, c.notice.title) << c.what;
+        EXPECT_EQ(r.field, c.field) << c.what;
     }
     EXPECT_EQ(f.column(sub::Name) + f.column(sub::Address) + f.column(sub::Remarks), before);
-    EXPECT_TRUE(f.treeCacheExists());
 }
 
 TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
 {
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
                      {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
-    f.writeTreeCache();
     f.db().go(3); // suspended subscribers can be deleted too
-    const EditResult r = deleteSubscriber(f.services, f.db());
+    const EditResult r = deleteSubscriber(f.db());
     ASSERT_EQ(r.outcome, EditOutcome::Written);
     EXPECT_EQ(r.notice.text, QStringLiteral("已删除!"));
     EXPECT_EQ(r.notice.icon, PromptIcon::Information);
     EXPECT_EQ(r.notice.title, QStringLiteral("告知："));
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("张三")}));
-    EXPECT_FALSE(f.treeCacheExists());
 }
 
 TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
 {
-    f.writeTreeCache();
     for (int record : {1, 2}) { // the system record, and past the end of a database without subscribers
         f.db().go(record);
-        const EditResult r = deleteSubscriber(f.services, f.db());
+        const EditResult r = deleteSubscriber(f.db());
         EXPECT_EQ(r.outcome, EditOutcome::Refused);
         EXPECT_EQ(r.notice.text, QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
     }
     EXPECT_EQ(f.db().recordCount(), 1);
-    EXPECT_TRUE(f.treeCacheExists());
 }

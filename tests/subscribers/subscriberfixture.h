@@ -85,8 +85,6 @@ public:
         return values;
     }
 
-    void writeTreeCache() { ASSERT_TRUE(files.writeAll(file(files::kTreeCache), "tree")); }
-    bool treeCacheExists() const { return QFile::exists(dir.file(files::kTreeCache)); }
 };
 
 } // namespace vendrel::test

@@ -11,7 +11,6 @@
 #include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
-#include "storage/villageregistry.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -46,8 +45,6 @@ const QPoint kLedgerButtons[4] = {{665, 90}, {664, 127}, {664, 160}, {664, 203}}
 const QSize kLedgerButtonSize(48, 24);
 constexpr int kCaptionLeft = 167;
 constexpr int kCaptionTops[8] = {86, 130, 177, 230, 273, 323, 373, 425};
-const char *const kCaptionTexts[8] = {"单位地址", "电话号码", "用户编号", "付初装费",
-                                      "初装日期", "费用缴至", "尚欠费用", "附加备注"};
 const char *const kCaptionNames[8] = {"captionAddress", "captionPhone",     "captionNumber",
                                       "captionInstallFee", "captionInstallDate", "captionPaidUntil",
                                       "captionArrears", "captionRemarks"};
@@ -95,9 +92,9 @@ BrowsingDisplay::~BrowsingDisplay() = default;
 
 void BrowsingDisplay::createControls(QWidget *area)
 {
-    // The captions go first, so the detail box lies over them when it is widened.
-    for (int i = 0; i < 8; ++i) {
-        auto *caption = place(new QLabel(QString::fromUtf8(kCaptionTexts[i]), area), kCaptionNames[i],
+    const QStringList captionTexts = detailCaptions();
+    for (int i = 0; i < kDetailCaptionCount; ++i) {
+        auto *caption = place(new QLabel(captionTexts[i], area), kCaptionNames[i],
                               QRect(kCaptionLeft, kCaptionTops[i], 64, 24));
         caption->setAttribute(Qt::WA_TranslucentBackground);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -137,18 +134,14 @@ void BrowsingDisplay::createControls(QWidget *area)
     for (QWidget *w : {static_cast<QWidget *>(m_nameCaption), static_cast<QWidget *>(m_nameChooser),
                        static_cast<QWidget *>(m_numberCaption), static_cast<QWidget *>(m_numberChooser)})
         w->hide();
-    connect(m_nameChooser, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_updating)
-            selectItem(index);
-    });
-    connect(m_nameChooser, &QComboBox::editTextChanged, this,
-            [this](const QString &text) { selectByText(m_nameChooser, text); });
-    connect(m_numberChooser, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_updating)
-            selectItem(index);
-    });
-    connect(m_numberChooser, &QComboBox::editTextChanged, this,
-            [this](const QString &text) { selectByText(m_numberChooser, text); });
+    // A pick (mouse, arrow keys, Enter in the drop-down) names one item, and its record
+    // is shown. Only text the operator typed is searched for: the box's text after a
+    // pick would find the first of several equal names instead of the one picked.
+    for (QComboBox *combo : {m_nameChooser, m_numberChooser}) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) { pick(combo, index); });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this, combo](const QString &text) { selectByText(combo, text); });
+    }
     // Key events reach the combo box or, forwarded, its line edit: watch both.
     m_numberChooser->installEventFilter(this);
     m_numberChooser->lineEdit()->installEventFilter(this);
@@ -184,9 +177,9 @@ RecordDb &BrowsingDisplay::db() const
     return m_office.subscribers();
 }
 
-void BrowsingDisplay::widenDetailBox(int width)
+void BrowsingDisplay::placeDetailBox(int width)
 {
-    m_detail->setGeometry(m_tree->geometry().right() + 1, m_detail->y(), width, m_detail->height());
+    m_detail->setGeometry(m_nameCaption->x(), m_detail->y(), width, m_detail->height());
 }
 
 void BrowsingDisplay::build()
@@ -194,25 +187,15 @@ void BrowsingDisplay::build()
     setDetailText({});
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
-        const QString cachePath = m_services.file(files::kTreeCache);
-        std::optional<VillageTree> cached = loadTreeCache(m_services.files, cachePath);
-        SubscriberList list = readSubscriberList(db(), !cached);
-        m_names->setItems(list.names, list.records);
-        m_numbers->setItems(list.numbers, list.records);
-        if (cached) {
-            m_treeModel->setTree(std::move(*cached));
-        } else {
-            const Result<QStringList> villages = readVillages(m_services.files, m_services.file(files::kVillages));
-            if (!villages)
-                m_services.prompts.message(villages.message(), PromptIcon::Error);
-            VillageTree tree = VillageTree::build(villages ? *villages : QStringList(), list.addresses);
-            // A tree built without the registry is never cached as if it were current.
-            if (villages && !tree.isEmpty())
-                saveTreeCache(m_services.files, cachePath, tree);
-            m_treeModel->setTree(std::move(tree));
-        }
-        list.addresses = {};
-        m_list = std::move(list);
+        BrowsingContent content = readBrowsingContent(db(), m_services.files,
+                                                      m_services.file(files::kTreeCache),
+                                                      m_services.file(files::kVillages));
+        m_names->setItems(content.list.names, content.list.records);
+        m_numbers->setItems(content.list.numbers, content.list.records);
+        m_treeModel->setTree(std::move(content.tree));
+        m_list = std::move(content.list);
+        if (!content.villagesError)
+            m_services.prompts.message(content.villagesError.message(), PromptIcon::Error);
     }
 
     m_tree->show();
@@ -222,8 +205,6 @@ void BrowsingDisplay::build()
     m_detail->show();
     m_previous->show();
     m_next->show();
-    const StepButtons steps = stepButtonsForItem(m_nameChooser->currentIndex(), m_list.size());
-    setStepButtons(steps.previous, steps.next);
     m_nameChooser->setFocus();
     m_nextPage->hide();
     m_receiptGrid->hide();
@@ -237,7 +218,7 @@ void BrowsingDisplay::refresh(int detailWidth)
         m_numbers->clear();
     }
     setDetailVerticalScrollBar(false);
-    m_detail->setGeometry(m_nameCaption->x(), m_detail->y(), detailWidth, m_detail->height());
+    placeDetailBox(detailWidth);
     RecordDb::removeFiles(m_services.file(files::kList));
     build();
 }
@@ -253,6 +234,7 @@ void BrowsingDisplay::showRecord(int record)
     m_office.setCurrentRecord(record);
     db().go(record);
     setDetailText({});
+    setStepButtons(-1);
     hideLedgerButtons();
 }
 
@@ -286,6 +268,7 @@ void BrowsingDisplay::selectItem(int index)
     }
 
     showSubscriberOfItem(index);
+    setStepButtons(index);
 }
 
 void BrowsingDisplay::showSubscriberOfItem(int index)
@@ -293,13 +276,24 @@ void BrowsingDisplay::showSubscriberOfItem(int index)
     const int record = m_list.records[index];
     m_office.setCurrentRecord(record);
     db().go(record);
-    setDetailText(db().text(sub::Name).isEmpty() ? QString() : detailText(db()));
+    if (db().text(sub::Name).isEmpty())
+        setDetailText({});
+    else
+        showDetail(readDetail(db()));
     hideLedgerButtons();
+}
+
+void BrowsingDisplay::pick(QComboBox *combo, int index)
+{
+    if (m_updating || index < 0)
+        return;
+    selectItem(m_list.itemOf(combo->itemData(index, ChooserModel::RecordRole).toInt()));
 }
 
 void BrowsingDisplay::selectByText(QComboBox *combo, const QString &text)
 {
-    if (m_updating)
+    // An empty box names nobody, even where user numbers are empty.
+    if (m_updating || text.isEmpty())
         return;
     const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0 && index != combo->currentIndex())
@@ -313,22 +307,25 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
         return;
     m_treeShown = index;
     const TreeItem node = m_treeModel->tree().items()[item];
-    setListsTo(m_nameChooser->findText(node.text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (node.value == 0) {
+        // A village: the lists show a subscriber of the same name, if there is one.
+        setListsTo(m_nameChooser->findText(node.text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         setDetailText({});
         return;
     }
+    // A subscriber: the lists show this very record, not the first of its name.
+    const int listItem = m_list.itemOf(node.value);
+    setListsTo(listItem);
     m_office.setCurrentRecord(node.value);
     db().go(node.value);
     if (db().text(sub::Name).isEmpty()) {
         setDetailText({});
         return;
     }
-    setDetailText(detailText(db()));
+    showDetail(readDetail(db()));
     m_receiptGrid->hide();
     setChoosersVisible(true);
-    const StepButtons steps = stepButtonsForRecord(node.value, db().recordCount());
-    setStepButtons(steps.previous, steps.next);
+    setStepButtons(listItem);
     m_previous->show();
     m_next->show();
     hideLedgerButtons();
@@ -340,8 +337,6 @@ void BrowsingDisplay::step(bool forward)
     const int to = stepTarget(from, m_list.size(), forward);
     if (to != from)
         selectItem(to);
-    const StepButtons steps = stepButtonsForItem(to, m_list.size());
-    setStepButtons(steps.previous, steps.next);
 }
 
 bool BrowsingDisplay::eventFilter(QObject *watched, QEvent *event)
@@ -377,7 +372,7 @@ void BrowsingDisplay::showSummary(const QString &text, SummaryOptions options)
 
 ShownContent BrowsingDisplay::shownContent() const
 {
-    return {m_receiptGrid->isShown(), m_detail->toPlainText()};
+    return {m_receiptGrid->isShown(), printText()};
 }
 
 void BrowsingDisplay::setDetailVerticalScrollBar(bool on)
@@ -385,8 +380,20 @@ void BrowsingDisplay::setDetailVerticalScrollBar(bool on)
     m_detail->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+QString BrowsingDisplay::printText() const
+{
+    return m_shownDetail ? detailPrintText(*m_shownDetail) : m_detail->toPlainText();
+}
+
+void BrowsingDisplay::showDetail(SubscriberDetail detail)
+{
+    setDetailText(detailText(detail));
+    m_shownDetail = std::move(detail);
+}
+
 void BrowsingDisplay::setDetailText(const QString &text)
 {
+    m_shownDetail.reset();
     m_detail->setPlainText(text);
     // Lines of a fixed height from the top edge, whatever the font, so the blocks of
     // the detail text line up with the caption labels beside the box.
@@ -413,10 +420,11 @@ void BrowsingDisplay::setChoosersVisible(bool visible)
     m_numberChooser->setVisible(visible);
 }
 
-void BrowsingDisplay::setStepButtons(bool previous, bool next)
+void BrowsingDisplay::setStepButtons(int listItem)
 {
-    m_previous->setEnabled(previous);
-    m_next->setEnabled(next);
+    const StepButtons steps = stepButtonsForItem(listItem, m_list.size());
+    m_previous->setEnabled(steps.previous);
+    m_next->setEnabled(steps.next);
 }
 
 void BrowsingDisplay::hideLedgerButtons()

@@ -3,6 +3,7 @@
 // in the village tree or by stepping, and showing the subscriber in the detail box.
 // Also holds the hidden controls other commands show over it.
 
+#include "mainwindow/detailtext.h"
 #include "mainwindow/subscriberlist.h"
 #include "shell/mainview.h"
 
@@ -10,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -36,8 +38,8 @@ public:
     BrowsingDisplay(const Services &services, Office &office, QWidget *area);
     ~BrowsingDisplay() override;
 
-    // Setup: the detail box from the right edge of the village tree, width wide.
-    void widenDetailBox(int width);
+    // The detail box under the name caption, width wide, clear of the caption labels.
+    void placeDetailBox(int width);
     // Lists, tree and the current subscriber.
     void build();
     // Build again with the detail box back under the name caption, detailWidth wide.
@@ -49,7 +51,11 @@ public:
     // and the name chooser when the options keep it.
     void showSummary(const QString &text, SummaryOptions options);
     void setDetailVerticalScrollBar(bool on);
+    // What 开始打印 prints: the receipt grid when it is shown, else printText().
     ShownContent shownContent() const;
+    // What 开始打印 prints when the receipt grid is not shown: a subscriber with the
+    // captions beside the values, any other text as the detail box holds it.
+    QString printText() const;
 
     void appendVillageNode(const QString &name);
     TreeSelection selectedTreeNode() const;
@@ -74,13 +80,18 @@ private:
     void setListsTo(int index);
     // The browsing's "select": both lists on index, the tree on the name, the record shown.
     void selectItem(int index);
+    // The operator picked item index of combo: show the record that item holds.
+    void pick(QComboBox *combo, int index);
+    // The operator typed text into combo: select the first item of exactly that text.
     void selectByText(QComboBox *combo, const QString &text);
     void showFromTree(const QModelIndex &index);
     void step(bool forward);
     void showSubscriberOfItem(int index);
+    void showDetail(SubscriberDetail detail);
     void setDetailText(const QString &text);
     void setChoosersVisible(bool visible);
-    void setStepButtons(bool previous, bool next);
+    // 上一户 and 下一户 by the list item selected (-1 for none).
+    void setStepButtons(int listItem);
     void hideLedgerButtons();
     RecordDb &db() const;
 
@@ -92,6 +103,7 @@ private:
     VillageTreeModel *m_treeModel = nullptr;
     bool m_updating = false; // set while the display moves its own controls
     QPersistentModelIndex m_treeShown; // the tree item last shown at the operator's choice
+    std::optional<SubscriberDetail> m_shownDetail; // the subscriber in the detail box, if any
 
     QLabel *m_nameCaption = nullptr;
     QComboBox *m_nameChooser = nullptr;
@@ -99,7 +111,7 @@ private:
     QComboBox *m_numberChooser = nullptr;
     QTreeView *m_tree = nullptr;
     QTextEdit *m_detail = nullptr;
-    std::array<QLabel *, 8> m_captions{};
+    std::array<QLabel *, kDetailCaptionCount> m_captions{};
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
     std::array<QPushButton *, 4> m_ledgerButtons{};

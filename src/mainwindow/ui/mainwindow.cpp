@@ -2,7 +2,6 @@
 
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
-#include "mainwindow/subscriberdb.h"
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
@@ -13,6 +12,7 @@
 #include "startup/dailybackup.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
+#include "storage/subscriberdb.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -83,7 +83,7 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     loadPrintLayout(services, m_office->receiptGrid());
 
     m_browsing = new BrowsingDisplay(services, *m_office, centralWidget());
-    m_browsing->widenDetailBox(geometry.detailWidth);
+    m_browsing->placeDetailBox(refreshedDetailWidth(screenSize()));
     connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
             [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
     connectCommands(*m_commands, *this, services, *m_office);

@@ -55,13 +55,29 @@ LedgerTableWindow::LedgerTableWindow(const Services &services, const QString &un
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // An unreadable list shows as an empty table with its total row.
+    // An unreadable list shows as an empty table with its total row (and a save of
+    // it reports "转换失败"), so the failure needs no message of its own here.
     m_listPath = services.file(listFileName);
-    m_grid.setSourceFile(m_listPath);
+    (void)m_grid.setSourceFile(m_listPath);
     appendTotalRow(m_grid);
     m_table->fitColumnsToContents();
+    fitTotalRow();
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LedgerTableWindow::showSelectionHint);
+}
+
+// Fitting the columns looks at the rows near the top only; the total row, the last of
+// perhaps many thousands, holds the widest number and must show it whole.
+void LedgerTableWindow::fitTotalRow()
+{
+    const QAbstractItemModel *model = m_table->model();
+    const int row = model->rowCount() - 1;
+    const int gridLine = m_table->showGrid() ? 1 : 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int needed = m_table->sizeHintForIndex(model->index(row, column)).width() + gridLine;
+        if (m_table->columnWidth(column) < needed)
+            m_table->setColumnWidth(column, needed);
+    }
 }
 
 void LedgerTableWindow::resizeEvent(QResizeEvent *event)
@@ -92,13 +108,15 @@ void LedgerTableWindow::saveTable()
         kSavePrompt, kSaveTitle, QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
     if (!answer.confirmed)
         return;
-    // A name without a folder is saved in the program directory.
-    const QString name = QDir(programDir).absoluteFilePath(QDir::fromNativeSeparators(answer.text));
-    const QString target = spreadsheetFileFor(name, m_services.files);
+    const Result<QString> target = spreadsheetFileFor(answer.text, programDir, m_services.files);
+    if (!target) {
+        prompts.message(target.message());
+        return;
+    }
 
     std::unique_ptr<QProgressDialog> progress;
     const Status exported = exportSpreadsheet(
-        m_services.files, m_listPath, target, [&](int done, int total) {
+        m_services.files, m_listPath, *target, [&](int done, int total) {
             if (done % kProgressStep != 0 && done != total)
                 return;
             if (!progress) {
@@ -125,7 +143,7 @@ void LedgerTableWindow::releaseList()
     if (m_released)
         return;
     m_released = true;
-    m_grid.setSourceFile({});
+    (void)m_grid.setSourceFile({}); // no source: nothing is opened, nothing can fail
     const QString list = m_services.file(files::kList);
     m_services.files.setHidden(list, true);
     RecordDb::removeFiles(list);

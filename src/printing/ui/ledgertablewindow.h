@@ -32,6 +32,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitTotalRow();
     void saveTable();
     void printPreview();
     void showSelectionHint();

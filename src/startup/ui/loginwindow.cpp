@@ -138,8 +138,18 @@ void LoginWindow::buildMenu(QMenuBar *menuBar)
         [this] { choosePasswordJob(mode::SetOperator2Password); });
 }
 
+// A job starts with empty boxes: a fee typed for the job before must not become the
+// threshold, nor a password typed before the menu was opened a unit name.
+void LoginWindow::emptyBoxes()
+{
+    m_oldPassword->clear();
+    m_value->clear();
+    m_repeat->clear();
+}
+
 void LoginWindow::chooseSettingJob(int windowMode, const QString &prompt)
 {
+    emptyBoxes();
     m_value->setEchoMode(QLineEdit::Normal);
     m_prompt->setText(prompt);
     m_windowMode = windowMode;
@@ -149,6 +159,7 @@ void LoginWindow::chooseSettingJob(int windowMode, const QString &prompt)
 // Box 2 keeps its masking: a setting chosen before leaves it plain.
 void LoginWindow::choosePasswordJob(int windowMode)
 {
+    emptyBoxes();
     m_repeat->show();
     m_oldPassword->show();
     m_passwordCaption->setText(kPasswordCaption);

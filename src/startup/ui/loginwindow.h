@@ -44,6 +44,7 @@ protected:
 private:
     void buildControls(QWidget *canvas);
     void buildMenu(QMenuBar *menuBar);
+    void emptyBoxes();
     void chooseSettingJob(int windowMode, const QString &prompt);
     void choosePasswordJob(int windowMode);
     void confirm();

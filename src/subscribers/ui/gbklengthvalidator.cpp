@@ -7,7 +7,10 @@ namespace vendrel {
 QValidator::State GbkLengthValidator::validate(QString &input, int &) const
 {
     const Result<QByteArray> bytes = gbk::encode(input);
-    return bytes && bytes->size() <= m_maxBytes ? Acceptable : Invalid;
+    if (bytes && bytes->size() <= m_maxBytes)
+        return Acceptable;
+    emit refused(input);
+    return Invalid;
 }
 
 } // namespace vendrel

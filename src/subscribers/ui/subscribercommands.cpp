@@ -8,7 +8,6 @@
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
-#include "subscribers/treecache.h"
 #include "subscribers/ui/subscribereditor.h"
 #include "subscribers/villages.h"
 
@@ -40,7 +39,6 @@ void registerVillageCommand(const Services &services, MainView &view)
         prompts.message(s.message());
         return;
     }
-    discardTreeCache(services);
     prompts.message(villageRegisteredMessage(village));
     view.appendVillageNode(village);
 }
@@ -63,7 +61,6 @@ void unregisterVillageCommand(const Services &services, MainView &view)
         return;
     }
     view.removeSelectedTreeNode();
-    discardTreeCache(services);
 }
 
 void openSubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode)
@@ -92,8 +89,6 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(s.message()));
         return;
     }
-    // The tree's subscriber nodes hold record numbers, which the sort changed.
-    discardTreeCache(services);
     view.refreshDisplay();
 }
 

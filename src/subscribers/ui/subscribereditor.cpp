@@ -7,7 +7,6 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "subscribers/search.h"
-#include "subscribers/treecache.h"
 #include "subscribers/ui/gbklengthvalidator.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -138,8 +137,18 @@ void SubscriberEditor::buildControls()
         box->setGeometry(row.boxRect);
         box->setToolTip(row.hint);
         const FieldDef field = subscriberFields()[row.field - 1];
-        if (field.type == FieldType::Text)
-            box->setValidator(new GbkLengthValidator(field.maxLength, box));
+        if (field.type == FieldType::Text) {
+            auto *validator = new GbkLengthValidator(field.maxLength, box);
+            box->setValidator(validator);
+            // Queued: the message box waits until the box has put its old text back.
+            connect(validator, &GbkLengthValidator::refused, this,
+                    [this, box, caption = QString(row.caption).remove(QLatin1Char(' ')), field = row.field](
+                        const QString &attempted) {
+                        tell({refusedInputMessage(caption, attempted, field), PromptIcon::None, {}});
+                        box->setFocus();
+                    },
+                    Qt::QueuedConnection);
+        }
         box->installEventFilter(this);
         m_rows.push_back({label, box});
     }
@@ -318,6 +327,14 @@ void SubscriberEditor::tell(const Notice &notice)
     m_services.prompts.message(notice.text, notice.icon, notice.title);
 }
 
+// After a refusal the operator corrects the box at fault: the focus goes there.
+void SubscriberEditor::focusBoxOf(int field)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (rowSpecs()[i].field == field)
+            m_rows[i].box->setFocus();
+}
+
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
@@ -325,7 +342,6 @@ void SubscriberEditor::confirmAdd()
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
-        m_added = true;
         [[fallthrough]];
     case EditOutcome::EmptyName:
         m_name->setFocus();
@@ -333,8 +349,10 @@ void SubscriberEditor::confirmAdd()
         break;
     case EditOutcome::VillageNotRegistered:
         registerVillageCommand(m_services, m_view);
+        focusBoxOf(result.field);
         break;
     default: // nothing was written: the boxes keep what was typed
+        focusBoxOf(result.field);
         break;
     }
 }
@@ -349,17 +367,17 @@ void SubscriberEditor::confirmModify()
         break;
     case EditOutcome::RemarksRefused:
         m_remarks->clear();
-        break;
-    case EditOutcome::EmptyName:
-        m_name->setFocus();
+        focusBoxOf(result.field);
         break;
     case EditOutcome::VillageNotRegistered:
         registerVillageCommand(m_services, m_view);
+        focusBoxOf(result.field);
         break;
     case EditOutcome::Failed:
         showInMainWindow();
         break;
     default:
+        focusBoxOf(result.field);
         break;
     }
 }
@@ -367,7 +385,7 @@ void SubscriberEditor::confirmModify()
 void SubscriberEditor::confirmDelete()
 {
     if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(m_services, shown()).notice);
+        tell(deleteSubscriber(shown()).notice);
     else
         tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
     accept();
@@ -429,8 +447,6 @@ void SubscriberEditor::returnToMainWindow()
     // A search changes no record; the main window is left as it is.
     if (m_mode == mode::Search)
         return;
-    if (m_added)
-        discardTreeCache(m_services);
     showInMainWindow();
 }
 

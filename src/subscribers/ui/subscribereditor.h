@@ -55,6 +55,7 @@ private:
     SubscriberForm form() const;
     void emptyBoxesAfterAdd();
     void tell(const Notice &notice);
+    void focusBoxOf(int field);
 
     void confirmAdd();
     void confirmModify();
@@ -72,7 +73,6 @@ private:
     // The household shown (modify, delete): the current subscriber until the
     // step buttons move on.
     int m_record;
-    bool m_added = false; // a subscriber was added since the editor opened
     bool m_left = false;
 
     // In the order of the Enter chain.

@@ -1,16 +1,21 @@
-#include "mainwindow/ui/mainwindowfixture.h"
+#include "mainwindow/ui/browsingfixture.h"
 
-#include "mainwindow/detailtext.h"
+#include "mainwindow/mainframe.h"
 #include "mainwindow/treecache.h"
+#include "printing/ui/qtprinter.h"
+#include "printing/ui/pdftools.h"
 #include "storage/datafiles.h"
+#include "subscribers/maintenance.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -28,24 +33,11 @@ const std::vector<test::Household> kHouseholds = {
     {QStringLiteral("王五"), QStringLiteral("城关镇"), QStringLiteral("12"), 0},
     {QStringLiteral("赵六"), QStringLiteral("西庄南头"), QStringLiteral("0120"), 0},
 };
-// Key presses and releases as the operator's keyboard sends them to widget.
-void typeKey(QWidget *widget, int key, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
 
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        typeKey(widget, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), c);
-}
 
 const QStringList kVillages = {QStringLiteral("东庄"), QStringLiteral("东庄新村"), QStringLiteral("西庄")};
 
-class Browsing : public test::MainWindowFixture {
+class Browsing : public test::BrowsingFixture {
 protected:
     void SetUp() override
     {
@@ -53,39 +45,21 @@ protected:
         test::writeVillages(dir.path(), kVillages);
     }
 
-    void open()
+    // The state the files are in, read as the window reads it.
+    TreeStamp stampNow() const
     {
-        window = openWindow();
-        window->show();
-        names = child<QComboBox>(*window, "nameChooser");
-        numbers = child<QComboBox>(*window, "numberChooser");
-        tree = child<QTreeView>(*window, "villageTree");
-        detail = child<QTextEdit>(*window, "detailBox");
-        previous = child<QPushButton>(*window, "previousButton");
-        next = child<QPushButton>(*window, "nextButton");
+        const QString villages = dir.file(files::kVillages);
+        if (window)
+            return *readTreeStamp(window->office().subscribers(), fs, villages);
+        auto db = RecordDb::open(dir.file(files::kSubscribers));
+        EXPECT_TRUE(db.isOk());
+        return *readTreeStamp(**db, fs, villages);
     }
 
-    // The detail box as the detail text of record, with the database left where it was.
-    QString expectedDetail(int record) const
+    // The run ends; the next one starts from the files alone.
+    void restart()
     {
-        RecordDb &db = window->office().subscribers();
-        const int was = db.recNo();
-        db.go(record);
-        const QString text = detailText(db);
-        db.go(was);
-        return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-
-    // The window shows record everywhere: both lists, the detail box, the session and the database.
-    void expectShowing(int record)
-    {
-        SCOPED_TRACE(record);
-        EXPECT_EQ(window->office().currentRecord(), record);
-        EXPECT_EQ(window->office().subscribers().recNo(), record);
-        EXPECT_EQ(names->currentIndex(), record - 2);
-        EXPECT_EQ(numbers->currentIndex(), record - 2);
-        EXPECT_EQ(names->itemText(names->currentIndex()), kHouseholds[record - 2].name);
-        EXPECT_EQ(detail->toPlainText(), expectedDetail(record));
+        window.reset();
     }
 
     QStringList treeTexts() const
@@ -99,21 +73,11 @@ protected:
         }
         return texts;
     }
-
-    QModelIndex treeIndex(int village, int child = -1) const
-    {
-        const QModelIndex v = tree->model()->index(village, 0);
-        return child < 0 ? v : tree->model()->index(child, 0, v);
-    }
-
-    std::unique_ptr<MainWindow> window;
-    QComboBox *names = nullptr;
-    QComboBox *numbers = nullptr;
-    QTreeView *tree = nullptr;
-    QTextEdit *detail = nullptr;
-    QPushButton *previous = nullptr;
-    QPushButton *next = nullptr;
 };
+
+// A tree no rebuild makes, to tell a cache that was read.
+const VillageTree kMarkedTree({VillageTree::villageItem(QStringLiteral("缓存村")),
+                               {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
 
 const QStringList kExpectedTree = {
     QStringLiteral("东庄"),   QStringLiteral("  张三丰"), QStringLiteral("  张三"),
@@ -140,6 +104,10 @@ TEST_F(Browsing, FirstDisplayShowsTheFirstSubscriber)
     for (const char *name : {"nameCaption", "numberCaption", "captionAddress", "captionRemarks"})
         EXPECT_TRUE(child<QLabel>(*window, name)->isVisible()) << name;
     EXPECT_EQ(child<QLabel>(*window, "captionInstallDate")->geometry().topLeft(), QPoint(167, 273));
+    // The detail box stands where a refresh puts it, clear of the caption labels.
+    EXPECT_EQ(detail->geometry(), QRect(237, 82, window->screen()->size().width() / 2, 400));
+    for (const QLabel *caption : window->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^caption"))))
+        EXPECT_FALSE(caption->geometry().intersects(detail->geometry())) << caption->objectName().toStdString();
     EXPECT_EQ(names->geometry(), QRect(352, 58, 152, 24));
     EXPECT_EQ(tree->geometry(), QRect(8, 82, 136, 400));
 }
@@ -151,11 +119,12 @@ TEST_F(Browsing, ByName)
     expectShowing(3);
     // The tree highlights the first item beginning with the name: 张三丰, listed earlier.
     EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
-    EXPECT_FALSE(previous->isEnabled()); // a selection by name leaves the step buttons as they were
+    EXPECT_TRUE(previous->isEnabled()); // the step buttons follow every selection
 
-    names->setEditText(QStringLiteral("李")); // no exact match: nothing changes
+    names->lineEdit()->selectAll();
+    test::typeText(names, QStringLiteral("李")); // no exact match: nothing changes
     expectShowing(3);
-    names->setEditText(QStringLiteral("李四"));
+    test::typeText(names, QStringLiteral("四"));
     expectShowing(4);
     EXPECT_EQ(tree->currentIndex(), treeIndex(2, 0));
 
@@ -182,21 +151,22 @@ TEST_F(Browsing, ByNumberTypedDigitsAndEnter)
     // were collected (the letter was not) and Enter selects exactly "0012".
     numbers->setFocus();
     numbers->lineEdit()->end(false);
-    typeText(numbers, QStringLiteral("A0012"));
+    test::typeText(numbers, QStringLiteral("A0012"));
     expectShowing(2);
     EXPECT_EQ(child<QLineEdit>(*window, "digitBox")->text(), QStringLiteral("0012"));
-    typeKey(numbers, Qt::Key_Return);
+    test::typeKey(numbers, Qt::Key_Return);
     expectShowing(3);
     EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->text().isEmpty());
     EXPECT_TRUE(child<QLineEdit>(*window, "digitBox")->isHidden());
 
     // Leading zeros count: 12 and 0120 are other subscribers.
     numbers->lineEdit()->end(false);
-    typeText(numbers, QStringLiteral("x12"));
-    typeKey(numbers, Qt::Key_Enter);
+    test::typeText(numbers, QStringLiteral("x12"));
+    test::typeKey(numbers, Qt::Key_Enter);
     expectShowing(5);
 
-    numbers->setEditText(QStringLiteral("A12")); // an exact text selects at once
+    numbers->lineEdit()->selectAll();
+    test::typeText(numbers, QStringLiteral("A12")); // an exact text selects at once
     expectShowing(4);
     numbers->setCurrentIndex(4); // picking from the list
     expectShowing(6);
@@ -259,37 +229,77 @@ TEST_F(Browsing, ASingleSubscriberDisablesBothStepButtons)
     EXPECT_FALSE(next->isEnabled());
 }
 
-TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadInstead)
+TEST_F(Browsing, TreeCacheIsWrittenAfterARebuildAndReadWhileCurrent)
 {
     open();
-    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache));
+    const TreeStamp stamp = stampNow();
+    const auto saved = loadTreeCache(fs, dir.file(files::kTreeCache), stamp);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items().size(), 8u);
-    window.reset();
+    restart();
 
-    // A cache in place is shown as it is, even when the registry has moved on.
-    const VillageTree cached({VillageTree::villageItem(QStringLiteral("缓存村")),
-                              {QStringLiteral("李四"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 4}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    // A cache stamped with the state of the files is shown as it is.
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, stamp));
     open();
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("缓存村"), QStringLiteral("  李四")}));
     tree->setCurrentIndex(treeIndex(0, 0));
     expectShowing(4);
 }
 
+TEST_F(Browsing, ASubscriberAddedWithoutLeavingAnyWindowIsInTheTreeAfterARestart)
+{
+    open();
+    SubscriberForm form;
+    form.name = QStringLiteral("新户");
+    form.address = QStringLiteral("西庄北头");
+    ASSERT_EQ(addSubscriber(services, window->office().subscribers(), form).outcome, EditOutcome::Written);
+    restart(); // as after a crash: nothing but the files
+    open();
+    EXPECT_EQ(treeTexts().mid(5), (QStringList{QStringLiteral("西庄"), QStringLiteral("  李四"),
+                                                QStringLiteral("  赵六"), QStringLiteral("  新户")}));
+}
+
+TEST_F(Browsing, ACacheStampedWithAnotherStateIsRebuilt)
+{
+    const TreeStamp now = stampNow();
+    struct Case {
+        const char *what;
+        TreeStamp stamp;
+    };
+    const Case cases[] = {
+        {"an older change counter", {now.pairIdentity, now.changeCounter - 1, now.villagesDigest}},
+        {"another pair", {QByteArrayLiteral("another pair"), now.changeCounter, now.villagesDigest}},
+        {"another pz.ini", {now.pairIdentity, now.changeCounter, QByteArray(32, 'x')}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), kMarkedTree, c.stamp));
+        open();
+        EXPECT_EQ(treeTexts(), kExpectedTree);
+        EXPECT_TRUE(loadTreeCache(fs, dir.file(files::kTreeCache), stampNow())) << "stamped anew";
+        restart();
+    }
+
+    // A village registered since the cache was written shows after a refresh.
+    open();
+    test::writeVillages(dir.path(), {QStringLiteral("城关")});
+    window->refreshDisplay();
+    EXPECT_EQ(treeTexts().mid(8), (QStringList{QStringLiteral("城关"), QStringLiteral("  王五")}));
+}
+
 TEST_F(Browsing, ShortOrDamagedCacheIsRebuilt)
 {
     const QByteArray contents[] = {QByteArray(), QByteArray("V"), QByteArray(300, '\x5a'),
-                                   encodeTreeCache(VillageTree::build(kVillages, {}).items())->left(20)};
+                                   encodeTreeCache({stampNow(), VillageTree::build(kVillages, {}).items()})->left(20)};
     for (const QByteArray &content : contents) {
         SCOPED_TRACE(content.size());
         ASSERT_TRUE(fs.writeAll(dir.file(files::kTreeCache), content));
         open();
         EXPECT_EQ(treeTexts(), kExpectedTree);
-        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache));
+        const auto rewritten = loadTreeCache(fs, dir.file(files::kTreeCache), stampNow());
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(rewritten->items().size(), 8u);
-        window.reset();
+        restart();
     }
 }
 
@@ -297,7 +307,7 @@ TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
 {
     const VillageTree cached({VillageTree::villageItem(QStringLiteral("东庄")),
                               {QStringLiteral("已删除"), 1, treeimage::Subscriber, treeimage::SubscriberSelected, 99}});
-    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached));
+    ASSERT_TRUE(saveTreeCache(fs, dir.file(files::kTreeCache), cached, stampNow()));
     open();
     tree->setCurrentIndex(treeIndex(0, 0));
     EXPECT_TRUE(detail->toPlainText().isEmpty());
@@ -320,6 +330,38 @@ TEST_F(Browsing, SummaryLayoutAndBackToTheSubscriber)
     for (const char *name : {"nameChooser", "captionArrears", "previousButton", "nextButton"})
         EXPECT_TRUE(child<QWidget>(*window, name)->isVisible()) << name;
     EXPECT_FALSE(child<QWidget>(*window, "ledgerDetailButton2")->isVisible());
+}
+
+TEST_F(Browsing, PrintingASubscriberPrintsEachCaptionWithItsValue)
+{
+    open();
+    const QString folder = dir.file(QtPrinter::pdfFolderName());
+    const auto printed = [&](const QString &stamp) {
+        const QString pdf = QDir(folder).filePath(stamp + QStringLiteral(".pdf"));
+        prompts.expectMessage(QStringLiteral("没有找到打印机，打印内容已保存为文件：\n") + QDir::toNativeSeparators(pdf),
+                              PromptIcon::Information);
+        child<QAction>(*window, "actStartPrinting")->trigger();
+        test::pdfForALook(pdf, QStringLiteral("subscriber-page-") + stamp);
+        return test::pdfText(pdf, true);
+    };
+
+    names->setCurrentIndex(1); // 张三, record 3
+    const QString page = printed(QStringLiteral("20090105-093000"));
+    const QStringList lines = {"用户名称：张三", "单位地址：东庄新村2号", "电话号码：5551234", "用户编号：0012",
+                               "付初装费：0", "初装日期：100年1月1日", "费用缴至：100年1月1日", "尚欠费用：0",
+                               "附加备注："};
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        at = page.indexOf(line, at);
+        EXPECT_GE(at, 0) << line.toStdString() << " in\n" << page.toStdString();
+    }
+
+    // Any other text in the detail box is printed as it is.
+    window->showSummary(QStringLiteral("总帐合计"), {});
+    clock.set(clock.now().addSecs(1));
+    const QString summary = printed(QStringLiteral("20090105-093001"));
+    EXPECT_TRUE(summary.contains(QStringLiteral("总帐合计")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("单位地址")));
 }
 
 TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
@@ -384,23 +426,61 @@ TEST_F(Browsing, TreeNodesChangedByTheRegistryCommands)
     EXPECT_EQ(treeTexts(), kExpectedTree);
 }
 
-// Renders the window for a look when VENDREL_RENDER_DIR names a folder. The window
-// takes its size from the screen: the offscreen platform's screen is 800 x 600
-// unless its configfile option names another.
+namespace {
+
+// The client area as the operator sees it: the named widgets shown in it lie
+// inside it and clear of each other, and the picture is not blank. With
+// VENDREL_RENDER_DIR set the picture is kept there as picture.png for a look.
+void expectLaidOut(QWidget &window, const QString &picture)
+{
+    SCOPED_TRACE(picture.toStdString());
+    auto *area = window.findChild<QWidget *>(QStringLiteral("clientArea"));
+    ASSERT_NE(area, nullptr);
+    QList<QWidget *> shown;
+    for (QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->objectName().isEmpty())
+            shown << w;
+    EXPECT_GE(shown.size(), 4);
+    for (int i = 0; i < shown.size(); ++i) {
+        const std::string name = shown[i]->objectName().toStdString();
+        EXPECT_TRUE(area->rect().contains(shown[i]->geometry())) << name << " leaves the window";
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << name << " overlaps " << shown[j]->objectName().toStdString();
+    }
+
+    const QImage image = window.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    // Text drawn with anti-aliasing gives many shades; an empty or unpainted window a few.
+    QSet<QRgb> shades;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            shades.insert(image.pixel(x, y));
+    EXPECT_GT(shades.size(), 16);
+
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
+    if (!out.isEmpty())
+        EXPECT_TRUE(image.save(QDir(out).filePath(picture + QStringLiteral(".png"))));
+}
+
+} // namespace
+
+// The window takes 80% of the screen while its controls sit at fixed places that
+// need a 1024 x 768 screen; the offscreen platform's screen is 800 x 600, so the
+// window is given the size it has on the smallest screen it is laid out for.
 TEST_F(Browsing, Render)
 {
-    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "set VENDREL_RENDER_DIR to keep the pictures";
     settings.unitName = QStringLiteral("城关广电站");
     open();
+    window->resize(mainGeometry(QSize(1024, 768)).window.size());
     tree->expandAll();
     names->setCurrentIndex(1);
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-first.png")));
     window->refreshDisplay();
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-refreshed.png")));
+    expectLaidOut(*window, QStringLiteral("mainwindow-refreshed"));
+    EXPECT_TRUE(detail->toPlainText().contains(kHouseholds[1].address));
+
     window->showSummary(QStringLiteral("\r\n  总帐\r\n"), {});
     for (int i = 1; i <= 4; ++i)
         child<QWidget>(*window, QStringLiteral("ledgerDetailButton%1").arg(i).toLatin1().constData())->show();
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-summary.png")));
+    expectLaidOut(*window, QStringLiteral("mainwindow-summary"));
 }

@@ -12,14 +12,13 @@
 #include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -132,6 +131,25 @@ TEST_F(LedgerTableWindowTest, EmptyListShowsOnlyTheTotalRow)
     EXPECT_EQ(text(*w, 1, 4), QStringLiteral("0"));
 }
 
+// Fitting the columns samples the top rows; the total below a long list is wider than
+// any of them and must still show whole. The picture is left for a look.
+TEST_F(LedgerTableWindowTest, TotalOfALongListShowsWhole)
+{
+    QList<ListRow> rows;
+    for (int i = 0; i < 1100; ++i)
+        rows.append({QStringLiteral("%1").arg(i), QStringLiteral("户"), {}, 9999999, {}, 0});
+    writeList(list, rows);
+    auto w = open();
+    PrintGridView *table = w->table();
+    const QModelIndex total = table->model()->index(1100, 3);
+    ASSERT_EQ(total.data().toString(), QStringLiteral("10999998900"));
+    EXPECT_GE(table->columnWidth(3), table->sizeHintForIndex(total).width());
+
+    w->show();
+    table->scrollToBottom();
+    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("vendrel-ledger-total.png"))));
+}
+
 TEST_F(LedgerTableWindowTest, IsPlacedFromTheMainWindow)
 {
     writeList(list, threeSubscribers());
@@ -205,7 +223,7 @@ TEST_F(LedgerTableWindowTest, SaveAsksForANameAndWritesTheWorkbook)
     QFile xls(a + QStringLiteral(".xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     const QString content = gbk::decode(xls.readAll());
-    EXPECT_TRUE(content.contains(QStringLiteral("<td class=xl24>张三</td>")));
+    EXPECT_TRUE(content.contains(QStringLiteral("<td class=xl25>张三</td>")));
     EXPECT_FALSE(content.contains(QStringLiteral("合  计")));
 
     // The name is taken: "(2)" once, then that file is overwritten.
@@ -225,6 +243,17 @@ TEST_F(LedgerTableWindowTest, NameWithoutFolderIsSavedInTheProgramDirectory)
     prompts.answers = {{true, QStringLiteral("清单")}};
     trigger(*w, "saveTable");
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("清单.xls"))));
+}
+
+TEST_F(LedgerTableWindowTest, EmptyNameIsRefusedAndWritesNothing)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    prompts.answers = {{true, QString()}};
+    trigger(*w, "saveTable");
+    EXPECT_EQ(prompts.messages, QStringList{"电子表格名称不能为空,没有保存"});
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral(".xls")));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.xls")}, QDir::Files).isEmpty());
 }
 
 TEST_F(LedgerTableWindowTest, CancelledSaveWritesNothing)
@@ -252,8 +281,8 @@ TEST_F(LedgerTableWindowTest, PrintPreviewShowsTheTable)
     writeList(list, threeSubscribers());
     auto w = open();
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+    NextModal lookAtPreview([&](QWidget *modal) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
         ASSERT_NE(preview, nullptr);
         shown = true;
         saveForALook(*preview, QStringLiteral("preview.png"));

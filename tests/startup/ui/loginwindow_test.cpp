@@ -228,6 +228,20 @@ TEST_F(LoginWindowTest, PasswordItemsShowTheChangeLayout)
     EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Normal) << "box 2 keeps the masking it had";
 }
 
+TEST_F(LoginWindowTest, EachJobStartsWithEmptyBoxes)
+{
+    settingsReady();
+    Start start(services());
+    for (const char *action : {"monthlyFeeAction", "arrearsThresholdAction", "unitNameAction", "adminPasswordAction",
+                               "operator1PasswordAction", "monthlyFeeAction"}) {
+        for (int n : {1, 2, 3})
+            start.box(n)->setText(QStringLiteral("30"));
+        start.choose(action);
+        for (int n : {1, 2, 3})
+            EXPECT_EQ(start.box(n)->text(), QString()) << action << " box " << n;
+    }
+}
+
 TEST_F(LoginWindowTest, EnterMovesThroughThePasswordBoxes)
 {
     settingsReady();
@@ -388,6 +402,8 @@ TEST_F(LoginWindowTest, RendersBothLayouts)
     QMenu *menu = start.find<QMenu>("settingsMenu");
     menu->adjustSize();
     EXPECT_TRUE(menu->grab().save(out.arg("menu")));
+    start.choose("monthlyFeeAction");
+    EXPECT_TRUE(start.window->grab().save(out.arg("setting")));
     start.choose("adminPasswordAction");
     EXPECT_TRUE(start.window->grab().save(out.arg("password")));
     for (QWidget *child : start.window->findChildren<QWidget *>()) {

@@ -1,13 +1,18 @@
-// Renders the editor in its four modes, for a look at what the operator sees. The
-// pictures go to the folder named by VENDREL_RENDER_DIR when it is set.
+// Renders the editor in its four modes and after a refusal, for a look at what the
+// operator sees. The pictures go to the folder named by VENDREL_RENDER_DIR when it
+// is set.
 #include "subscribers/ui/subscribereditor.h"
 
 #include "session/windowmode.h"
 #include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QThread>
 
 using namespace vendrel;
 
@@ -27,4 +32,27 @@ TEST(EditorRendering, EveryModeRenders)
         EXPECT_TRUE(picture.save(QDir(out).filePath(QStringLiteral("editor-%1.png").arg(QLatin1String(name)))));
         editor.reject();
     }
+}
+
+TEST(EditorRendering, RefusalLeavesTheFocusInTheRefusedBox)
+{
+    test::SubscriberFixture f;
+    test::FakeMainView view{*f.office};
+    f.registerVillages({QStringLiteral("东庄")});
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
+    SubscriberEditor editor(f.services, *f.office, view, mode::AddSubscriber);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    for (int i = 0; i < 200 && !editor.isActiveWindow(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    editor.findChild<QLineEdit *>(QStringLiteral("nameBox"))->setText(QStringLiteral("张三"));
+    editor.findChild<QLineEdit *>(QStringLiteral("addressBox"))->setText(QStringLiteral("东庄"));
+    editor.findChild<QLineEdit *>(QStringLiteral("phoneBox"))->setText(QStringLiteral("0371-61二3456"));
+    f.prompts.expectMessage(QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
+    editor.findChild<QPushButton *>(QStringLiteral("confirmAddButton"))->click();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("phoneBox"));
+    EXPECT_TRUE(editor.grab().save(QDir(out).filePath(QStringLiteral("editor-refused.png"))));
+    editor.reject();
 }

@@ -20,7 +20,6 @@ protected:
         f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")},
                          {QStringLiteral("乙"), QStringLiteral("东庄")},
                          {QStringLiteral("丙"), QStringLiteral("北关")}});
-        f.writeTreeCache();
         f.office->setCurrentRecord(3);
         f.db().go(3);
     }
@@ -38,7 +37,6 @@ TEST_F(SortCommand, NoChangesNothing)
     EXPECT_EQ(f.files.readAll(f.file(files::kSubscribers)), before);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     EXPECT_TRUE(view.refreshes.empty());
-    EXPECT_TRUE(f.treeCacheExists());
     EXPECT_FALSE(QFile::exists(f.file(files::kSortScratch)));
 }
 
@@ -47,7 +45,6 @@ TEST_F(SortCommand, YesSortsAndRefreshesWithANewTree)
     f.prompts.expectQuestion(kQuestion, true);
     sortByAddressCommand(f.services, *f.office, view);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
-    EXPECT_FALSE(f.treeCacheExists()) << "tree nodes hold record numbers, which the sort changed";
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
 }
@@ -62,5 +59,4 @@ TEST_F(SortCommand, AFailedSortSaysSoAndChangesNothing)
     sortByAddressCommand(f.services, *f.office, view);
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     EXPECT_TRUE(view.refreshes.empty());
-    EXPECT_TRUE(f.treeCacheExists());
 }

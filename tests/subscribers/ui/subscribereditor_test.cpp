@@ -5,8 +5,10 @@
 #include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
 #include "subscribers/ui/subscribercommands.h"
+#include "subscribers/villages.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -192,18 +194,52 @@ TEST_F(Editor, ModifyModeShowsTheRecordAndTakesOnlyNumbersAsArrears)
     EXPECT_EQ(arrears->text(), QStringLiteral("3.5"));
 }
 
-TEST_F(Editor, TextBoxesStopAtTheFieldLengthInGbkBytes)
+// What a text field cannot take never gets into its box, and the operator is told
+// why: a key at the limit, a paste over it, a character GBK cannot carry.
+TEST_F(Editor, TextBoxesRefuseWhatTheFieldCannotTakeAndSayWhy)
 {
     open(mode::AddSubscriber);
+    const QString nameTooLong = QStringLiteral("“姓名”栏最多能填20个字节(即10个汉字)，这次输入过长，没有填入");
+    const QString remarksTooLong = QStringLiteral("“备注”栏最多能填40个字节(即20个汉字)，这次输入过长，没有填入");
+    const QString notGbk = QStringLiteral("“地址”栏不能填入无法保存的字符(GBK字库中没有的字)，这次输入没有填入");
     QLineEdit *name = box("nameBox");
-    name->insert(QStringLiteral("一二三四五六七八九十"));
-    name->insert(QStringLiteral("壹"));
-    name->insert(QStringLiteral("\U0001F600"));
-    EXPECT_EQ(name->text(), QStringLiteral("一二三四五六七八九十"));
+    QLineEdit *address = box("addressBox");
     QLineEdit *remarks = box("remarksBox");
-    remarks->insert(QString(40, QLatin1Char('x')));
-    remarks->insert(QStringLiteral("y"));
-    EXPECT_EQ(remarks->text().size(), 40);
+    const struct {
+        const char *what;
+        QLineEdit *target;
+        std::function<void()> input;
+        QString kept;
+        QString message;
+    } cases[] = {
+        {"typed up to the limit", name, [&] { name->insert(QStringLiteral("一二三四五六七八九十")); },
+         QStringLiteral("一二三四五六七八九十"), {}},
+        {"one more character", name, [&] { name->insert(QStringLiteral("壹")); }, QStringLiteral("一二三四五六七八九十"),
+         nameTooLong},
+        {"pasted over the limit", remarks,
+         [&] {
+             QGuiApplication::clipboard()->setText(QString(41, QLatin1Char('x')));
+             remarks->paste();
+         },
+         QString(), remarksTooLong},
+        {"pasted emoji", address,
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("东庄\U0001F600"));
+             address->paste();
+         },
+         QString(), notGbk},
+    };
+    for (const auto &c : cases) {
+        name->setFocus();
+        if (!c.message.isEmpty())
+            f.prompts.expectMessage(c.message);
+        c.input();
+        QCoreApplication::processEvents(); // the message follows once the box has its text back
+        f.prompts.verify();
+        EXPECT_EQ(c.target->text(), c.kept) << c.what;
+        if (!c.message.isEmpty())
+            EXPECT_EQ(editor->focusWidget(), c.target) << c.what;
+    }
     // The arrears box is not read when adding and takes any text there.
     box("arrearsBox")->insert(QStringLiteral("abc"));
     EXPECT_EQ(box("arrearsBox")->text(), QStringLiteral("abc"));
@@ -299,12 +335,10 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
     open(mode::ModifySubscriber, 2);
     editor->show();
     button("nextButton")->click();
-    f.writeTreeCache();
     button("backButton")->click();
     EXPECT_FALSE(editor->isVisible());
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_TRUE(f.treeCacheExists()) << "no subscriber added yet";
 
     // The title bar's close button leaves the same way.
     open(mode::ModifySubscriber, 3);
@@ -319,14 +353,12 @@ TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
 {
     open(mode::AddSubscriber, 3);
     fillBoxes({"王五", "东庄三组"});
-    f.writeTreeCache();
     f.prompts.expectMessage(QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜："));
     button("confirmAddButton")->click();
     EXPECT_EQ(f.db().recNo(), 5);
     button("backButton")->click();
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_FALSE(f.treeCacheExists());
 }
 
 // --- Confirm add, modify, delete through the window ---------------------------------------
@@ -343,16 +375,18 @@ TEST_F(Editor, AddRefusalsAndWhatTheBoxesKeep)
     // An unregistered village: the message, then the village can be registered at once.
     fillBoxes({"王五", "北关", "1"});
     f.prompts.expectMessage(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))
-        .expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("北关")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("北关")})
         .expectMessage(QStringLiteral("您输入的北关村名已录入"));
     button("confirmAddButton")->click();
     EXPECT_EQ(box("addressBox")->text(), QStringLiteral("北关"));
     EXPECT_EQ(view.appendedVillages, QStringList{QStringLiteral("北关")});
 
     box("installDateBox")->setText(QStringLiteral("2009.1.5"));
-    f.prompts.expectMessage(QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"或“2002年1月1日”的格式填写"));
+    f.prompts.expectMessage(QStringLiteral(
+        "“初装日期”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写"));
     button("confirmAddButton")->click();
     EXPECT_EQ(box("nameBox")->text(), QStringLiteral("王五"));
+    EXPECT_EQ(editor->focusWidget(), box("installDateBox")) << "the focus goes to the refused box";
     EXPECT_EQ(f.db().recordCount(), 4);
 
     box("installDateBox")->setText(QStringLiteral("2009年1月5日"));
@@ -366,7 +400,6 @@ TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
 {
     open(mode::ModifySubscriber, 3);
     editor->show();
-    f.writeTreeCache();
     box("addressBox")->setText(QStringLiteral("东庄五组"));
     box("arrearsBox")->setText(QStringLiteral("24"));
     f.prompts.expectMessage(QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心："));
@@ -375,7 +408,6 @@ TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     ASSERT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
-    EXPECT_FALSE(f.treeCacheExists());
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::Address), QStringLiteral("东庄五组"));
     EXPECT_DOUBLE_EQ(f.db().number(sub::Arrears), 24);
@@ -394,6 +426,13 @@ TEST_F(Editor, ModifyRefusalsKeepTheEditorOpen)
     f.prompts.expectMessage(QStringLiteral("用此种方式开通无效"));
     button("confirmModifyButton")->click();
     EXPECT_EQ(box("remarksBox")->text(), QString());
+    EXPECT_EQ(editor->focusWidget(), box("remarksBox"));
+
+    box("phoneBox")->setText(QStringLiteral("0371-61二3456"));
+    f.prompts.expectMessage(QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
+    button("confirmModifyButton")->click();
+    EXPECT_EQ(editor->focusWidget(), box("phoneBox"));
+    box("phoneBox")->setText(QStringLiteral("5551234"));
     EXPECT_EQ(box("nameBox")->text(), QStringLiteral("李四"));
 
     box("nameBox")->clear();
@@ -419,13 +458,11 @@ TEST_F(Editor, DeleteAsksAndClosesEitherWay)
     // Deleting the last subscriber shows the one before it.
     open(mode::DeleteSubscriber, 4);
     editor->show();
-    f.writeTreeCache();
     f.prompts.expectQuestion(QStringLiteral("真的要删呀"), true, QStringLiteral("警告询问："))
         .expectMessage(QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知："));
     button("confirmDeleteButton")->click();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("张三"), QStringLiteral("李四")}));
-    EXPECT_FALSE(f.treeCacheExists());
     ASSERT_EQ(view.refreshes.size(), 2u);
     EXPECT_EQ(view.refreshes[1].currentRecord, 3);
 }

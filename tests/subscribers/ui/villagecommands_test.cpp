@@ -29,56 +29,48 @@ const QString kHasSubscribers = QStringLiteral("目前该村名下尚有用户,�
 TEST_F(VillageCommands, RegisterWritesTheVillageAndAppendsItsNode)
 {
     f.registerVillages({QStringLiteral("西庄")});
-    f.writeTreeCache();
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄")})
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄")})
         .expectMessage(QStringLiteral("您输入的东庄村名已录入"));
     registerVillageCommand(f.services, view);
 
     EXPECT_TRUE(f.prompts.shown().front().endsWith(kRegisterVillagePrompt));
     EXPECT_EQ(f.villages(), (QStringList{QStringLiteral("西庄"), QStringLiteral("东庄")}));
     EXPECT_EQ(view.appendedVillages, QStringList{QStringLiteral("东庄")});
-    EXPECT_FALSE(f.treeCacheExists()) << "the next refresh must show the new village";
 }
 
 TEST_F(VillageCommands, RegisterDoesNothingWhenCancelledOrEmpty)
 {
-    f.writeTreeCache();
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {false, QStringLiteral("东庄")})
-        .expectInput(QStringLiteral("请输入村名"), {true, QString()});
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {false, QStringLiteral("东庄")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QString()});
     registerVillageCommand(f.services, view);
     registerVillageCommand(f.services, view);
     EXPECT_FALSE(QFile::exists(f.file(files::kVillages)));
     EXPECT_TRUE(view.appendedVillages.isEmpty());
-    EXPECT_TRUE(f.treeCacheExists());
 }
 
 TEST_F(VillageCommands, RegisterRefusesARegisteredOrUnwritableName)
 {
     f.registerVillages({QStringLiteral("东庄")});
-    f.writeTreeCache();
     const QByteArray before = registryBytes();
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄")})
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄")})
         .expectMessage(QStringLiteral("您输入的东庄村名已经注册过了，不用重复注册"))
-        .expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄[一组]")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄[一组]")})
         .expectMessage(QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
                                       "前后也不能有空格或引号，请换一个写法再注册"));
     registerVillageCommand(f.services, view);
     registerVillageCommand(f.services, view);
     EXPECT_EQ(registryBytes(), before);
     EXPECT_TRUE(view.appendedVillages.isEmpty());
-    EXPECT_TRUE(f.treeCacheExists());
 }
 
 TEST_F(VillageCommands, UnregisterRemovesAVillageWithoutSubscribers)
 {
     f.registerVillages({QStringLiteral("东庄"), QStringLiteral("西庄")});
-    f.writeTreeCache();
     view.topLevelCount = 2;
     view.selection = {true, false, false, QStringLiteral("东庄")};
     unregisterVillageCommand(f.services, view);
     EXPECT_EQ(f.villages(), QStringList{QStringLiteral("西庄")});
     EXPECT_EQ(view.removedNodes, 1);
-    EXPECT_FALSE(f.treeCacheExists());
 
     // The only village left: the file keeps no section.
     view.selection = {true, false, false, QStringLiteral("西庄")};
@@ -90,7 +82,6 @@ TEST_F(VillageCommands, UnregisterRemovesAVillageWithoutSubscribers)
 TEST_F(VillageCommands, UnregisterRefusalsLeaveRegistryAndTreeAlone)
 {
     f.registerVillages({QStringLiteral("东庄")});
-    f.writeTreeCache();
     const QByteArray before = registryBytes();
     struct Case {
         TreeSelection selection;
@@ -109,5 +100,4 @@ TEST_F(VillageCommands, UnregisterRefusalsLeaveRegistryAndTreeAlone)
     }
     EXPECT_EQ(registryBytes(), before);
     EXPECT_EQ(view.removedNodes, 0);
-    EXPECT_TRUE(f.treeCacheExists());
 }

@@ -1,0 +1,51 @@
+#include "storage/subscriberdb.h"
+
+#include "storage/layouts.h"
+#include "storage/subscriber.h"
+
+#include <QFileInfo>
+
+namespace vendrel {
+
+Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, const QString &mainPath,
+                                                         const QDateTime &now)
+{
+    const QString mainName = QFileInfo(mainPath).fileName();
+    if (!fs.exists(mainPath)) {
+        const QString memoPath = RecordDb::memoPathFor(mainPath);
+        if (fs.exists(memoPath)) {
+            // Creating now would overwrite the memo file, the only part left of the data.
+            return Status::error(StatusCode::NotFound,
+                                 QStringLiteral("用户数据库的主文件 %1 不见了，只剩下备注文件 %2。"
+                                                "为免覆盖原有资料，程序不新建数据库，现在结束。"
+                                                "请从备份中恢复 %1 后再启动。\r\n")
+                                         .arg(mainName, QFileInfo(memoPath).fileName())
+                                     + kRestoreFromBackup);
+        }
+        if (!RecordDb::create(mainPath, subscriberFields(), now))
+            return Status::error(StatusCode::Io, kCreateDatabaseFailed);
+    }
+
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Exclusive);
+    if (!opened) {
+        // Files in use are fine; anything else needs a backup.
+        const QString advice = opened.code() == StatusCode::Locked ? QString() : QStringLiteral("\r\n") + kRestoreFromBackup;
+        return Status::error(opened.code(),
+                             QStringLiteral("用户数据库打不开（本程序可能已在运行，或文件已损坏），程序现在结束。\r\n%1")
+                                     .arg(opened.message())
+                                 + advice);
+    }
+    RecordDb &db = **opened;
+    if (!hasSubscriberLayout(db))
+        return Status::error(StatusCode::Damaged,
+                             QStringLiteral("%1 不是本系统的用户数据库（字段不符），程序现在结束。\r\n").arg(mainName)
+                                 + kRestoreFromBackup);
+    if (db.recordCount() == 0) {
+        if (Status added = db.add({{sub::Rollover, now}}); !added)
+            return Status::error(added.code(),
+                                 QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(added.message()));
+    }
+    return opened;
+}
+
+} // namespace vendrel
