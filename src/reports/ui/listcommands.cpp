@@ -11,7 +11,8 @@ void paymentLogCommand(Session &session, MainView &view)
 {
     if (!session.subscribers)
         return;
-    view.showSummaryText(paymentLogText(*session.subscribers));
+    const Result<QString> log = paymentLogText(*session.subscribers);
+    view.showSummaryText(log ? *log : log.message());
     view.showNameChooser();
     view.setDetailVerticalScrollBar(true);
 }
