@@ -199,11 +199,11 @@ TEST(PaidUntilYear, TakesTheEntryAsAWholeNumber)
 TEST(PaidUntilYear, AsksForTheYear)
 {
     test::ScriptedPrompts prompts;
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("2009")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("2009")});
     EXPECT_EQ(askPaidUntilYear(prompts), 2009);
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("下一年")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("下一年")});
     EXPECT_EQ(askPaidUntilYear(prompts), 0);
-    prompts.expectInput(kPaidUntilTitle, {false, QStringLiteral("2009")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {false, QStringLiteral("2009")});
     EXPECT_EQ(askPaidUntilYear(prompts), std::nullopt);
     EXPECT_EQ(prompts.shown().front(), QStringLiteral("input: ") + kPaidUntilTitle + QStringLiteral(" / ")
                                            + QStringLiteral("比如要查寻收视费交至2009年任一月份的用户,请填2009"));

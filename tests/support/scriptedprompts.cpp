@@ -27,9 +27,9 @@ ScriptedPrompts &ScriptedPrompts::expectQuestion(const QString &text, bool answe
     return *this;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectInput(const QString &title, InputAnswer answer)
+ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &title, InputAnswer answer)
 {
-    m_script.append({Kind::Input, title, PromptIcon::None, title, false, std::move(answer)});
+    m_script.append({Kind::Input, prompt, PromptIcon::None, title, false, std::move(answer)});
     return *this;
 }
 
@@ -70,8 +70,11 @@ bool ScriptedPrompts::question(const QString &text, const QString &title)
 InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title, const QString &)
 {
     m_shown << QStringLiteral("input: ") + title + QStringLiteral(" / ") + prompt;
-    auto step = next(Kind::Input, title);
-    return step ? step->input : InputAnswer{};
+    auto step = next(Kind::Input, prompt);
+    if (!step)
+        return {};
+    EXPECT_EQ(step->title.toStdString(), title.toStdString()) << "title of " << prompt.toStdString();
+    return step->input;
 }
 
 } // namespace vendrel::test

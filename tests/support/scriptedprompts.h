@@ -1,7 +1,7 @@
 #pragma once
 // Prompts answered from a script. Every prompt must be expected, in order, with
-// its exact text (and icon and title where given); a prompt nobody expected or an
-// expectation left unused fails the test.
+// its exact text (and icon and title where given; an input box's prompt and title
+// both); a prompt nobody expected or an expectation left unused fails the test.
 
 #include "platform/prompts.h"
 
@@ -18,7 +18,7 @@ public:
     ScriptedPrompts &expectMessage(const QString &text, PromptIcon icon = PromptIcon::None,
                                    const QString &title = {});
     ScriptedPrompts &expectQuestion(const QString &text, bool answer, const QString &title = {});
-    ScriptedPrompts &expectInput(const QString &title, InputAnswer answer);
+    ScriptedPrompts &expectInput(const QString &prompt, const QString &title, InputAnswer answer);
 
     void message(const QString &text, PromptIcon icon, const QString &title) override;
     bool question(const QString &text, const QString &title) override;

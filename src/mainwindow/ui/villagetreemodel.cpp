@@ -57,6 +57,19 @@ void VillageTreeModel::removeItem(int flatIndex)
     beginRemoveRows(index.parent(), index.row(), index.row());
     m_tree.remove(flatIndex);
     endRemoveRows();
+    if (index.internalId() != 0)
+        return;
+    // A subscriber's index names its village's row, and the villages after the
+    // removed one moved up: follow them in the views' persistent indexes.
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex &i : persistentIndexList()) {
+        if (i.internalId() > quintptr(index.row() + 1)) {
+            from << i;
+            to << createIndex(i.row(), i.column(), i.internalId() - 1);
+        }
+    }
+    changePersistentIndexList(from, to);
 }
 
 QModelIndex VillageTreeModel::index(int row, int column, const QModelIndex &parent) const

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/browsingfixture.h"
 
+#include "mainwindow/mainframe.h"
 #include "mainwindow/treecache.h"
 #include "platform/ui/qtprinter.h"
 #include "printing/ui/pdftools.h"
@@ -9,10 +10,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -426,23 +429,61 @@ TEST_F(Browsing, TreeNodesChangedByTheRegistryCommands)
     EXPECT_EQ(treeTexts(), kExpectedTree);
 }
 
-// Renders the window for a look when VENDREL_RENDER_DIR names a folder. The window
-// takes its size from the screen: the offscreen platform's screen is 800 x 600
-// unless its configfile option names another.
+namespace {
+
+// The client area as the operator sees it: the named widgets shown in it lie
+// inside it and clear of each other, and the picture is not blank. With
+// VENDREL_RENDER_DIR set the picture is kept there as picture.png for a look.
+void expectLaidOut(QWidget &window, const QString &picture)
+{
+    SCOPED_TRACE(picture.toStdString());
+    auto *area = window.findChild<QWidget *>(QStringLiteral("clientArea"));
+    ASSERT_NE(area, nullptr);
+    QList<QWidget *> shown;
+    for (QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->objectName().isEmpty())
+            shown << w;
+    EXPECT_GE(shown.size(), 4);
+    for (int i = 0; i < shown.size(); ++i) {
+        const std::string name = shown[i]->objectName().toStdString();
+        EXPECT_TRUE(area->rect().contains(shown[i]->geometry())) << name << " leaves the window";
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << name << " overlaps " << shown[j]->objectName().toStdString();
+    }
+
+    const QImage image = window.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    // Text drawn with anti-aliasing gives many shades; an empty or unpainted window a few.
+    QSet<QRgb> shades;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            shades.insert(image.pixel(x, y));
+    EXPECT_GT(shades.size(), 16);
+
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
+    if (!out.isEmpty())
+        EXPECT_TRUE(image.save(QDir(out).filePath(picture + QStringLiteral(".png"))));
+}
+
+} // namespace
+
+// The window takes 80% of the screen while its controls sit at fixed places that
+// need a 1024 x 768 screen; the offscreen platform's screen is 800 x 600, so the
+// window is given the size it has on the smallest screen it is laid out for.
 TEST_F(Browsing, Render)
 {
-    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP() << "set VENDREL_RENDER_DIR to keep the pictures";
     session.unitName = QStringLiteral("城关广电站");
     open();
+    window->resize(mainGeometry(QSize(1024, 768)).window.size());
     tree->expandAll();
     names->setCurrentIndex(1);
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-first.png")));
     window->refreshDisplay();
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-refreshed.png")));
+    expectLaidOut(*window, QStringLiteral("mainwindow-refreshed"));
+    EXPECT_TRUE(detail->toPlainText().contains(kHouseholds[1].address));
+
     window->showSummaryText(QStringLiteral("\r\n  总帐\r\n"));
     for (int i = 1; i <= 4; ++i)
         child<QWidget>(*window, QStringLiteral("ledgerDetailButton%1").arg(i).toLatin1().constData())->show();
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath("mainwindow-summary.png")));
+    expectLaidOut(*window, QStringLiteral("mainwindow-summary"));
 }

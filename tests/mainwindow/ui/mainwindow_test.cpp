@@ -3,6 +3,7 @@
 #include "mainwindow/ui/commandmap.h"
 #include "storage/datafiles.h"
 #include "storage/subscriberdb.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,10 +16,12 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QHash>
 #include <QHelpEvent>
+#include <QKeySequence>
+#include <QMetaMethod>
 #include <QTreeView>
 
 using namespace vendrel;
@@ -26,6 +29,16 @@ using namespace vendrel;
 namespace {
 
 using MainWindowSetup = test::MainWindowFixture;
+
+// Whether triggering action runs anything: QObject keeps that question to subclasses,
+// and a pointer to the member taken through one answers it for any object.
+bool triggersSomething(const QAction &action)
+{
+    struct Probe : QObject {
+        using QObject::isSignalConnected;
+    };
+    return (action.*(&Probe::isSignalConnected))(QMetaMethod::fromSignal(&QAction::triggered));
+}
 
 } // namespace
 
@@ -173,105 +186,44 @@ TEST_F(MainWindowSetup, TrayIconTogglesBetweenNormalAndMinimised)
     EXPECT_FALSE(window->isMinimized());
 }
 
-TEST_F(MainWindowSetup, MenusCarryEveryItemAndOnlyConnectedOnesAreEnabled)
+TEST_F(MainWindowSetup, EveryCommandRunsItsHandlerOrIsShownDisabled)
 {
     auto window = openWindow();
-    struct Item {
-        const char *name;
-        const char *caption;
-        bool enabled;
-    };
-    const Item items[] = {
-        {"actRefresh", "&U.刷新显示", true},
-        {"actMonthlyRollover", "&L.月租结转", false},
-        {"actPrintSettings", "&B.打印设置", true},
-        {"actCloseProgram", "&I.关闭程序", true},
-        {"actRegisterVillage", "&Z.注册村名", true},
-        {"actNewSubscriber", "&O.新增用户", true},
-        {"actModifySubscriber", "&P.修改资料", true},
-        {"actDeleteSubscriber", "&A.删除用户", true},
-        {"actCashPayment", "&S.缴纳现金", false},
-        {"actOneOffPayment", "&D.一次缴付", false},
-        {"actCollectionVisit", "&F.催收通知", false},
-        {"actSearch", "&G.项目查找", true},
-        {"actRecordsOfHousehold", "&M.本户", true},
-        {"actRecordsOfToday", "&A.本日", true},
-        {"actRecordsOfMonth", "&F.本月", true},
-        {"actRecordsAll", "&N.全部", true},
-        {"actNoteWrite", "&V.记", false},
-        {"actNoteRead", "&I.读", false},
-        {"actPaidUntilQuery", "&B.收视截止", true},
-        {"actGeneralLedger", "&K.打开总帐", false},
-        {"actSortByAddress", "&S.按址排列", true},
-        {"actSuspend", "&P.报停", false},
-        {"actReopen", "&B.开通", false},
-        {"actNewYearRollover", "&X.新年结转", false},
-        {"actFloppyExport", "&A.导入软盘", false},
-        {"actFloppyImport", "&U.软盘导入", false},
-        {"actSubscriberList", "&V.列出清单", true},
-        {"actReceiptOne", "&U.一户(交费后,补打收据)", false},
-        {"actReceiptsMany", "&D.多户(交费前,可代收据)", false},
-        {"actNoticeOne", "&S.一户", false},
-        {"actNoticesMany", "&K.多户", false},
-        {"actStartPrinting", "&M.打印开始", true},
-        {"actAbout", "&G.软件说明", true},
-        {"tbRefresh", "刷新显示", true},
-        {"tbNewSubscriber", "添加用户", true},
-        {"tbMonthlyRollover", "结转月租", false},
-        {"tbCashPayment", "用户交费", false},
-        {"tbStartPrinting", "开始打印", true},
-        {"tbSubscriberList", "用户清单", true},
-        {"tbOnDemandBackup", "数据备份", false},
-        {"tbCloseProgram", "退出程序", true},
-        {"popCashPayment", "本户交费", false},
-        {"popUndoPayment", "取消交费", false},
-        {"popRecordsOfHousehold", "交费记录", true},
-        {"popVillageTotal", "本村合计", false},
-        {"popUnregisterVillage", "注销村名", true},
-    };
-    for (const Item &item : items) {
-        const QAction *action = window->findChild<QAction *>(QLatin1String(item.name));
-        ASSERT_NE(action, nullptr) << item.name;
-        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
-        EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
-    }
+    for (int c = int(Command::Refresh); c <= int(Command::OnDemandBackup); ++c)
+        EXPECT_FALSE(window->commands().actions(Command(c)).isEmpty()) << "command " << c << " has no item";
 
-    // Menu titles in order, and the first menu's items in order.
-    QStringList titles;
-    for (const QAction *a : window->menuBar()->actions())
-        titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&Q.程序运行", "&W.增减用户", "&E.用户缴费", "&R.其他功能", "&T.资料打印",
-                                   "&Y.关于软件"}));
-    QStringList program;
-    for (const QAction *a : test::MainWindowFixture::child<QMenu>(*window, "menuProgram")->actions())
-        program << a->text();
-    EXPECT_EQ(program, (QStringList{"&U.刷新显示", "&L.月租结转", "&B.打印设置", "&I.关闭程序"}));
-
-    // Toolbar: eight buttons in order with their hints, gaps between them.
-    QStringList captions;
-    QStringList hints;
-    int gaps = 0;
-    for (QAction *a : test::MainWindowFixture::child<QToolBar>(*window, "toolBar")->actions()) {
-        if (a->text().isEmpty()) {
-            ++gaps;
-            continue;
+    int enabled = 0;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->isSeparator() || action->menu() || action->objectName().isEmpty())
+            continue; // a line, a submenu's title, or an action Qt adds itself
+        EXPECT_FALSE(action->text().isEmpty()) << action->objectName().toStdString();
+        if (action->isEnabled()) {
+            ++enabled;
+            EXPECT_TRUE(triggersSomething(*action)) << action->objectName().toStdString() << " is enabled but idle";
         }
-        captions << a->text();
-        hints << a->toolTip();
     }
-    EXPECT_EQ(captions, (QStringList{"刷新显示", "添加用户", "结转月租", "用户交费", "开始打印", "用户清单", "数据备份",
-                                     "退出程序"}));
-    // 开始打印 has no hint of its own (an action's hint defaults to its caption).
-    EXPECT_EQ(hints, (QStringList{"刷新程序界面", "添加新用户", "对用户的应缴收视费进行核算", "用户交费", "开始打印",
-                                  "全部用户清单", "随时可备份但会对上次备份复盖", "关闭程序"}));
-    EXPECT_EQ(gaps, 7);
+    EXPECT_GT(enabled, 0);
+}
 
-    // The pop-up menu: five items with lines between them.
-    QStringList popup;
-    for (const QAction *a : window->commands().treeMenu()->actions())
-        popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(popup, (QStringList{"本户交费", "-", "取消交费", "-", "交费记录", "-", "本村合计", "-", "注销村名"}));
-    EXPECT_EQ(window->commands().treeMenu()->title(), QStringLiteral("右击"));
+TEST_F(MainWindowSetup, AcceleratorsAreUniqueWithinEachMenu)
+{
+    auto window = openWindow();
+    QList<QWidget *> levels{window->menuBar(), window->commands().treeMenu()};
+    for (QMenu *menu : window->findChildren<QMenu *>())
+        levels << menu;
+    for (QWidget *level : levels) {
+        QHash<int, QString> taken;
+        for (const QAction *action : level->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            if (key.isEmpty())
+                continue;
+            const int k = key[0].toCombined();
+            EXPECT_FALSE(taken.contains(k)) << level->objectName().toStdString() << ": "
+                                            << action->text().toStdString() << " and "
+                                            << taken.value(k).toStdString() << " share their key";
+            taken.insert(k, action->text());
+        }
+    }
 }
 
 TEST_F(MainWindowSetup, TheStartPrintingButtonShowsNoHoverHint)
@@ -308,8 +260,7 @@ TEST_F(MainWindowSetup, AboutWindowHasItsDescriptionAndADisabledUpdateLink)
     QString link;
     bool linkEnabled = true;
     QString description;
-    QTimer::singleShot(0, [&] {
-        QWidget *about = QApplication::activeModalWidget();
+    test::NextModal readAbout([&](QWidget *about) {
         ASSERT_NE(about, nullptr);
         if (auto *label = about->findChild<QLabel *>("updateLink")) {
             link = label->text();

@@ -10,14 +10,13 @@
 #include "session/session.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -276,8 +275,8 @@ TEST_F(LedgerTableWindowTest, PrintPreviewShowsTheTable)
     writeList(list, threeSubscribers());
     auto w = open();
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+    NextModal lookAtPreview([&](QWidget *modal) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
         ASSERT_NE(preview, nullptr);
         shown = true;
         saveForALook(*preview, QStringLiteral("preview.png"));

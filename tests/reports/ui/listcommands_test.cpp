@@ -6,14 +6,13 @@
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printgridview.h"
 #include "reports/lists.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QTimer>
 #include <sqlite3.h>
 
 namespace vendrel::test {
@@ -51,8 +50,8 @@ protected:
     Shown triggerList(const char *action)
     {
         Shown shown;
-        QTimer::singleShot(0, [&] {
-            auto *table = qobject_cast<LedgerTableWindow *>(QApplication::activeModalWidget());
+        NextModal closeTable([&](QWidget *modal) {
+            auto *table = qobject_cast<LedgerTableWindow *>(modal);
             if (!table)
                 return;
             shown.opened = true;
@@ -121,14 +120,14 @@ TEST_F(ListCommands, SubscriberListShowsEverySubscriberAndIsDeletedOnClose)
 
 TEST_F(ListCommands, PaidUntilQueryAsksForTheYear)
 {
-    prompts.expectInput(kPaidUntilTitle, {false, {}});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {false, {}});
     EXPECT_FALSE(triggerList("actPaidUntilQuery").opened);
     EXPECT_FALSE(QFile::exists(dir.file(files::kList)));
 
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("2009")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("2009")});
     EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("李明"), QStringLiteral("合  计")}));
 
-    prompts.expectInput(kPaidUntilTitle, {true, QStringLiteral("二〇〇九")});
+    prompts.expectInput(kPaidUntilPrompt, kPaidUntilTitle, {true, QStringLiteral("二〇〇九")});
     EXPECT_EQ(triggerList("actPaidUntilQuery").names, (QStringList{QStringLiteral("合  计")}));
 }
 

@@ -4,6 +4,7 @@
 #include "subscribers/subscriberfixture.h"
 #include "subscribers/ui/fakemainview.h"
 #include "subscribers/ui/subscribercommands.h"
+#include "subscribers/villages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -377,7 +378,7 @@ TEST_F(Editor, AddRefusalsAndWhatTheBoxesKeep)
     // An unregistered village: the message, then the village can be registered at once.
     fillBoxes({"王五", "北关", "1"});
     f.prompts.expectMessage(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名"))
-        .expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("北关")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("北关")})
         .expectMessage(QStringLiteral("您输入的北关村名已录入"));
     button("confirmAddButton")->click();
     EXPECT_EQ(box("addressBox")->text(), QStringLiteral("北关"));

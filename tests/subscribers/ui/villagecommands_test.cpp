@@ -29,7 +29,7 @@ const QString kHasSubscribers = QStringLiteral("目前该村名下尚有用户,�
 TEST_F(VillageCommands, RegisterWritesTheVillageAndAppendsItsNode)
 {
     f.registerVillages({QStringLiteral("西庄")});
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄")})
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄")})
         .expectMessage(QStringLiteral("您输入的东庄村名已录入"));
     registerVillageCommand(f.session, view);
 
@@ -40,8 +40,8 @@ TEST_F(VillageCommands, RegisterWritesTheVillageAndAppendsItsNode)
 
 TEST_F(VillageCommands, RegisterDoesNothingWhenCancelledOrEmpty)
 {
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {false, QStringLiteral("东庄")})
-        .expectInput(QStringLiteral("请输入村名"), {true, QString()});
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {false, QStringLiteral("东庄")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QString()});
     registerVillageCommand(f.session, view);
     registerVillageCommand(f.session, view);
     EXPECT_FALSE(QFile::exists(f.file(files::kVillages)));
@@ -52,9 +52,9 @@ TEST_F(VillageCommands, RegisterRefusesARegisteredOrUnwritableName)
 {
     f.registerVillages({QStringLiteral("东庄")});
     const QByteArray before = registryBytes();
-    f.prompts.expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄")})
+    f.prompts.expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄")})
         .expectMessage(QStringLiteral("您输入的东庄村名已经注册过了，不用重复注册"))
-        .expectInput(QStringLiteral("请输入村名"), {true, QStringLiteral("东庄[一组]")})
+        .expectInput(kRegisterVillagePrompt, kRegisterVillageTitle, {true, QStringLiteral("东庄[一组]")})
         .expectMessage(QStringLiteral("村名中不能有方括号“[ ]”、等号“=”或换行，不能以分号“;”或井号“#”开头，"
                                       "前后也不能有空格或引号，请换一个写法再注册"));
     registerVillageCommand(f.session, view);

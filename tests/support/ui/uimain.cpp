@@ -1,4 +1,4 @@
-// Test main: one QApplication for the widget tests (offscreen unless told otherwise).
+// Test main for the windows: one QApplication (offscreen unless told otherwise).
 #include <QApplication>
 #include <gtest/gtest.h>
 
