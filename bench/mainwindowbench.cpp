@@ -38,7 +38,10 @@ MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &d
     const Result<QStringList> registered = readVillages(m_files, villages);
     if (!registered)
         fail(registered.message());
-    const VillageTree tree = VillageTree::build(*registered, readSubscriberList(**db, true).addresses);
+    const Result<SubscriberList> list = readSubscriberList(**db, true);
+    if (!list)
+        fail(list.message());
+    const VillageTree tree = VillageTree::build(*registered, list->addresses);
     if (!saveTreeCache(m_files, QDir(m_warmDir).filePath(files::kTreeCache), tree, *stamp))
         fail(QStringLiteral("cannot write the tree cache"));
 }

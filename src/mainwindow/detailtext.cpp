@@ -13,12 +13,16 @@ QStringList detailCaptions()
             QStringLiteral("尚欠费用"), QStringLiteral("附加备注")};
 }
 
-SubscriberDetail readDetail(const RecordDb &db)
+Result<SubscriberDetail> readDetail(const RecordDb &db)
 {
-    return {db.text(sub::Name),
-            {db.text(sub::Address), QString::number(db.value(sub::Phone).toLongLong()), db.text(sub::UserNumber),
-             numberText(db.number(sub::InstallFee)), dateText(db.date(sub::InstallDate)),
-             dateText(db.date(sub::PaidUntil)), numberText(db.number(sub::Arrears)), db.text(sub::Remarks)}};
+    SubscriberDetail detail{
+        db.text(sub::Name),
+        {db.text(sub::Address), QString::number(db.value(sub::Phone).toLongLong()), db.text(sub::UserNumber),
+         numberText(db.number(sub::InstallFee)), dateText(db.date(sub::InstallDate)),
+         dateText(db.date(sub::PaidUntil)), numberText(db.number(sub::Arrears)), db.text(sub::Remarks)}};
+    if (const Status &read = db.readStatus(); !read)
+        return read;
+    return detail;
 }
 
 QString detailText(const SubscriberDetail &detail)
@@ -27,9 +31,12 @@ QString detailText(const SubscriberDetail &detail)
     return QStringLiteral("\r\n") + blocks.join(QStringLiteral("\r\n\r\n\r\n"));
 }
 
-QString detailText(const RecordDb &db)
+Result<QString> detailText(const RecordDb &db)
 {
-    return detailText(readDetail(db));
+    const Result<SubscriberDetail> detail = readDetail(db);
+    if (!detail)
+        return detail.status();
+    return detailText(*detail);
 }
 
 QString detailPrintText(const SubscriberDetail &detail)

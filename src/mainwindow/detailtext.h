@@ -3,6 +3,8 @@
 // the caption labels beside the box, separated by three line breaks; and the same
 // values with their captions for a printed page.
 
+#include "common/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -23,11 +25,12 @@ struct SubscriberDetail {
     std::array<QString, kDetailCaptionCount> values;
 };
 
-// The current record of the subscriber database.
-SubscriberDetail readDetail(const RecordDb &db);
+// The current record of the subscriber database; a record that cannot be read
+// gives the read error rather than blank values.
+Result<SubscriberDetail> readDetail(const RecordDb &db);
 
 QString detailText(const SubscriberDetail &detail);
-QString detailText(const RecordDb &db);
+Result<QString> detailText(const RecordDb &db);
 
 // One line per value with its caption before it, the name first, for printing:
 // bare values on paper say nothing.

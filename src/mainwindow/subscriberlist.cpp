@@ -13,7 +13,7 @@ int SubscriberList::itemOf(int record) const
     return it != records.end() && *it == record ? int(it - records.begin()) : -1;
 }
 
-SubscriberList readSubscriberList(RecordDb &db, bool withAddresses)
+Result<SubscriberList> readSubscriberList(RecordDb &db, bool withAddresses)
 {
     SubscriberList list;
     const int count = db.recordCount();
@@ -33,6 +33,8 @@ SubscriberList readSubscriberList(RecordDb &db, bool withAddresses)
         list.names.push_back(name);
         list.numbers.push_back(db.text(sub::UserNumber));
     }
+    if (const Status &read = db.readStatus(); !read)
+        return read;
     return list;
 }
 

@@ -2,6 +2,7 @@
 // What the browsing display reads from the subscriber database in one pass: the
 // items of the name and number lists, and the addresses the village tree needs.
 
+#include "common/result.h"
 #include "mainwindow/villagetree.h"
 
 #include <QStringList>
@@ -25,7 +26,8 @@ struct SubscriberList {
 };
 
 // The lists hold every record from the first, leaving out the first one when its name
-// is empty (the system record). The database is left past its last record.
-SubscriberList readSubscriberList(RecordDb &db, bool withAddresses);
+// is empty (the system record). The database is left past its last record. A record
+// that cannot be read gives the read error, never lists with blanks in them.
+Result<SubscriberList> readSubscriberList(RecordDb &db, bool withAddresses);
 
 } // namespace vendrel

@@ -179,14 +179,17 @@ bool saveTreeCache(FileSystem &fs, const QString &path, const VillageTree &tree,
     return bytes && fs.writeAll(path, *bytes);
 }
 
-BrowsingContent readBrowsingContent(RecordDb &subscribers, FileSystem &fs, const QString &cachePath,
-                                    const QString &villagesPath)
+Result<BrowsingContent> readBrowsingContent(RecordDb &subscribers, FileSystem &fs, const QString &cachePath,
+                                            const QString &villagesPath)
 {
     const std::optional<TreeStamp> stamp = readTreeStamp(subscribers, fs, villagesPath);
     std::optional<VillageTree> cached;
     if (stamp)
         cached = loadTreeCache(fs, cachePath, *stamp);
-    BrowsingContent content{readSubscriberList(subscribers, !cached), {}};
+    Result<SubscriberList> list = readSubscriberList(subscribers, !cached);
+    if (!list)
+        return list.status(); // a tree built from blank addresses must never be cached
+    BrowsingContent content{std::move(*list), {}, {}};
     if (cached) {
         content.tree = std::move(*cached);
     } else {

@@ -62,13 +62,14 @@ bool saveTreeCache(FileSystem &fs, const QString &path, const VillageTree &tree,
 
 // What the browsing display shows: the lists, and the village tree from sxk when the
 // file proves current, else built from pz.ini and every address and written to sxk
-// (when not empty) stamped with the state read before building.
+// (when not empty) stamped with the state read before building. A subscriber that
+// cannot be read gives the read error, and no cache is written.
 struct BrowsingContent {
     SubscriberList list; // without the addresses
     VillageTree tree;
     Status villagesError; // pz.ini could not be read: the tree holds no village
 };
-BrowsingContent readBrowsingContent(RecordDb &subscribers, FileSystem &fs, const QString &cachePath,
-                                    const QString &villagesPath);
+Result<BrowsingContent> readBrowsingContent(RecordDb &subscribers, FileSystem &fs, const QString &cachePath,
+                                            const QString &villagesPath);
 
 } // namespace vendrel

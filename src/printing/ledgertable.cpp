@@ -31,22 +31,27 @@ QString ledgerListFileName(int windowMode)
     return files::kList;
 }
 
-void appendTotalRow(PrintGrid &grid)
+Status appendTotalRow(PrintGrid &grid)
 {
     const int n = grid.rowCount();
     const int arrears = grid.columnWithHeading(kArrearsHeading);
     const double sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : 0;
+    if (Status read = grid.readStatus(); !read)
+        return read;
     grid.appendRow();
     if (arrears > 0)
         grid.setCellText(n + 1, arrears, sumText(sum));
     grid.setCellText(n + 1, 2, kTotalCaption);
+    return Status::ok();
 }
 
-QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns)
+Result<QString> selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns)
 {
-    if (rows == 1 && columns == 1)
-        return grid.cellText(topRow, column);
-    return sumText(sumColumn(grid, column, topRow, topRow + rows - 1));
+    const QString hint = rows == 1 && columns == 1 ? grid.cellText(topRow, column)
+                                                   : sumText(sumColumn(grid, column, topRow, topRow + rows - 1));
+    if (Status read = grid.readStatus(); !read)
+        return read;
+    return hint;
 }
 
 Result<QString> spreadsheetFileFor(const QString &typed, const QString &programDir, const FileSystem &files)

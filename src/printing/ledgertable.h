@@ -20,13 +20,15 @@ QString ledgerListFileName(int windowMode);
 
 // Sums the arrears column over the grid's rows (a text that is no number adds 0),
 // then appends the total row: "合  计" in column 2 and the sum's decimal text in
-// the arrears column (a list without that column gets the caption only).
-void appendTotalRow(PrintGrid &grid);
+// the arrears column (a list without that column gets the caption only). When a
+// record cannot be read, no total is appended and the read error is returned.
+Status appendTotalRow(PrintGrid &grid);
 
 // The hover hint for a selection of rows rows x columns cells whose top row is
 // topRow, with the cursor in column: the text of the cell when one cell is
-// selected, else the decimal sum of column over the selected rows.
-QString selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns);
+// selected, else the decimal sum of column over the selected rows; the read error
+// when a cell cannot be read.
+Result<QString> selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns);
 
 // The file a save writes for the name the operator typed (a name without a folder is
 // in the program directory): name + ".xls", or name + "(2).xls" when name + ".xls"

@@ -115,6 +115,11 @@ Status PrintGrid::setSourceFile(const QString &path)
     return status;
 }
 
+Status PrintGrid::readStatus() const
+{
+    return m_file ? m_file->readStatus() : Status::ok();
+}
+
 QString PrintGrid::columnHeading(int column) const
 {
     return m_headings.value(column - 1);

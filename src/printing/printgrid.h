@@ -77,6 +77,9 @@ public:
     // error and an empty grid.
     Status setSourceFile(const QString &path);
     QString sourceFile() const { return m_sourcePath; }
+    // The first read error of the source file. From it on, cells of the file read
+    // empty: a caller that sums, shows or prints them checks this after reading.
+    Status readStatus() const;
     // Field names of the source file; empty for a fixed table.
     QString columnHeading(int column) const;
     bool hasHeadings() const { return !m_headings.isEmpty(); }

@@ -191,7 +191,7 @@ const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入
 
 } // namespace
 
-QByteArray spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
+Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
 {
     QStringEncoder gbk("GBK");
     const int nf = list.fieldCount();
@@ -226,6 +226,8 @@ QByteArray spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
         if (progress)
             progress(i, n);
     }
+    if (const Status &read = list.readStatus(); !read)
+        return read;
     bytes += gbk.encode(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n"));
     return bytes;
 }
@@ -238,7 +240,10 @@ Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QStri
         files.remove(xlsPath);
         return list.status();
     }
-    if (!files.writeAll(xlsPath, spreadsheetBytes(**list, progress)))
+    const Result<QByteArray> bytes = spreadsheetBytes(**list, progress);
+    if (!bytes)
+        return bytes.status();
+    if (!files.writeAll(xlsPath, *bytes))
         return kWriteFailed;
     return Status::ok();
 }

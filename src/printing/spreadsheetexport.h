@@ -17,12 +17,14 @@ class RecordDb;
 // Told after each record with the number written and the total.
 using ExportProgress = std::function<void(int done, int total)>;
 
-// The whole workbook for every record of list, in file order.
-QByteArray spreadsheetBytes(RecordDb &list, const ExportProgress &progress = {});
+// The whole workbook for every record of list, in file order; the read error when a
+// record cannot be read.
+Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress = {});
 
 // Opens the list file and writes xlsPath through the file system's atomic write, so
 // a failed export never leaves half a file. When the list cannot be opened, any
-// file at xlsPath is deleted and the export fails.
+// file at xlsPath is deleted and the export fails. When a record cannot be read,
+// nothing is written and the read error is returned.
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
                          const ExportProgress &progress = {});
 

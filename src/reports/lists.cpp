@@ -70,7 +70,7 @@ Status buildList(RecordDb &subscribers, ListKind kind, const QString &listPath, 
         return subscribers.copyTo(listPath, now, [](const RecordDb &db) { return !db.text(sub::Name).isEmpty(); },
                                   fields);
     }
-    return Status::error(QStringLiteral("未知的清单"));
+    return Status::error(StatusCode::Failed, QStringLiteral("未知的清单"));
 }
 
 int paidUntilYear(const QString &entry)
@@ -89,9 +89,12 @@ std::optional<int> askPaidUntilYear(Prompts &prompts)
     return paidUntilYear(answer.text);
 }
 
-QString paymentLogText(const RecordDb &subscribers)
+Result<QString> paymentLogText(const RecordDb &subscribers)
 {
     const QString log = subscribers.text(sub::PaymentLog);
+    // A log that cannot be read is not "no payments".
+    if (const Status &read = subscribers.readStatus(); !read)
+        return read;
     return log.isEmpty() ? kNoPaymentsText : log;
 }
 

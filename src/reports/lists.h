@@ -43,7 +43,7 @@ std::optional<int> askPaidUntilYear(Prompts &prompts);
 inline const QString kNoPaymentsText = QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录");
 
 // The whole payment log (备2) of the current subscriber, or kNoPaymentsText when
-// nothing was ever logged.
-QString paymentLogText(const RecordDb &subscribers);
+// nothing was ever logged; the read error when the log cannot be read.
+Result<QString> paymentLogText(const RecordDb &subscribers);
 
 } // namespace vendrel

@@ -14,8 +14,10 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
     db.first();
     const bool systemRecordMoves = !db.atEnd() && db.text(sub::Name).isEmpty() && !db.text(sub::Address).isEmpty();
     db.go(saved);
+    if (const Status &read = db.readStatus(); !read)
+        return read;
     if (systemRecordMoves)
-        return Status::error(QStringLiteral("第1条记录(系统记录)的地址不是空的，无法排序"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("第1条记录(系统记录)的地址不是空的，无法排序"));
     return db.sortTo(scratchPath, db.created(), subscriberFieldName(sub::Address));
 }
 
@@ -28,7 +30,7 @@ Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath)
         if (!sorted)
             return sorted.status();
         if ((*sorted)->recordCount() != db.recordCount())
-            return Status::error(QStringLiteral("排序后的副本不完整"));
+            return Status::error(StatusCode::Damaged, QStringLiteral("排序后的副本不完整"));
         status = db.replaceContentFrom(**sorted);
     }
     if (status)

@@ -28,7 +28,7 @@ Status writeSearchList(RecordDb &subscribers, const QString &listPath, const QDa
         }
     }
     if (field == 0)
-        return Status::error(QStringLiteral("没有查找内容"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("没有查找内容"));
     const RecordCondition matches = [&](const RecordDb &db) { return containsTextNoCase(db.text(field), needle); };
     return subscribers.copyTo(listPath, created, matches, searchListFields());
 }

@@ -21,12 +21,12 @@ TEST(DetailText, EightBlocksWithThreeLineBreaksBetween)
                                {sub::Arrears, 12.3},
                                {sub::Remarks, QStringLiteral("报停")}})
                     .isOk());
-    EXPECT_EQ(detailText(**db), QStringLiteral("\r\n东庄1号\r\n\r\n\r\n13912345678\r\n\r\n\r\n0012\r\n\r\n\r\n120"
+    EXPECT_EQ(*detailText(**db), QStringLiteral("\r\n东庄1号\r\n\r\n\r\n13912345678\r\n\r\n\r\n0012\r\n\r\n\r\n120"
                                                "\r\n\r\n\r\n2008年3月5日\r\n\r\n\r\n2009年2月1日\r\n\r\n\r\n12.3"
                                                "\r\n\r\n\r\n报停"));
     // A record with nothing written: zeros and the empty date.
     (*db)->go(1);
-    EXPECT_EQ(detailText(**db), QStringLiteral("\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\n\r\n0\r\n\r\n\r\n100年1月1日"
+    EXPECT_EQ(*detailText(**db), QStringLiteral("\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\n\r\n0\r\n\r\n\r\n100年1月1日"
                                                "\r\n\r\n\r\n100年1月1日\r\n\r\n\r\n0\r\n\r\n\r\n"));
 }
 
@@ -37,7 +37,7 @@ TEST(SubscriberList, ListsEveryRecordAfterTheSystemRecord)
                                         {QStringLiteral("李四"), QStringLiteral("西庄"), QString()}});
     auto db = RecordDb::open(dir.file(files::kSubscribers));
     ASSERT_TRUE(db.isOk());
-    const SubscriberList list = readSubscriberList(**db, true);
+    const SubscriberList list = *readSubscriberList(**db, true);
     EXPECT_EQ(list.records, (std::vector<int>{2, 3}));
     EXPECT_EQ(list.names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     EXPECT_EQ(list.numbers, (QStringList{QStringLiteral("0012"), QString()}));
@@ -46,7 +46,7 @@ TEST(SubscriberList, ListsEveryRecordAfterTheSystemRecord)
     EXPECT_EQ(list.itemOf(3), 1);
     EXPECT_EQ(list.itemOf(1), -1);
     EXPECT_EQ(list.itemOf(169), -1);
-    EXPECT_TRUE(readSubscriberList(**db, false).addresses.empty());
+    EXPECT_TRUE(readSubscriberList(**db, false)->addresses.empty());
 }
 
 TEST(SubscriberList, AFirstRecordWithANameIsListed)
@@ -57,7 +57,7 @@ TEST(SubscriberList, AFirstRecordWithANameIsListed)
     auto db = RecordDb::open(path);
     ASSERT_TRUE(db.isOk());
     ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("张三")}}).isOk());
-    EXPECT_EQ(readSubscriberList(**db, false).records, std::vector<int>{1});
+    EXPECT_EQ(readSubscriberList(**db, false)->records, std::vector<int>{1});
 }
 
 TEST(StepButtons, ByListItem)

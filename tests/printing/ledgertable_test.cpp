@@ -39,7 +39,7 @@ TEST_F(LedgerTableRules, TotalRowSumsTheArrears)
 {
     writeList(path, threeSubscribers());
     ASSERT_TRUE(grid.setSourceFile(path));
-    appendTotalRow(grid);
+    ASSERT_TRUE(appendTotalRow(grid));
     ASSERT_EQ(grid.rowCount(), 4);
     EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("合  计"));
     EXPECT_EQ(grid.cellText(4, 4), QStringLiteral("30.5"));
@@ -50,7 +50,7 @@ TEST_F(LedgerTableRules, EmptyListShowsOnlyTheTotalRowWithZero)
 {
     writeList(path, {});
     ASSERT_TRUE(grid.setSourceFile(path));
-    appendTotalRow(grid);
+    ASSERT_TRUE(appendTotalRow(grid));
     ASSERT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(grid.cellText(1, 2), QStringLiteral("合  计"));
     EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("0"));
@@ -63,7 +63,7 @@ TEST_F(LedgerTableRules, AmountsKeepTheirFloatTextsInTheSum)
         rows.append({QStringLiteral("B%1").arg(i), QStringLiteral("户%1").arg(i), {}, 12.3, {}, 0});
     writeList(path, rows);
     ASSERT_TRUE(grid.setSourceFile(path));
-    appendTotalRow(grid);
+    ASSERT_TRUE(appendTotalRow(grid));
     EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("12.3"));
     EXPECT_EQ(grid.cellText(11, 4), QStringLiteral("123"));
 }
@@ -76,18 +76,18 @@ TEST_F(LedgerTableRules, LargeSumsAreExactToTheFen)
                      {QStringLiteral("C3"), QStringLiteral("丙"), {}, 100000.03, {}, 0},
                      {QStringLiteral("C4"), QStringLiteral("丁"), {}, 100000.04, {}, 0}});
     ASSERT_TRUE(grid.setSourceFile(path));
-    appendTotalRow(grid);
+    ASSERT_TRUE(appendTotalRow(grid));
     EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("100000.49"));
     EXPECT_EQ(grid.cellText(5, 4), QStringLiteral("1200000.06"));
-    EXPECT_EQ(selectionHint(grid, 1, 4, 2, 1), QStringLiteral("999999.99"));
-    EXPECT_EQ(selectionHint(grid, 3, 4, 2, 1), QStringLiteral("200000.07"));
+    EXPECT_EQ(*selectionHint(grid, 1, 4, 2, 1), QStringLiteral("999999.99"));
+    EXPECT_EQ(*selectionHint(grid, 3, 4, 2, 1), QStringLiteral("200000.07"));
 }
 
 TEST_F(LedgerTableRules, ListWithoutArrearsGetsTheCaptionOnly)
 {
     PrintGrid fixed(2, 3);
     fixed.setCellText(1, 3, QStringLiteral("5"));
-    appendTotalRow(fixed);
+    ASSERT_TRUE(appendTotalRow(fixed));
     ASSERT_EQ(fixed.rowCount(), 3);
     EXPECT_EQ(fixed.cellText(3, 2), QStringLiteral("合  计"));
     EXPECT_EQ(fixed.cellText(3, 3), QString());
@@ -97,7 +97,7 @@ TEST_F(LedgerTableRules, SelectionHintIsTheColumnSumOrTheOneCellsText)
 {
     writeList(path, threeSubscribers());
     ASSERT_TRUE(grid.setSourceFile(path));
-    appendTotalRow(grid);
+    ASSERT_TRUE(appendTotalRow(grid));
     const struct {
         int top, column, rows, columns;
         const char *hint;
@@ -111,7 +111,7 @@ TEST_F(LedgerTableRules, SelectionHintIsTheColumnSumOrTheOneCellsText)
         {1, 6, 3, 1, "13917896912"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(selectionHint(grid, c.top, c.column, c.rows, c.columns), QString::fromUtf8(c.hint))
+        EXPECT_EQ(*selectionHint(grid, c.top, c.column, c.rows, c.columns), QString::fromUtf8(c.hint))
             << c.top << "," << c.column;
     }
 }

@@ -79,7 +79,7 @@ TEST_F(SpreadsheetExport, CellTextsAreEscapedSoTheyShowAsTyped)
     writeList(list, {{QStringLiteral("<b>"), QStringLiteral("张&李"), QStringLiteral("\"东\"庄'3'>"), 1, {}, 0}});
     auto db = RecordDb::open(list);
     ASSERT_TRUE(db);
-    const QString text = gbk::decode(spreadsheetBytes(**db));
+    const QString text = gbk::decode(*spreadsheetBytes(**db));
     EXPECT_TRUE(text.contains(QStringLiteral("style='height:15.75pt'>&lt;b&gt;</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl25>张&amp;李</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl25>&quot;东&quot;庄&#39;3&#39;&gt;</td>")));

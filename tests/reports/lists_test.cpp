@@ -212,7 +212,7 @@ TEST(PaidUntilYear, AsksForTheYear)
 TEST_F(ListsTest, PaymentLogOfTheCurrentSubscriber)
 {
     db->go(2);
-    EXPECT_EQ(paymentLogText(*db), kTwoPayments);
+    EXPECT_EQ(*paymentLogText(*db), kTwoPayments);
     db->go(3);
-    EXPECT_EQ(paymentLogText(*db), QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录"));
+    EXPECT_EQ(*paymentLogText(*db), QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录"));
 }

@@ -10,7 +10,6 @@
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
-#include "storage/layouts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -187,15 +186,19 @@ void BrowsingDisplay::build()
     setDetailText({});
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
-        BrowsingContent content = readBrowsingContent(db(), m_services.files,
-                                                      m_services.file(files::kTreeCache),
-                                                      m_services.file(files::kVillages));
-        m_names->setItems(content.list.names, content.list.records);
-        m_numbers->setItems(content.list.numbers, content.list.records);
-        m_treeModel->setTree(std::move(content.tree));
-        m_list = std::move(content.list);
-        if (!content.villagesError)
-            m_services.prompts.message(content.villagesError.message(), PromptIcon::Error);
+        Result<BrowsingContent> content = readBrowsingContent(db(), m_services.files,
+                                                              m_services.file(files::kTreeCache),
+                                                              m_services.file(files::kVillages));
+        if (!content) {
+            m_services.prompts.message(content.message(), PromptIcon::Error);
+            content = BrowsingContent(); // empty lists rather than blank names
+        }
+        m_names->setItems(content->list.names, content->list.records);
+        m_numbers->setItems(content->list.numbers, content->list.records);
+        m_treeModel->setTree(std::move(content->tree));
+        m_list = std::move(content->list);
+        if (!content->villagesError)
+            m_services.prompts.message(content->villagesError.message(), PromptIcon::Error);
     }
 
     m_tree->show();
@@ -276,10 +279,7 @@ void BrowsingDisplay::showSubscriberOfItem(int index)
     const int record = m_list.records[index];
     m_office.setCurrentRecord(record);
     db().go(record);
-    if (db().text(sub::Name).isEmpty())
-        setDetailText({});
-    else
-        showDetail(readDetail(db()));
+    showCurrentDetail();
     hideLedgerButtons();
 }
 
@@ -318,11 +318,8 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
     setListsTo(listItem);
     m_office.setCurrentRecord(node.value);
     db().go(node.value);
-    if (db().text(sub::Name).isEmpty()) {
-        setDetailText({});
+    if (!showCurrentDetail())
         return;
-    }
-    showDetail(readDetail(db()));
     m_receiptGrid->hide();
     setChoosersVisible(true);
     setStepButtons(listItem);
@@ -385,10 +382,16 @@ QString BrowsingDisplay::printText() const
     return m_shownDetail ? detailPrintText(*m_shownDetail) : m_detail->toPlainText();
 }
 
-void BrowsingDisplay::showDetail(SubscriberDetail detail)
+bool BrowsingDisplay::showCurrentDetail()
 {
-    setDetailText(detailText(detail));
-    m_shownDetail = std::move(detail);
+    Result<SubscriberDetail> detail = readDetail(db());
+    if (!detail || detail->name.isEmpty()) {
+        setDetailText(detail ? QString() : detail.message());
+        return false;
+    }
+    setDetailText(detailText(*detail));
+    m_shownDetail = std::move(*detail);
+    return true;
 }
 
 void BrowsingDisplay::setDetailText(const QString &text)

@@ -87,7 +87,9 @@ private:
     void showFromTree(const QModelIndex &index);
     void step(bool forward);
     void showSubscriberOfItem(int index);
-    void showDetail(SubscriberDetail detail);
+    // The current record in the detail box: nothing for the system record, the read
+    // error for a record that cannot be read. True when a subscriber shows.
+    bool showCurrentDetail();
     void setDetailText(const QString &text);
     void setChoosersVisible(bool visible);
     // 上一户 and 下一户 by the list item selected (-1 for none).

@@ -55,11 +55,15 @@ LedgerTableWindow::LedgerTableWindow(const Services &services, const QString &un
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // An unreadable list shows as an empty table with its total row (and a save of
-    // it reports "转换失败"), so the failure needs no message of its own here.
+    // A list that cannot be opened shows as an empty table with its total row (and a
+    // save of it reports "转换失败"), so the failure needs no message of its own here.
+    // A record that cannot be read is told, and no table of blanks is shown.
     m_listPath = services.file(listFileName);
     (void)m_grid.setSourceFile(m_listPath);
-    appendTotalRow(m_grid);
+    if (const Status total = appendTotalRow(m_grid); !total) {
+        services.prompts.message(total.message(), PromptIcon::Error);
+        (void)m_grid.setSourceFile({}); // no source: nothing is opened, nothing can fail
+    }
     m_table->fitColumnsToContents();
     fitTotalRow();
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -96,8 +100,8 @@ void LedgerTableWindow::showSelectionHint()
         return;
     }
     const int column = m_table->cursorColumn() > 0 ? m_table->cursorColumn() : block.column;
-    m_table->setHoverHint(selectionHint(m_grid, block.row, column, block.rows, block.columns),
-                          kHintFont, kHintFontSize);
+    const Result<QString> hint = selectionHint(m_grid, block.row, column, block.rows, block.columns);
+    m_table->setHoverHint(hint ? *hint : hint.message(), kHintFont, kHintFontSize);
 }
 
 void LedgerTableWindow::saveTable()
@@ -136,6 +140,9 @@ void LedgerTableWindow::printPreview()
 {
     if (Status shown = QtPrinter(m_services.locations, m_services.clock, this).previewGrid(m_grid); !shown)
         m_services.prompts.message(QStringLiteral("打印预览失败：") + shown.message(), PromptIcon::Warning);
+    // The pages read their cells as they are drawn: a record that could not be read is told.
+    else if (const Status read = m_grid.readStatus(); !read)
+        m_services.prompts.message(read.message(), PromptIcon::Error);
 }
 
 void LedgerTableWindow::releaseList()

@@ -23,7 +23,8 @@ void connectReportCommands(CommandTable &commands, const Services &services, Off
 
 void paymentLogCommand(Office &office, MainView &view)
 {
-    view.showSummary(paymentLogText(office.atCurrent()), {.keepNameChooser = true, .verticalScrollBar = true});
+    const Result<QString> log = paymentLogText(office.atCurrent());
+    view.showSummary(log ? *log : log.message(), {.keepNameChooser = true, .verticalScrollBar = true});
 }
 
 void listCommand(const Services &services, Office &office, MainView &view, ListKind kind)

@@ -70,7 +70,7 @@ protected:
         RecordDb &db = window->office().subscribers();
         const int was = db.recNo();
         db.go(record);
-        const QString text = detailText(db);
+        const QString text = *detailText(db);
         db.go(was);
         return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <sqlite3.h>
 
 namespace vendrel::test {
 namespace {
@@ -80,6 +82,29 @@ TEST_F(ListCommands, PaymentLogShowsTheLogWithTheNameChooser)
     window->browsing().showRecord(3);
     trigger("popRecordsOfHousehold");
     EXPECT_EQ(detail->toPlainText(), QString(kNoPaymentsText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// A log whose text is missing from the memo file is not "no payments": the box says
+// what could not be read. Rendered for a look when VENDREL_RENDER_DIR names a folder.
+TEST_F(ListCommands, APaymentLogThatCannotBeReadShowsTheError)
+{
+    window.reset();
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(files::kSubscribersMemo).toUtf8().constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM memo", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    window = openWindow();
+    window->show();
+
+    window->browsing().showRecord(2);
+    trigger("actRecordsOfHousehold");
+    const QString shown = window->browsing().detailBox()->toPlainText();
+    EXPECT_TRUE(shown.contains(files::kSubscribersMemo)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("没有缴费记录"))) << shown.toStdString();
+
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
+    if (!out.isEmpty())
+        EXPECT_TRUE(window->grab().save(QDir(out).filePath("paymentlog-unreadable.png")));
 }
 
 TEST_F(ListCommands, SubscriberListShowsEverySubscriberAndIsDeletedOnClose)
