@@ -149,7 +149,7 @@ Status OfficeGenerator::writeVillages(const QString &dir) const
     IniFile registry(fs, QDir(dir).filePath(files::kVillages));
     for (const QString &village : m_villages)
         if (!registry.write(village, QStringLiteral("yy"), village))
-            return Status::error(QStringLiteral("无法写入 %1").arg(registry.path()));
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(registry.path()));
     return {};
 }
 

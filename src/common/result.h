@@ -31,7 +31,6 @@ public:
         s.m_message = std::move(message);
         return s;
     }
-    static Status error(QString message) { return error(StatusCode::Failed, std::move(message)); }
 
     bool isOk() const { return m_code == StatusCode::Ok; }
     explicit operator bool() const { return isOk(); }

@@ -72,10 +72,10 @@ std::optional<ConfirmOutcome> changePassword(RecordDb &db, int windowMode, const
         const Result<QByteArray> hashed = hashPassword(form.box3);
         if (!hashed)
             return ConfirmOutcome{{warning(hashed.message() + QStringLiteral(",请换一个新密码"))},
-                                  AfterConfirm::Stay};
+                                  AfterConfirm::Stay, {}};
         // The message follows the write, so a failed write is never reported as a change.
         const Status written = writeSetting(db, job.field, *hashed);
-        return ConfirmOutcome{{plain(written ? job.changed : kSetFailed)}, AfterConfirm::EndProgram};
+        return ConfirmOutcome{{plain(written ? job.changed : kSetFailed)}, AfterConfirm::EndProgram, {}};
     }
     return std::nullopt;
 }
@@ -90,7 +90,7 @@ ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QSt
                          const QString &succeeded)
 {
     const auto refuse = [&](const QString &why) {
-        return ConfirmOutcome{{warning(what + why + QStringLiteral(",请重新输入"))}, AfterConfirm::Stay};
+        return ConfirmOutcome{{warning(what + why + QStringLiteral(",请重新输入"))}, AfterConfirm::Stay, {}};
     };
     if (text.trimmed().isEmpty())
         return refuse(QStringLiteral("不能为空"));
@@ -103,7 +103,7 @@ ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QSt
     if (sign == Sign::PositiveOnly && *amount < 0)
         return refuse(QStringLiteral("不能是负数"));
     const Status written = writeSetting(db, field, *amount);
-    return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram};
+    return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram, {}};
 }
 
 ConfirmOutcome setUnitName(RecordDb &db, const QString &name)
@@ -111,16 +111,16 @@ ConfirmOutcome setUnitName(RecordDb &db, const QString &name)
     const Result<QByteArray> bytes = gbk::encode(name);
     const int limit = db.field(settings::UnitName).maxLength;
     if (!bytes)
-        return {{warning(QStringLiteral("单位名称中有无法保存的字符,请重新输入"))}, AfterConfirm::Stay};
+        return {{warning(QStringLiteral("单位名称中有无法保存的字符,请重新输入"))}, AfterConfirm::Stay, {}};
     if (bytes->size() > limit)
         return {{warning(QStringLiteral("单位名称过长(最多%1个字节，即%2个汉字),请重新输入")
                              .arg(limit)
                              .arg(limit / 2))},
-                AfterConfirm::Stay};
+                AfterConfirm::Stay, {}};
     if (!writeSetting(db, settings::UnitName, name))
-        return {{plain(kSetFailed)}, AfterConfirm::EndProgram};
+        return {{plain(kSetFailed)}, AfterConfirm::EndProgram, {}};
     return {{{QStringLiteral("个性化设计窗口成功"), PromptIcon::None, QStringLiteral("好消息：")}},
-            AfterConfirm::EndProgram};
+            AfterConfirm::EndProgram, {}};
 }
 
 // A settings database younger than the subscriber database was made anew, which
@@ -135,10 +135,10 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Services &services, cons
         return ConfirmOutcome{{warning(QStringLiteral("无法读取用户数据库 xdgj.kvf,可能正被另一个程序使用或已损坏,"
                                                       "暂时不能登录。\n%1")
                                            .arg(subscribers.message()))},
-                              AfterConfirm::Stay};
+                              AfterConfirm::Stay, {}};
     if (settingsCreated > (*subscribers)->created())
         return ConfirmOutcome{{plain(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"))},
-                              AfterConfirm::EndProgram};
+                              AfterConfirm::EndProgram, {}};
     return std::nullopt;
 }
 
@@ -151,7 +151,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
     ConfirmOutcome outcome;
 
     if (!amountIsSet(start.monthlyFee) && m != mode::SetMonthlyFee)
-        return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay};
+        return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay, {}};
 
     if (std::optional<ConfirmOutcome> changed = changePassword(db, m, form))
         return *changed;

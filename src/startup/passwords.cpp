@@ -20,14 +20,14 @@ Result<QByteArray> hashPassword(const QString &password)
 {
     const Result<QByteArray> bytes = gbk::encode(password);
     if (!bytes)
-        return Status::error(QStringLiteral("密码中有无法保存的字符"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("密码中有无法保存的字符"));
     if (!sodiumReady())
-        return Status::error(QStringLiteral("密码加密组件无法初始化"));
+        return Status::error(StatusCode::Failed, QStringLiteral("密码加密组件无法初始化"));
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes->constData(), quint64(bytes->size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
-        return Status::error(QStringLiteral("密码加密失败(内存不足)"));
+        return Status::error(StatusCode::Failed, QStringLiteral("密码加密失败(内存不足)"));
     return QByteArray(out);
 }
 

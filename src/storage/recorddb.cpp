@@ -394,7 +394,7 @@ Status RecordDb::exec(const QByteArray &sql)
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err);
     const QString message = QString::fromUtf8(err ? err : "");
     sqlite3_free(err);
-    return rc == SQLITE_OK ? Status() : Status::error(message);
+    return rc == SQLITE_OK ? Status() : Status::error(StatusCode::Io, message);
 }
 
 Status RecordDb::sqlError(const QString &what) const

@@ -62,9 +62,9 @@ protected:
 TEST_F(PrintCommands, LoadingGivesTheReceiptGridThePrintLayout)
 {
     IniFile ini(fs, iniPath());
-    ini.write(QStringLiteral("dyzb"), QStringLiteral("dyzb"), QStringLiteral("12.9"));
-    ini.write(QStringLiteral("dysb"), QStringLiteral("dysb"), QStringLiteral("-3"));
-    ini.write(QStringLiteral("dybgx"), QStringLiteral("dybgx"), QStringLiteral("1"));
+    ASSERT_TRUE(ini.write(QStringLiteral("dyzb"), QStringLiteral("dyzb"), QStringLiteral("12.9")));
+    ASSERT_TRUE(ini.write(QStringLiteral("dysb"), QStringLiteral("dysb"), QStringLiteral("-3")));
+    ASSERT_TRUE(ini.write(QStringLiteral("dybgx"), QStringLiteral("dybgx"), QStringLiteral("1")));
     loadPrintLayout(services, receipt.grid());
     const PrintSettings &s = receipt.grid().printSettings();
     EXPECT_EQ(s.leftMargin, 12);
