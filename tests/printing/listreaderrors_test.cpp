@@ -7,23 +7,16 @@
 #include "printing/spreadsheetexport.h"
 #include "storage/recorddb.h"
 #include "support/tempdir.h"
+#include "support/rawsql.h"
 
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace vendrel;
+using vendrel::test::runSql;
 
 namespace {
-
-void runSql(const QString &file, const char *sql)
-{
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    sqlite3_close(raw);
-}
 
 constexpr int kArrears = 2;
 constexpr int kRemarks = 3;

@@ -8,22 +8,15 @@
 #include "subscribers/addresssort.h"
 #include "subscribers/search.h"
 #include "subscriberfixture.h"
+#include "support/rawsql.h"
 
 #include <QFile>
 #include <functional>
-#include <sqlite3.h>
 
 using namespace vendrel;
+using vendrel::test::runSql;
 
 namespace {
-
-void runSql(const QString &file, const char *sql)
-{
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    sqlite3_close(raw);
-}
 
 enum class Damage {
     RecordGone, // record 3 deleted by another connection after the open

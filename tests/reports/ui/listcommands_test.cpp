@@ -6,6 +6,7 @@
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printgridview.h"
 #include "reports/lists.h"
+#include "support/rawsql.h"
 #include "support/ui/nextmodal.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <sqlite3.h>
 
 namespace vendrel::test {
 namespace {
@@ -89,10 +89,7 @@ TEST_F(ListCommands, PaymentLogShowsTheLogWithTheNameChooser)
 TEST_F(ListCommands, APaymentLogThatCannotBeReadShowsTheError)
 {
     window.reset();
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file(files::kSubscribersMemo).toUtf8().constData(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM memo", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    runSql(dir.file(files::kSubscribersMemo), "DELETE FROM memo");
     window = openWindow();
     window->show();
 
