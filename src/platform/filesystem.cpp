@@ -132,10 +132,15 @@ QByteArray LocalFileSystem::readAll(const QString &path, bool *ok) const
 
 bool LocalFileSystem::writeAll(const QString &path, const QByteArray &bytes)
 {
+    return writeWith(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); });
+}
+
+bool LocalFileSystem::writeWith(const QString &path, const ContentWriter &write)
+{
     // QSaveFile writes a temporary file beside path and renames it over path on
     // commit; when anything fails before that it removes the temporary file again.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !syncOpenFile(file))
+    if (!file.open(QIODevice::WriteOnly) || !write(file) || !syncOpenFile(file))
         return false;
     if (!file.commit())
         return false;

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace vendrel {
 
@@ -29,6 +32,10 @@ public:
     // folder flushed after the rename: a crash or power cut leaves the old or the new
     // content, and true means the new content is on disk. Every whole-file writer uses it.
     virtual bool writeAll(const QString &path, const QByteArray &bytes) = 0;
+    // The same, with the content written by write as it goes, so a large file never
+    // has to be held whole; write returning false keeps the old content.
+    using ContentWriter = std::function<bool(QIODevice &out)>;
+    virtual bool writeWith(const QString &path, const ContentWriter &write) = 0;
     // Flush a file's content, or a folder's entries (new, renamed or removed files), to disk.
     virtual bool syncFile(const QString &path) = 0;
     virtual bool syncDir(const QString &path) = 0;
@@ -49,6 +56,7 @@ public:
     bool setHidden(const QString &path, bool hidden) override;
     QByteArray readAll(const QString &path, bool *ok = nullptr) const override;
     bool writeAll(const QString &path, const QByteArray &bytes) override;
+    bool writeWith(const QString &path, const ContentWriter &write) override;
     bool syncFile(const QString &path) override;
     bool syncDir(const QString &path) override;
 };

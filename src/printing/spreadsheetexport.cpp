@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 #include "storage/recorddb.h"
 
+#include <QBuffer>
 #include <QStringEncoder>
 #include <algorithm>
 
@@ -191,7 +192,7 @@ const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入
 
 } // namespace
 
-Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress)
 {
     QStringEncoder gbk("GBK");
     const int nf = list.fieldCount();
@@ -206,7 +207,9 @@ Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progre
         head += escaped(list.field(k).name) + QStringLiteral("</td>") + kCrLf;
     }
     head += QStringLiteral(" </tr>") + kCrLf;
-    QByteArray bytes = gbk.encode(head);
+    const auto put = [&out](const QByteArray &bytes) { return out.write(bytes) == bytes.size(); };
+    if (!put(gbk.encode(head)))
+        return kWriteFailed;
 
     QStringList starts;
     for (int k = 1; k <= nf; ++k)
@@ -219,16 +222,31 @@ Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progre
     list.first();
     for (int i = 1; i <= n; ++i, list.skip()) {
         row = rowStart;
-        for (int k = 1; k <= nf; ++k)
-            row += starts[k - 1] + escaped(valueText(list.value(k))) + cellEnd;
+        for (int k = 1; k <= nf; ++k) {
+            row += starts[k - 1];
+            row += escaped(valueText(list.value(k)));
+            row += cellEnd;
+        }
         row += rowEnd;
-        bytes += gbk.encode(row);
+        if (!put(gbk.encode(row)))
+            return kWriteFailed;
         if (progress)
             progress(i, n);
     }
     if (const Status &read = list.readStatus(); !read)
         return read;
-    bytes += gbk.encode(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n"));
+    if (!put(gbk.encode(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n"))))
+        return kWriteFailed;
+    return Status::ok();
+}
+
+Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (Status written = writeSpreadsheet(list, buffer, progress); !written)
+        return written;
     return bytes;
 }
 
@@ -240,12 +258,14 @@ Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QStri
         files.remove(xlsPath);
         return list.status();
     }
-    const Result<QByteArray> bytes = spreadsheetBytes(**list, progress);
-    if (!bytes)
-        return bytes.status();
-    if (!files.writeAll(xlsPath, *bytes))
-        return kWriteFailed;
-    return Status::ok();
+    Status written;
+    const bool committed = files.writeWith(xlsPath, [&](QIODevice &out) {
+        written = writeSpreadsheet(**list, out, progress);
+        return written.isOk();
+    });
+    if (!written)
+        return written;
+    return committed ? Status::ok() : kWriteFailed;
 }
 
 } // namespace vendrel

@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
+
 namespace vendrel {
 
 class FileSystem;
@@ -17,8 +19,10 @@ class RecordDb;
 // Told after each record with the number written and the total.
 using ExportProgress = std::function<void(int done, int total)>;
 
-// The whole workbook for every record of list, in file order; the read error when a
-// record cannot be read.
+// Writes the workbook for every record of list, in file order, to out; the read
+// error when a record cannot be read, an I/O error when out refuses a write.
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress = {});
+// The same workbook as bytes.
 Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress = {});
 
 // Opens the list file and writes xlsPath through the file system's atomic write, so

@@ -55,6 +55,10 @@ public:
     {
         return !fails(Op::WriteAll, path) && LocalFileSystem::writeAll(path, bytes);
     }
+    bool writeWith(const QString &path, const ContentWriter &write) override
+    {
+        return !fails(Op::WriteAll, path) && LocalFileSystem::writeWith(path, write);
+    }
     bool syncFile(const QString &path) override
     {
         return !fails(Op::SyncFile, path) && LocalFileSystem::syncFile(path);
