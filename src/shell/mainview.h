@@ -46,6 +46,10 @@ public:
     // The search turns the detail box's scroll bar on before its window opens.
     virtual void setDetailVerticalScrollBar(bool on) = 0;
     virtual ShownContent shownContent() const = 0;
+    // The receipt grid made visible exactly over the detail box (receipts).
+    virtual void showReceiptGrid() = 0;
+    // The collection notices' "下 一 页" button.
+    virtual void setNextPageVisible(bool visible) = 0;
     // The ledger table window on the list file listFileName, modal over the main window.
     virtual void openTableWindow(const QString &listFileName) = 0;
 };

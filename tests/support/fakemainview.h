@@ -31,6 +31,8 @@ public:
     bool detailScrollBar = false;
     ShownContent shown;
     QStringList tablesOpened; // list file names, in order
+    int receiptGridShown = 0;
+    bool nextPageVisible = false;
     TreeSelection selection;
     int topLevelCount = 0;
 
@@ -56,6 +58,12 @@ public:
     void showSummary(const QString &text, SummaryOptions options) override { summaries.push_back({text, options}); }
     void setDetailVerticalScrollBar(bool on) override { detailScrollBar = on; }
     ShownContent shownContent() const override { return shown; }
+    void showReceiptGrid() override
+    {
+        ++receiptGridShown;
+        shown.receiptGrid = true;
+    }
+    void setNextPageVisible(bool visible) override { nextPageVisible = visible; }
     void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
 
 private:

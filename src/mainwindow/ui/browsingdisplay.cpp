@@ -367,6 +367,11 @@ void BrowsingDisplay::showSummary(const QString &text, SummaryOptions options)
     setDetailVerticalScrollBar(options.verticalScrollBar);
 }
 
+void BrowsingDisplay::showReceiptGrid()
+{
+    m_receiptGrid->showOver(m_detail->geometry());
+}
+
 ShownContent BrowsingDisplay::shownContent() const
 {
     return {m_receiptGrid->isShown(), printText()};

@@ -53,6 +53,8 @@ public:
     void setDetailVerticalScrollBar(bool on);
     // What 开始打印 prints: the receipt grid when it is shown, else printText().
     ShownContent shownContent() const;
+    // The receipt grid over the detail box, where the detail box is now.
+    void showReceiptGrid();
     // What 开始打印 prints when the receipt grid is not shown: a subscriber with the
     // captions beside the values, any other text as the detail box holds it.
     QString printText() const;

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -203,6 +204,16 @@ void MainWindow::setDetailVerticalScrollBar(bool on)
 ShownContent MainWindow::shownContent() const
 {
     return m_browsing->shownContent();
+}
+
+void MainWindow::showReceiptGrid()
+{
+    m_browsing->showReceiptGrid();
+}
+
+void MainWindow::setNextPageVisible(bool visible)
+{
+    m_browsing->nextPageButton()->setVisible(visible);
 }
 
 void MainWindow::openTableWindow(const QString &listFileName)

@@ -53,6 +53,8 @@ public:
     void showSummary(const QString &text, SummaryOptions options) override;
     void setDetailVerticalScrollBar(bool on) override;
     ShownContent shownContent() const override;
+    void showReceiptGrid() override;
+    void setNextPageVisible(bool visible) override;
     void openTableWindow(const QString &listFileName) override;
 
 protected:
