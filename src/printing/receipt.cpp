@@ -1,0 +1,82 @@
+#include "printing/receipt.h"
+
+#include "common/textconv.h"
+#include "printing/moneytext.h"
+#include "printing/printgrid.h"
+#include "storage/subscriber.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vendrel {
+
+namespace {
+
+constexpr int kCentred = 5;
+
+} // namespace
+
+Receipt paymentReceipt(const SubscriberRecord &record, double amount, const QDate &today)
+{
+    return {ReceiptVariant::Payment, record.name, record.address, amount, record.paidUntil, today};
+}
+
+Receipt batchReceipt(const SubscriberRecord &record, double monthlyFee, const QDate &today)
+{
+    const int months = monthsPaidFor(record.arrears, monthlyFee);
+    return {ReceiptVariant::Batch, record.name, record.address, record.arrears,
+            movedByMonths(record.paidUntil, months), today};
+}
+
+Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today)
+{
+    return {ReceiptVariant::Reprint, record.name, record.address, record.yearTotal, record.paidUntil, today};
+}
+
+void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
+{
+    grid.mergeBlock(3, 3, 1, 2);
+    grid.mergeBlock(1, 2, 1, 2);
+    grid.mergeBlock(2, 1, 1, 4);
+    grid.setBlockAttribute(1, 1, 6, 4, kCentred);
+    grid.setRowHeights(2, 6, int(grid.rowHeight(1) * 1.2));
+
+    grid.setCellText(1, 2, QStringLiteral(" 收         据"));
+    grid.setCellText(3, 1, QStringLiteral("    收到"));
+    grid.setCellText(3, 2, receipt.name);
+    grid.setCellText(3, 3, QStringLiteral("用户地址  ") + receipt.address);
+
+    const QString amount = capitalMoneyText(receipt.amount);
+    if (receipt.variant == ReceiptVariant::Reprint) {
+        grid.mergeBlock(4, 1, 1, 4);
+        grid.setCellText(4, 1, QStringLiteral("累计人民币大写：   ") + amount);
+    } else {
+        grid.setCellText(4, 1, QStringLiteral("人民币大写"));
+        grid.mergeBlock(4, 2, 1, 3);
+        grid.setCellText(4, 2, amount);
+    }
+
+    grid.mergeBlock(5, 1, 1, 4);
+    grid.setCellText(5, 1, QStringLiteral(" 收视费缴至") + dateText(receipt.paidUntil));
+    grid.mergeBlock(6, 3, 1, 2);
+    grid.setCellText(6, 3, dateText(receipt.issued));
+}
+
+int monthsPaidFor(double amount, double monthlyFee)
+{
+    if (!(monthlyFee != 0) || !std::isfinite(amount))
+        return 0;
+    const double quotient = amount / monthlyFee;
+    const double nearest = std::round(quotient);
+    const double whole = std::fabs(quotient - nearest) < 1e-6 ? nearest : std::trunc(quotient);
+    // Far outside any real payment; kept inside int so the date arithmetic stays defined.
+    constexpr double kLimit = 1'000'000;
+    return int(std::clamp(whole, -kLimit, kLimit));
+}
+
+QDateTime movedByMonths(const QDateTime &paidUntil, int months)
+{
+    return paidUntil.addMonths(months);
+}
+
+} // namespace vendrel
