@@ -6,10 +6,16 @@
 #include "common/result.h"
 
 #include <QString>
+#include <functional>
 
 namespace vendrel {
 
 class PrintGrid;
+
+// The next page of a job printed one grid at a time: the grid laid out for that
+// page, nullptr when the job is complete, or an error that stops the job. The
+// printer draws the grid before it asks again, so one grid can serve every page.
+using NextGridPage = std::function<Result<const PrintGrid *>()>;
 
 struct PrintedTo {
     bool toFile = false; // no printer: the pages are in a PDF file
@@ -22,6 +28,11 @@ public:
     virtual ~Printer() = default;
     // The grid's cells, merges and row heights, laid out with the grid's print settings.
     virtual Result<PrintedTo> printGrid(const PrintGrid &grid) = 0;
+    // One job of many grids, each starting on a new page, with the page settings of
+    // the first; no page is kept after it is drawn. A job stopped by an error (or
+    // with no page at all) is discarded where the destination allows it, a PDF
+    // file is removed, and the error is returned.
+    virtual Result<PrintedTo> printGridPages(const NextGridPage &nextPage) = 0;
     // A plain text broken into pages, in the font family at the size in points.
     virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily,
                                         int pointSize) = 0;

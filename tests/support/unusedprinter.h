@@ -10,6 +10,7 @@ namespace vendrel::test {
 class UnusedPrinter final : public Printer {
 public:
     Result<PrintedTo> printGrid(const PrintGrid &) override { return refuse(); }
+    Result<PrintedTo> printGridPages(const NextGridPage &) override { return refuse(); }
     Result<PrintedTo> printText(const QString &, const QString &, int) override { return refuse(); }
 
 private:

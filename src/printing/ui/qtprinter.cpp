@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -99,6 +100,11 @@ private:
     int m_pageCount = 1;
 };
 
+Status noPages()
+{
+    return Status::error(StatusCode::RefusedInput, QStringLiteral("没有要打印的页。"));
+}
+
 Status cannotPrint()
 {
     return Status::error(StatusCode::Io, QStringLiteral("无法开始打印，请检查打印机。"));
@@ -157,7 +163,7 @@ Result<PrintedTo> QtPrinter::printGrid(const PrintGrid &grid)
     const GridPages pages(grid, printer);
     const QList<int> selected = pages.selectedPages();
     if (selected.isEmpty())
-        return Status::error(StatusCode::RefusedInput, QStringLiteral("没有要打印的页。"));
+        return noPages();
 
     PrintProgress progress(m_parent, int(selected.size()));
     QPainter painter;
@@ -171,6 +177,49 @@ Result<PrintedTo> QtPrinter::printGrid(const PrintGrid &grid)
     }
     painter.end();
     return finished(printer, *output, int(selected.size()));
+}
+
+Result<PrintedTo> QtPrinter::printGridPages(const NextGridPage &nextPage)
+{
+    // The first grid brings the page settings, so it comes before anything is opened.
+    Result<const PrintGrid *> grid = nextPage();
+    if (!grid)
+        return grid.status();
+    if (!*grid)
+        return noPages();
+    QPrinter printer(QPrinter::HighResolution);
+    auto output = chooseOutput(printer);
+    if (!output)
+        return output;
+    applyPageSettings(printer, (*grid)->printSettings());
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return cannotPrint();
+    const auto discard = [&](const Status &why) -> Result<PrintedTo> {
+        printer.abort(); // a printer that can still drop the job drops it; a PDF file is removed below
+        painter.end();
+        if (output->toFile)
+            QFile::remove(QDir::fromNativeSeparators(output->where));
+        return why;
+    };
+    int printed = 0;
+    while (*grid) {
+        const GridPages pages(**grid, printer);
+        const QList<int> selected = pages.selectedPages();
+        if (selected.isEmpty())
+            return discard(noPages());
+        for (int page : selected) {
+            if (printed++ > 0)
+                printer.newPage();
+            pages.paint(painter, page);
+        }
+        grid = nextPage();
+        if (!grid)
+            return discard(grid.status());
+    }
+    painter.end();
+    return finished(printer, *output, printed);
 }
 
 Status QtPrinter::previewGrid(const PrintGrid &grid)

@@ -24,6 +24,7 @@ public:
               Destination destination = Destination::SystemPrinter);
 
     Result<PrintedTo> printGrid(const PrintGrid &grid) override;
+    Result<PrintedTo> printGridPages(const NextGridPage &nextPage) override;
     Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize) override;
 
     // The grid's pages on screen in a preview window, from where they can be
