@@ -60,7 +60,7 @@ void batchReceiptsCommand(const Services &services, Office &office, MainView &vi
     progress.setObjectName(QStringLiteral("receiptProgress"));
     progress.setWindowTitle(QStringLiteral("多户收据"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    progress.setMinimumDuration(0);
     const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now()};
     const BatchResult result = printBatchReceipts(
         office.subscribers(), office.receiptGrid(), services.printer, run, [&progress](int done, int total) {
