@@ -7,6 +7,7 @@
 #include "measurement.h"
 #include "officegenerator.h"
 #include "printingbench.h"
+#include "receiptbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -19,6 +20,8 @@ using namespace vendrel::bench;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (const std::optional<int> child = runReceiptMemoryChild(argc, argv))
+        return *child;
     const int subscribers = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -39,8 +42,11 @@ int main(int argc, char **argv)
     addGroup(lists.measurements());
     PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
     addGroup(printing.measurements());
+    ReceiptBench receipts(dir.filePath(QStringLiteral("receipts")), QCoreApplication::applicationFilePath());
+    addGroup(receipts.measurements());
 
     runMeasurements(measurements);
+    receipts.reportMemory();
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
     return 0;
 }
