@@ -169,6 +169,7 @@ TEST_F(ReceiptCommands, CancellingInTheProgressWindowSettlesNobodyAndLeavesNoFil
         auto *progress = window->findChild<QProgressDialog *>(QStringLiteral("receiptProgress"));
         ASSERT_NE(progress, nullptr);
         EXPECT_TRUE(progress->isVisible());
+        saveForALook(*progress, QStringLiteral("receipts-progress.png"));
         progress->cancel();
         cancelled = true;
     });
@@ -194,6 +195,18 @@ TEST_F(ReceiptCommands, APrintFailureSettlesNobodyAndSaysSo)
                        PromptIcon::Warning);
     trigger("actReceiptsMany");
     EXPECT_EQ(households(), before);
+}
+
+class ReceiptWithoutSubscribers : public MainWindowFixture {};
+
+TEST_F(ReceiptWithoutSubscribers, OneHouseholdShowsNoReceiptAndSaysWhy)
+{
+    writeSubscribers(dir.path(), {}); // the system record alone
+    auto window = openWindow();
+    window->office().receiptGrid().setCellText(3, 2, QStringLiteral("上一张收据"));
+    prompts.expectMessage(QStringLiteral("无法补打收据：没有当前记录"), PromptIcon::Warning);
+    child<QAction>(*window, "actReceiptOne")->trigger();
+    EXPECT_FALSE(child<ReceiptGridView>(*window, "receiptGrid")->isShown());
 }
 
 } // namespace
