@@ -39,7 +39,7 @@ void reprintReceiptCommand(const Services &services, Office &office, MainView &v
     prepareMainWindow(view);
     const Result<SubscriberRecord> record = readSubscriber(office.atCurrent());
     if (!record || record->name.isEmpty()) {
-        // No receipt of empty values, and none left from an earlier one under this heading.
+        // A receipt needs a household: none is made of empty values.
         services.prompts.message(QStringLiteral("无法补打收据：")
                                      + (record ? QStringLiteral("没有选定用户") : record.message()),
                                  PromptIcon::Warning);
@@ -60,7 +60,7 @@ void batchReceiptsCommand(const Services &services, Office &office, MainView &vi
     progress.setObjectName(QStringLiteral("receiptProgress"));
     progress.setWindowTitle(QStringLiteral("多户收据"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    progress.setMinimumDuration(0); // its 取消 answers only while it is shown
     const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now()};
     const BatchResult result = printBatchReceipts(
         office.subscribers(), office.receiptGrid(), services.printer, run, [&progress](int done, int total) {
