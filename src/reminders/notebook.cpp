@@ -59,12 +59,12 @@ Status writeNote(RecordDb &db, const NoteWrite &write)
     RecordDb::Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
-    if (!write.entry.isEmpty()) {
-        if (Status s = db.appendMemo(sub::Notebook, write.entry); !s)
-            return s;
-    }
     if (write.reminder) {
         if (Status s = db.modify({{sub::ReminderDate, *write.reminder}}); !s)
+            return s;
+    }
+    if (!write.entry.isEmpty()) {
+        if (Status s = db.appendMemo(sub::Notebook, write.entry); !s)
             return s;
     }
     return transaction.commit();
