@@ -32,6 +32,15 @@ const QString kFirstPrompt = QStringLiteral("要否提醒?");
 const QString kDatePrompt = QStringLiteral("请按20020101格式输入日期");
 const QString kNoDatePrompt = QStringLiteral("是否要提醒?");
 
+// One character a line: the captions stand upright beside their boxes.
+QString upright(const QString &caption)
+{
+    QStringList characters;
+    for (const QChar c : caption)
+        characters << QString(c);
+    return characters.join(QLatin1Char('\n'));
+}
+
 template <typename W>
 W *place(W *widget, const char *name, const QRect &rect)
 {
@@ -52,7 +61,8 @@ MemoWindow::MemoWindow(const Services &services, Office &office, const Subscribe
     createControls();
     useLayout(mode);
 
-    m_oldNotes->setPlainText(shown.notebook);
+    // Entries end in CR LF; the box breaks lines at LF alone.
+    m_oldNotes->setPlainText(QString(shown.notebook).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_caption->setText(notebookCaption(shown.name));
     m_newNote->setFocus();
 }
@@ -62,14 +72,14 @@ void MemoWindow::createControls()
     m_oldNotes = place(new QPlainTextEdit(this), "oldNotesBox", kOldNotes);
     // The notebook only grows: what was written stays as it was.
     m_oldNotes->setReadOnly(true);
-    m_oldCaption = place(new QLabel(QStringLiteral("旧的回忆"), this), "oldNotesCaption", kOldCaption);
+    // Lines wrap; the notebook has no length limit, so its scroll bar is always there.
+    m_oldNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_oldNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_oldCaption = place(new QLabel(upright(QStringLiteral("旧的回忆")), this), "oldNotesCaption", kOldCaption);
     m_newNote = place(new QPlainTextEdit(this), "newNoteBox", kNewNote);
-    m_newCaption = place(new QLabel(QStringLiteral("新的篇章"), this), "newNoteCaption", kNewCaption);
-    // One character a line: the captions stand upright beside their boxes.
-    for (QLabel *upright : {m_oldCaption, m_newCaption}) {
-        upright->setWordWrap(true);
-        upright->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    }
+    m_newCaption = place(new QLabel(upright(QStringLiteral("新的篇章")), this), "newNoteCaption", kNewCaption);
+    for (QLabel *caption : {m_oldCaption, m_newCaption})
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_caption = place(new QLabel(this), "captionLabel", kCaption);
     m_help = place(new QLabel(QStringLiteral("每户设有一记事本，可以记任何事情，字数没有限制，如果你设置了提醒日期，"
                                              "系统打开时会准时提醒你，不会错过任何约定。"),

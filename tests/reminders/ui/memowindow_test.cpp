@@ -134,7 +134,8 @@ void expectLayout(const QDialog &window, MemoMode mode)
         EXPECT_EQ(w->isVisible(), mode == MemoMode::Write ? c.inWrite : c.inRead) << c.name;
         if (!c.text)
             continue;
-        const QString text = qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+        // The upright captions stand one character a line.
+        const QString text = qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text().remove(QLatin1Char('\n'))
                                                        : qobject_cast<QPushButton *>(w)->text();
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
     }
