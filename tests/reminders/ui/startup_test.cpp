@@ -102,6 +102,9 @@ TEST_F(StartupReminders, ArrearsListThenDueRemindersUntilRefresh)
     EXPECT_TRUE(continueButton()->isDefault());
     EXPECT_EQ(window->focusWidget(), continueButton());
     EXPECT_EQ(names()->count(), 0);
+    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
+    if (!out.isEmpty())
+        EXPECT_TRUE(window->grab().save(QDir(out).filePath("startup-continue.png")));
 
     continueButton()->click();
     EXPECT_TRUE(continueButton()->isHidden());
@@ -109,7 +112,6 @@ TEST_F(StartupReminders, ArrearsListThenDueRemindersUntilRefresh)
                                        "  张三2009年1月3日与你有个约定，请查找该户备忘录,用户编号:0014\n"));
     EXPECT_EQ(names()->count(), 0);
     EXPECT_EQ(window->treeTopLevelCount(), 0);
-    const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR");
     if (!out.isEmpty())
         EXPECT_TRUE(window->grab().save(QDir(out).filePath("startup-reminders.png")));
 
