@@ -39,15 +39,14 @@ void notebookCommand(const Services &services, Office &office, MainView &view, M
 
 void startUpReminders(const Services &services, Office &office, MainView &view, QPushButton *continueButton)
 {
-    const QString listPath = services.file(files::kList);
-    const Status built = buildArrearsList(office.subscribers(), office.settings().arrearsThreshold, listPath,
-                                          services.clock.now());
+    const Status built = buildArrearsList(office.subscribers(), office.settings().arrearsThreshold,
+                                          services.file(files::kList), services.clock.now());
     // A list that could not be written is not shown: a file left from before would
     // show the wrong households.
-    if (!built)
-        services.prompts.message(QStringLiteral("欠费清单生成失败：") + built.message());
-    else if (services.files.exists(listPath))
+    if (built)
         view.openTableWindow(files::kList);
+    else
+        services.prompts.message(QStringLiteral("欠费清单生成失败：") + built.message());
 
     continueButton->show();
     continueButton->setDefault(true);
