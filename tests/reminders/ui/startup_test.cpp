@@ -137,6 +137,20 @@ TEST_F(StartupReminders, NoneDueBuildsTheBrowsingDisplay)
     EXPECT_FALSE(detail().isEmpty()); // the subscriber shown
 }
 
+TEST_F(StartupReminders, ListThatCannotBeWrittenIsToldAndNotShown)
+{
+    writeOffice({{150, daysFromToday(clock.now(), 0)}});
+    // Something that is no list stands where the list's memo file goes.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("xdqd.edt/kept")));
+    prompts.expectMessage(QStringLiteral("欠费清单生成失败：无法替换文件 ") + dir.file(files::kList));
+    const Shown shown = start();
+    EXPECT_FALSE(shown.opened);
+    // The start goes on: the reminder check still waits behind 请继续.
+    EXPECT_TRUE(continueButton()->isVisible());
+    continueButton()->click();
+    EXPECT_TRUE(detail().contains(QStringLiteral("李明2009年1月5日"))) << detail().toStdString();
+}
+
 struct WithoutReminders {
     double threshold;
     bool withSubscribers;
