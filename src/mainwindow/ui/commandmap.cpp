@@ -2,6 +2,7 @@
 
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/printcommands.h"
+#include "reminders/ui/remindercommands.h"
 #include "reports/ui/listcommands.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -212,6 +213,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectSubscriberCommands(commands, services, office, window);
     connectReportCommands(commands, services, office, window);
     connectPrintCommands(commands, services, office, window);
+    connectReminderCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 
