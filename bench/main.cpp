@@ -7,6 +7,7 @@
 #include "measurement.h"
 #include "officegenerator.h"
 #include "printingbench.h"
+#include "rolloverbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
     addGroup(lists.measurements());
     PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
     addGroup(printing.measurements());
+    RolloverBench rollover(office, dir.filePath(QStringLiteral("rollover")));
+    addGroup(rollover.measurements());
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
