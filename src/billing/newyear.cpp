@@ -24,7 +24,12 @@ Status runNewYearRollover(RecordDb &subscribers)
         before.yearTotal = subscribers.number(sub::YearTotal);
         if (const Status &read = subscribers.readStatus(); !read)
             return read;
-        const FieldValues changed = changedSubscriberValues(before, newYearChange(before));
+        const SubscriberRecord after = newYearChange(before);
+        FieldValues changed;
+        if (after.installFee != before.installFee)
+            changed.emplace_back(sub::InstallFee, after.installFee);
+        if (after.yearTotal != before.yearTotal)
+            changed.emplace_back(sub::YearTotal, after.yearTotal);
         if (changed.empty())
             continue;
         if (Status s = subscribers.modify(changed); !s)

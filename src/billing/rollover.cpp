@@ -37,6 +37,18 @@ bool isSystemRecord(const RecordDb &db, const SubscriberRecord &record)
     return db.recNo() == 1 && record.name.isEmpty();
 }
 
+// The two fields the rule may change, where it changed them. Comparing whole
+// records would cost more than the write itself, once per household.
+FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecord &after)
+{
+    FieldValues values;
+    if (after.arrears != before.arrears)
+        values.emplace_back(sub::Arrears, after.arrears);
+    if (after.rollover != before.rollover)
+        values.emplace_back(sub::Rollover, after.rollover);
+    return values;
+}
+
 } // namespace
 
 int rolloverMonths(const QDate &reference, const QDate &now)
@@ -81,7 +93,7 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFe
         if (!before)
             return before.status();
         const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, now);
-        const FieldValues changed = changedSubscriberValues(*before, change.after);
+        const FieldValues changed = rolloverWrites(*before, change.after);
         if (!changed.empty()) {
             if (Status s = subscribers.modify(changed); !s)
                 return s;
