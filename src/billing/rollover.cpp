@@ -17,19 +17,43 @@ double daysBetween(const QDateTime &from, const QDateTime &to)
 }
 
 // The fields the rule reads; the others stay at their empty values, which the
-// rule never changes, so only what it changes is written back.
+// rule never changes, so only what it changes is written back. The paid-until
+// date counts only where 转 is empty, and the name only in record 1.
 Result<SubscriberRecord> readRolloverFields(const RecordDb &db)
 {
     SubscriberRecord record;
-    record.name = db.text(sub::Name);
-    record.paidUntil = db.date(sub::PaidUntil);
+    if (db.recNo() == 1)
+        record.name = db.text(sub::Name);
     record.arrears = db.number(sub::Arrears);
     record.remarks = db.text(sub::Remarks);
     record.rollover = db.date(sub::Rollover);
+    if (isEmptyDate(record.rollover))
+        record.paidUntil = db.date(sub::PaidUntil);
     if (const Status &read = db.readStatus(); !read)
         return read;
     return record;
 }
+
+// Moves dates by whole months. A local date-time made afresh consults the time
+// zone, and a run moves the same few reference dates for a great many
+// households, so the last answer is kept.
+class MonthStep {
+public:
+    QDateTime after(const QDateTime &date, int months)
+    {
+        if (!m_to.isValid() || months != m_months || date.date() != m_from.date() || date.time() != m_from.time()) {
+            m_from = date;
+            m_months = months;
+            m_to = date.addMonths(months);
+        }
+        return m_to;
+    }
+
+private:
+    QDateTime m_from;
+    int m_months = 0;
+    QDateTime m_to;
+};
 
 // Record 1 with an empty name; a later record is a subscriber whatever its name.
 bool isSystemRecord(const RecordDb &db, const SubscriberRecord &record)
@@ -49,15 +73,9 @@ FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecor
     return values;
 }
 
-} // namespace
-
-int rolloverMonths(const QDate &reference, const QDate &now)
-{
-    return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
-}
-
-RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, double monthlyFee,
-                              const QDateTime &now)
+// The rule, moving dates with the month step the caller keeps.
+RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, double monthlyFee, const QDateTime &now,
+                          MonthStep &step)
 {
     SubscriberRecord after = record;
     if (systemRecord) {
@@ -78,8 +96,22 @@ RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord,
     const int months = rolloverMonths(reference.date(), now.date());
     const double charge = double(float(monthlyFee * months));
     after.arrears = record.arrears + charge;
-    after.rollover = reference.addMonths(months);
+    after.rollover = step.after(reference, months);
     return {RolloverOutcome::Charged, after};
+}
+
+} // namespace
+
+int rolloverMonths(const QDate &reference, const QDate &now)
+{
+    return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
+}
+
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, double monthlyFee,
+                              const QDateTime &now)
+{
+    MonthStep step;
+    return changeWith(record, systemRecord, monthlyFee, now, step);
 }
 
 Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFee, const QDateTime &now)
@@ -88,11 +120,12 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFe
     if (!transaction.status())
         return transaction.status();
     RolloverTally tally;
+    MonthStep step;
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         const Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();
-        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, now);
+        const RolloverChange change = changeWith(*before, isSystemRecord(subscribers, *before), monthlyFee, now, step);
         const FieldValues changed = rolloverWrites(*before, change.after);
         if (!changed.empty()) {
             if (Status s = subscribers.modify(changed); !s)
