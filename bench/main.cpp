@@ -8,6 +8,7 @@
 #include "officegenerator.h"
 #include "printingbench.h"
 #include "remindersbench.h"
+#include "rolloverbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
     addGroup(printing.measurements());
     RemindersBench reminders(office, dir.filePath(QStringLiteral("reminders")));
     addGroup(reminders.measurements());
+    RolloverBench rollover(office, dir.filePath(QStringLiteral("rollover")));
+    addGroup(rollover.measurements());
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/commandmap.h"
 
+#include "billing/ui/rollovercommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/printcommands.h"
 #include "reminders/ui/remindercommands.h"
@@ -214,6 +215,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectReportCommands(commands, services, office, window);
     connectPrintCommands(commands, services, office, window);
     connectReminderCommands(commands, services, office, window);
+    connectRolloverCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 
