@@ -8,6 +8,8 @@
 #include "officegenerator.h"
 #include "printingbench.h"
 #include "receiptbench.h"
+#include "remindersbench.h"
+#include "rolloverbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -44,6 +46,10 @@ int main(int argc, char **argv)
     addGroup(printing.measurements());
     ReceiptBench receipts(dir.filePath(QStringLiteral("receipts")), QCoreApplication::applicationFilePath());
     addGroup(receipts.measurements());
+    RemindersBench reminders(office, dir.filePath(QStringLiteral("reminders")));
+    addGroup(reminders.measurements());
+    RolloverBench rollover(office, dir.filePath(QStringLiteral("rollover")));
+    addGroup(rollover.measurements());
 
     runMeasurements(measurements);
     receipts.reportMemory();

@@ -1,4 +1,5 @@
 #include "mainwindowbench.h"
+#include "remindersbench.h"
 
 #include "mainwindow/subscriberlist.h"
 #include "mainwindow/treecache.h"
@@ -70,6 +71,8 @@ std::unique_ptr<MainWindowBench::Run> MainWindowBench::login(const QString &dir)
     if (run->window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));
     run->window->show();
+    // The start-up reminders open the arrears list over the window; the operator closes it.
+    closeNextTableWindow();
     QCoreApplication::processEvents();
     return run;
 }

@@ -8,7 +8,10 @@ namespace vendrel {
 
 QDateTime emptyDate()
 {
-    return QDateTime(QDate(100, 1, 1), QTime(0, 0));
+    // Built once: making a local date-time consults the time zone, and every
+    // record read as a typed value starts with several empty dates.
+    static const QDateTime empty(QDate(100, 1, 1), QTime(0, 0));
+    return empty;
 }
 
 bool isEmptyDate(const QDateTime &date)

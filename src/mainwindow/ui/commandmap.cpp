@@ -1,8 +1,10 @@
 #include "mainwindow/ui/commandmap.h"
 
+#include "billing/ui/rollovercommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/printcommands.h"
 #include "printing/ui/receiptcommands.h"
+#include "reminders/ui/remindercommands.h"
 #include "reports/ui/listcommands.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -214,6 +216,8 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectReportCommands(commands, services, office, window);
     connectPrintCommands(commands, services, office, window);
     connectReceiptCommands(commands, services, office, window);
+    connectReminderCommands(commands, services, office, window);
+    connectRolloverCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 

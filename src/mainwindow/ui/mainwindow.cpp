@@ -7,6 +7,8 @@
 #include "mainwindow/ui/commandmap.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
+#include "reminders/startupreminders.h"
+#include "reminders/ui/remindercommands.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "startup/dailybackup.h"
@@ -96,9 +98,10 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     subscribers.first();
     setWindowTitle(mainTitle(m_office->settings().unitName, subscribers.date(sub::Rollover)));
     m_tray->setToolTip(windowTitle());
-    // With subscribers and a reminder threshold set, the start-up reminders will take
-    // the place of this display once they exist.
-    if (hasSubscribers)
+    // With subscribers and a reminder threshold set, the start-up reminders take the
+    // place of this display once the window is on screen.
+    m_startUpReminders = startupRemindersRun(subscribers.recordCount(), m_office->settings().arrearsThreshold);
+    if (hasSubscribers && !m_startUpReminders)
         m_browsing->build();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
@@ -107,6 +110,22 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
 QSize MainWindow::screenSize() const
 {
     return screen()->size();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_startUpReminders)
+        return;
+    m_startUpReminders = false;
+    // Queued: the table window opens over a main window that is already drawn.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_ended)
+                startUpReminders(m_services, *m_office, *this, m_browsing->continueButton());
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -58,6 +58,7 @@ public:
     void openTableWindow(const QString &listFileName) override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -77,6 +78,8 @@ private:
     CommandMap *m_commands = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     bool m_ended = false;
+    // The start-up reminders wait for the window's first showing.
+    bool m_startUpReminders = false;
 };
 
 } // namespace vendrel

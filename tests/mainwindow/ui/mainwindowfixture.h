@@ -47,8 +47,9 @@ protected:
     LocalFileSystem fs;
     QtPrinter printer{Locations(dir.path(), dir.file("drive-a")), clock, nullptr, QtPrinter::Destination::PdfFolder};
     Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
-    // What the login fixed; set before openWindow.
-    RunSettings settings{30, 100, {}, QStringLiteral("管理员")};
+    // What the login fixed; set before openWindow. No reminder threshold: the
+    // browsing display is built at once, without the start-up reminders.
+    RunSettings settings{30, 0, {}, QStringLiteral("管理员")};
     int endCount = 0;
 };
 

@@ -1,0 +1,46 @@
+#include "billing/newyear.h"
+
+#include "storage/layouts.h"
+
+namespace vendrel {
+
+SubscriberRecord newYearChange(const SubscriberRecord &record)
+{
+    SubscriberRecord after = record;
+    after.installFee = 0;
+    after.yearTotal = 0;
+    return after;
+}
+
+Status runNewYearRollover(RecordDb &subscribers)
+{
+    RecordDb::Transaction transaction(subscribers);
+    if (!transaction.status())
+        return transaction.status();
+    for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
+        // Only the two fields the rule changes are read; a record already at 0 is not rewritten.
+        SubscriberRecord before;
+        before.installFee = subscribers.number(sub::InstallFee);
+        before.yearTotal = subscribers.number(sub::YearTotal);
+        if (const Status &read = subscribers.readStatus(); !read)
+            return read;
+        const SubscriberRecord after = newYearChange(before);
+        FieldValues changed;
+        if (after.installFee != before.installFee)
+            changed.emplace_back(sub::InstallFee, after.installFee);
+        if (after.yearTotal != before.yearTotal)
+            changed.emplace_back(sub::YearTotal, after.yearTotal);
+        if (changed.empty())
+            continue;
+        if (Status s = subscribers.modify(changed); !s)
+            return s;
+    }
+    return transaction.commit();
+}
+
+QString newYearFailedMessage(const Status &why)
+{
+    return QStringLiteral("新年结转没有完成，本年累交和初装费用都保持原样(%1)").arg(why.message());
+}
+
+} // namespace vendrel

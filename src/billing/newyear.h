@@ -1,0 +1,27 @@
+#pragma once
+// The new-year rollover: the year's total paid and the installation fee of every
+// record, the system record included, start again from 0. Nothing else changes.
+
+#include "common/result.h"
+#include "storage/recorddb.h"
+#include "storage/subscriber.h"
+
+#include <QString>
+
+namespace vendrel {
+
+inline const QString kNewYearQuestion =
+    QStringLiteral("新年结转后,本年累计收回数归零初装费归零,其他记录不变.要结转吗?");
+inline const QString kNewYearTitle = QStringLiteral("提醒询问：");
+inline const QString kNewYearDone = QStringLiteral("新年结转完毕");
+inline const QString kNewYearDeclined = QStringLiteral("没有结转");
+
+// One record after the new-year rollover.
+SubscriberRecord newYearChange(const SubscriberRecord &record);
+
+// Applies the rule to every record in one transaction: all records or none.
+Status runNewYearRollover(RecordDb &subscribers);
+
+QString newYearFailedMessage(const Status &why);
+
+} // namespace vendrel

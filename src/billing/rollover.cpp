@@ -1,0 +1,169 @@
+#include "billing/rollover.h"
+
+#include "common/textconv.h"
+#include "reports/lists.h"
+#include "storage/layouts.h"
+
+namespace vendrel {
+
+namespace {
+
+constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
+
+// Days from one civil date-time to another, the time of day as a fraction.
+double daysBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(from.date().daysTo(to.date())) + from.time().msecsTo(to.time()) / kMsecsPerDay;
+}
+
+// The fields the rule reads; the others stay at their empty values, which the
+// rule never changes, so only what it changes is written back. The paid-until
+// date counts only where 转 is empty, and the name only in record 1.
+Result<SubscriberRecord> readRolloverFields(const RecordDb &db)
+{
+    SubscriberRecord record;
+    if (db.recNo() == 1)
+        record.name = db.text(sub::Name);
+    record.arrears = db.number(sub::Arrears);
+    record.remarks = db.text(sub::Remarks);
+    record.rollover = db.date(sub::Rollover);
+    if (isEmptyDate(record.rollover))
+        record.paidUntil = db.date(sub::PaidUntil);
+    if (const Status &read = db.readStatus(); !read)
+        return read;
+    return record;
+}
+
+// Moves dates by whole months. A local date-time made afresh consults the time
+// zone, and a run moves the same few reference dates for a great many
+// households, so the last answer is kept.
+class MonthStep {
+public:
+    QDateTime after(const QDateTime &date, int months)
+    {
+        if (!m_to.isValid() || months != m_months || date.date() != m_from.date() || date.time() != m_from.time()) {
+            m_from = date;
+            m_months = months;
+            m_to = date.addMonths(months);
+        }
+        return m_to;
+    }
+
+private:
+    QDateTime m_from;
+    int m_months = 0;
+    QDateTime m_to;
+};
+
+// Record 1 with an empty name; a later record is a subscriber whatever its name.
+bool isSystemRecord(const RecordDb &db, const SubscriberRecord &record)
+{
+    return db.recNo() == 1 && record.name.isEmpty();
+}
+
+// The two fields the rule may change, where it changed them. Comparing whole
+// records would cost more than the write itself, once per household.
+FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecord &after)
+{
+    FieldValues values;
+    if (after.arrears != before.arrears)
+        values.emplace_back(sub::Arrears, after.arrears);
+    if (after.rollover != before.rollover)
+        values.emplace_back(sub::Rollover, after.rollover);
+    return values;
+}
+
+// The rule, moving dates with the month step the caller keeps.
+RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, double monthlyFee, const QDateTime &now,
+                          MonthStep &step)
+{
+    SubscriberRecord after = record;
+    if (systemRecord) {
+        after.rollover = now;
+        return {RolloverOutcome::SystemRecord, after};
+    }
+    if (containsText(record.remarks, kSuspendedMark)) {
+        // Charging resumes from the reopening date, not from the suspension.
+        after.rollover = now;
+        return {RolloverOutcome::Suspended, after};
+    }
+    const QDateTime reference = isEmptyDate(record.rollover) ? record.paidUntil : record.rollover;
+    // Counting from year 100 would charge some 1,900 years.
+    if (isEmptyDate(reference))
+        return {RolloverOutcome::NoReferenceDate, after};
+    if (daysBetween(reference, now) - 30 < -1e-7)
+        return {RolloverOutcome::NotDue, after};
+    const int months = rolloverMonths(reference.date(), now.date());
+    const double charge = double(float(monthlyFee * months));
+    after.arrears = record.arrears + charge;
+    after.rollover = step.after(reference, months);
+    return {RolloverOutcome::Charged, after};
+}
+
+} // namespace
+
+int rolloverMonths(const QDate &reference, const QDate &now)
+{
+    return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
+}
+
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, double monthlyFee,
+                              const QDateTime &now)
+{
+    MonthStep step;
+    return changeWith(record, systemRecord, monthlyFee, now, step);
+}
+
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFee, const QDateTime &now)
+{
+    RecordDb::Transaction transaction(subscribers);
+    if (!transaction.status())
+        return transaction.status();
+    RolloverTally tally;
+    MonthStep step;
+    for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
+        const Result<SubscriberRecord> before = readRolloverFields(subscribers);
+        if (!before)
+            return before.status();
+        const RolloverChange change = changeWith(*before, isSystemRecord(subscribers, *before), monthlyFee, now, step);
+        const FieldValues changed = rolloverWrites(*before, change.after);
+        if (!changed.empty()) {
+            if (Status s = subscribers.modify(changed); !s)
+                return s;
+        }
+        if (change.outcome == RolloverOutcome::Charged)
+            ++tally.charged;
+        else if (change.outcome == RolloverOutcome::NoReferenceDate)
+            ++tally.noReferenceDate;
+    }
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return tally;
+}
+
+QString rolloverMessage(const RolloverTally &tally)
+{
+    QString text = tally.charged > 0 ? kRolloverDone : kRolloverNoneCharged;
+    if (tally.noReferenceDate > 0)
+        text += QStringLiteral("\n另有%1户的收视结止和结转日期都是空的，没有结转，请补填收视结止（随后列出这些用户）")
+                    .arg(tally.noReferenceDate);
+    return text;
+}
+
+QString rolloverFailedMessage(const Status &why)
+{
+    return QStringLiteral("月租结转没有完成，所有用户的欠费和结转日期保持原样(%1)").arg(why.message());
+}
+
+Status writeNoReferenceDateList(RecordDb &subscribers, const QString &listPath, const QDateTime &now)
+{
+    // The rule itself decides, so the list holds exactly the households the run passed over.
+    const auto passedOver = [&now](const RecordDb &db) {
+        const Result<SubscriberRecord> record = readRolloverFields(db);
+        return record && rolloverChange(*record, isSystemRecord(db, *record), 0, now).outcome
+                             == RolloverOutcome::NoReferenceDate;
+    };
+    return subscribers.copyTo(listPath, now, passedOver, listFields(ListKind::Subscribers));
+}
+
+} // namespace vendrel

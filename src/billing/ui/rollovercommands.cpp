@@ -1,0 +1,72 @@
+#include "billing/ui/rollovercommands.h"
+
+#include "billing/newyear.h"
+#include "billing/rollover.h"
+#include "billing/suspension.h"
+#include "billing/ui/suspensionwindow.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "session/windowmode.h"
+#include "shell/commands.h"
+#include "shell/mainview.h"
+#include "storage/datafiles.h"
+
+namespace vendrel {
+
+void connectRolloverCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+{
+    commands.setHandler(Command::MonthlyRollover, [&] { monthlyRolloverCommand(services, office, view); });
+    commands.setHandler(Command::Suspend, [&] { suspensionCommand(services, office, view, mode::Suspend); });
+    commands.setHandler(Command::Reopen, [&] { suspensionCommand(services, office, view, mode::Reopen); });
+    commands.setHandler(Command::NewYearRollover, [&] { newYearRolloverCommand(services, office, view); });
+}
+
+void monthlyRolloverCommand(const Services &services, Office &office, MainView &view)
+{
+    const QDateTime now = services.clock.now();
+    const Result<RolloverTally> tally = runMonthlyRollover(office.subscribers(), office.settings().monthlyFee, now);
+    if (!tally) {
+        services.prompts.message(rolloverFailedMessage(tally.status()));
+        return;
+    }
+    services.prompts.message(rolloverMessage(*tally));
+    view.refreshDisplay();
+    if (tally->noReferenceDate == 0)
+        return;
+    if (Status s = writeNoReferenceDateList(office.subscribers(), services.file(files::kList), now); !s) {
+        services.prompts.message(QStringLiteral("清单生成失败：") + s.message());
+        return;
+    }
+    view.openTableWindow(files::kList);
+}
+
+void suspensionCommand(const Services &services, Office &office, MainView &view, int windowMode)
+{
+    office.setWindowMode(windowMode);
+    const std::optional<SuspensionJob> job = suspensionJobFor(office.windowMode());
+    if (!job)
+        return;
+    if (Status s = checkSuspensionStart(office.atCurrent(), *job); !s) {
+        services.prompts.message(s.message());
+        return;
+    }
+    SuspensionWindow window(services, office, *job, view.widget());
+    window.exec();
+    view.showCurrentSubscriber();
+}
+
+void newYearRolloverCommand(const Services &services, Office &office, MainView &view)
+{
+    if (!services.prompts.question(kNewYearQuestion, kNewYearTitle)) {
+        services.prompts.message(kNewYearDeclined);
+        return;
+    }
+    if (Status s = runNewYearRollover(office.subscribers()); !s) {
+        services.prompts.message(newYearFailedMessage(s));
+        return;
+    }
+    services.prompts.message(kNewYearDone);
+    view.showCurrentSubscriber();
+}
+
+} // namespace vendrel

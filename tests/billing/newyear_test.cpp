@@ -1,0 +1,45 @@
+// The new-year rollover: the yearly totals of every record go to 0, nothing else moves,
+// and a failed run resets nobody.
+#include "billing/newyear.h"
+
+#include "rolloverfixture.h"
+
+using namespace vendrel;
+
+class NewYearRun : public ::testing::Test, public test::RolloverFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db().go(1));
+        ASSERT_TRUE(db().modify({{sub::InstallFee, 1}, {sub::YearTotal, 2}}).isOk()); // the system record too
+        addHousehold({{sub::InstallFee, 300}, {sub::YearTotal, 120}, {sub::Arrears, 45},
+                      {sub::PaidUntil, QDateTime(QDate(2009, 12, 31), QTime())},
+                      {sub::PaymentLog, QStringLiteral("\r\n    2009年3月1日该户缴费:120元  经办人:管理员")}});
+        addHousehold({{sub::YearTotal, 60}, {sub::Remarks, QStringLiteral("于2009年5月1日报停")}});
+        addHousehold({});
+    }
+};
+
+TEST_F(NewYearRun, ZeroesBothTotalsEverywhereAndNothingElse)
+{
+    std::vector<SubscriberRecord> expected = recordsOnDisk();
+    for (SubscriberRecord &r : expected) {
+        r.installFee = 0;
+        r.yearTotal = 0;
+    }
+    ASSERT_TRUE(runNewYearRollover(db()).isOk());
+    EXPECT_EQ(recordsOnDisk(), expected);
+    // Twice is harmless.
+    ASSERT_TRUE(runNewYearRollover(db()).isOk());
+    EXPECT_EQ(recordsOnDisk(), expected);
+}
+
+TEST_F(NewYearRun, AFailedWriteResetsNobody)
+{
+    const std::vector<SubscriberRecord> before = recordsOnDisk();
+    failWritesTo(3);
+    const Status s = runNewYearRollover(db());
+    ASSERT_FALSE(s.isOk());
+    EXPECT_TRUE(newYearFailedMessage(s).contains(s.message()));
+    EXPECT_EQ(recordsOnDisk(), before);
+}

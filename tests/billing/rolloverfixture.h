@@ -1,0 +1,61 @@
+#pragma once
+// The subscriber fixture with what the billing tests add: households given by their
+// fields, a write made to fail behind the program's back, and a fresh look at the
+// files after a run.
+
+#include "storage/subscriber.h"
+#include "subscribers/subscriberfixture.h"
+#include "support/rawsql.h"
+
+namespace vendrel::test {
+
+class RolloverFixture : public SubscriberFixture {
+public:
+    // Adds a household with these fields (a name is given when none is) and returns its record number.
+    int addHousehold(FieldValues values)
+    {
+        if (std::none_of(values.begin(), values.end(), [](const auto &v) { return v.first == sub::Name; }))
+            values.emplace_back(sub::Name, QStringLiteral("户%1").arg(db().recordCount() + 1));
+        EXPECT_TRUE(db().add(values).isOk());
+        return db().recordCount();
+    }
+
+    SubscriberRecord record(int recNo)
+    {
+        EXPECT_TRUE(db().go(recNo));
+        Result<SubscriberRecord> read = readSubscriber(db());
+        EXPECT_TRUE(read.isOk()) << read.message().toStdString();
+        return read ? *read : SubscriberRecord{};
+    }
+
+    // Every record, read through a fresh handle: what a crash or a restart would find.
+    std::vector<SubscriberRecord> recordsOnDisk()
+    {
+        const RunSettings settings = office->settings();
+        office.reset();
+        std::vector<SubscriberRecord> records;
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(file(files::kSubscribers), ShareMode::Exclusive);
+        EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
+        if (!opened)
+            return records;
+        for ((*opened)->first(); !(*opened)->atEnd(); (*opened)->skip())
+            records.push_back(*readSubscriber(**opened));
+        office = std::make_unique<Office>(std::move(*opened), settings);
+        return records;
+    }
+
+    // From now on the file refuses every change of record recNo, as a full disk would.
+    void failWritesTo(int recNo)
+    {
+        const RunSettings settings = office->settings();
+        office.reset();
+        const QByteArray sql = "CREATE TRIGGER refuse BEFORE UPDATE ON records WHEN old.id = "
+                               + QByteArray::number(recNo) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        runSql(file(files::kSubscribers), sql.constData());
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(file(files::kSubscribers), ShareMode::Exclusive);
+        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
+        office = std::make_unique<Office>(std::move(*opened), settings);
+    }
+};
+
+} // namespace vendrel::test

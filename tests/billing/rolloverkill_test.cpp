@@ -1,0 +1,206 @@
+// Crash safety of the runs that change every record: a child process running the
+// monthly rollover or the new-year rollover is killed (SIGKILL) at points spread
+// over the run; the reopened pair passes SQLite's integrity check and holds the
+// whole run or none of it.
+#include "billing/newyear.h"
+#include "billing/rollover.h"
+
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace vendrel;
+
+namespace {
+
+const char *const kDirVariable = "VENDREL_BILLING_KILL_DIR";
+const char *const kJobVariable = "VENDREL_BILLING_KILL_JOB";
+const QString kReady = QStringLiteral("ready.marker");
+const QString kDone = QStringLiteral("done.marker");
+constexpr int kHouseholds = 20000;
+constexpr double kFee = 30;
+// Where in the run the kills fall, as fractions of its length measured in this process.
+constexpr double kKillPoints[] = {0.1, 0.3, 0.5, 0.7, 0.9};
+
+const QDateTime kCreated(QDate(2009, 1, 5), QTime(8, 0));
+const QDateTime kRolloverNow(QDate(2009, 2, 20), QTime(9, 30));
+const QDateTime kReference(QDate(2009, 1, 15), QTime());
+
+enum class Job { Rollover, NewYear };
+
+Status runJob(Job job, RecordDb &db)
+{
+    if (job == Job::Rollover) {
+        const Result<RolloverTally> tally = runMonthlyRollover(db, kFee, kRolloverNow);
+        return tally ? Status() : tally.status();
+    }
+    return runNewYearRollover(db);
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// SQLite's full integrity check of one file: "ok" when sound.
+QString integrity(const QString &file)
+{
+    sqlite3 *raw = nullptr;
+    QString result = QStringLiteral("cannot open");
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return result;
+}
+
+// The office every attempt starts from: the system record and the households, each
+// due for one month and carrying yearly totals.
+void writeOffice(const QString &dir)
+{
+    const QString path = QDir(dir).filePath(files::kSubscribers);
+    ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kCreated).isOk());
+    auto db = RecordDb::open(path, ShareMode::Exclusive);
+    ASSERT_TRUE(db.isOk());
+    RecordDb::Transaction t(**db);
+    ASSERT_TRUE(t.status().isOk());
+    ASSERT_TRUE((*db)->add({{sub::Rollover, kCreated}, {sub::YearTotal, 7}}).isOk());
+    for (int i = 0; i < kHouseholds; ++i)
+        ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Rollover, kReference},
+                                {sub::InstallFee, 100}, {sub::YearTotal, 50}})
+                        .isOk());
+    ASSERT_TRUE(t.commit().isOk());
+}
+
+void copyOffice(const QString &from, const QString &to)
+{
+    for (const QString &name : {files::kSubscribers, files::kSubscribersMemo}) {
+        QFile::remove(QDir(to).filePath(name));
+        ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
+    }
+}
+
+// Whether every record holds the run's result (true) or every record is as it was
+// (false); a mixture fails the test.
+std::optional<bool> wholeOrNothing(Job job, RecordDb &db)
+{
+    int changed = 0;
+    int unchanged = 0;
+    for (db.first(); !db.atEnd(); db.skip()) {
+        bool done = false;
+        bool untouched = false;
+        if (db.recNo() == 1 && job == Job::Rollover) {
+            done = db.date(sub::Rollover) == kRolloverNow;
+            untouched = db.date(sub::Rollover) == kCreated;
+        } else if (job == Job::Rollover) {
+            done = db.number(sub::Arrears) == kFee && db.date(sub::Rollover) == kReference.addMonths(1);
+            untouched = db.number(sub::Arrears) == 0 && db.date(sub::Rollover) == kReference;
+        } else {
+            done = db.number(sub::InstallFee) == 0 && db.number(sub::YearTotal) == 0;
+            untouched = db.number(sub::YearTotal) == (db.recNo() == 1 ? 7 : 50);
+        }
+        changed += done;
+        unchanged += untouched;
+    }
+    if (changed == db.recordCount())
+        return true;
+    if (unchanged == db.recordCount())
+        return false;
+    ADD_FAILURE() << changed << " records changed and " << unchanged << " unchanged of " << db.recordCount();
+    return std::nullopt;
+}
+
+void killDuringRuns(Job job)
+{
+    test::TempDir original;
+    ASSERT_NO_FATAL_FAILURE(writeOffice(original.path()));
+
+    // How long the run takes here, to spread the kills over it.
+    qint64 runMs = 0;
+    {
+        test::TempDir timed;
+        ASSERT_NO_FATAL_FAILURE(copyOffice(original.path(), timed.path()));
+        auto db = RecordDb::open(timed.file(files::kSubscribers), ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk());
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(runJob(job, **db).isOk());
+        runMs = timer.elapsed();
+    }
+
+    int interrupted = 0;
+    for (double point : kKillPoints) {
+        test::TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(copyOffice(original.path(), dir.path()));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kDirVariable), dir.path());
+        env.insert(QString::fromLatin1(kJobVariable), job == Job::Rollover ? QStringLiteral("rollover") : QStringLiteral("newyear"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=BillingKillChild.Run")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(dir.file(kReady)) && waited.elapsed() < 60000 && !child.waitForFinished(1)) {
+        }
+        ASSERT_TRUE(QFile::exists(dir.file(kReady))) << "the child ended before its run";
+        QThread::msleep(qMax<qint64>(0, qint64(point * double(runMs))));
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+        interrupted += !QFile::exists(dir.file(kDone));
+
+        {
+            // The open finishes or rolls back what the kill left.
+            auto db = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
+            ASSERT_TRUE(db.isOk()) << db.message().toStdString();
+            ASSERT_EQ((*db)->recordCount(), kHouseholds + 1);
+            const std::optional<bool> whole = wholeOrNothing(job, **db);
+            ASSERT_TRUE(whole.has_value()) << "killed at " << point << " of the run";
+            if (QFile::exists(dir.file(kDone)))
+                EXPECT_TRUE(*whole) << "the run reported its end, so all of it must be there";
+        }
+        EXPECT_EQ(integrity(dir.file(files::kSubscribers)), QStringLiteral("ok"));
+        EXPECT_EQ(integrity(dir.file(files::kSubscribersMemo)), QStringLiteral("ok"));
+    }
+    EXPECT_GT(interrupted, 0) << "no kill fell inside a run of " << runMs << " ms";
+}
+
+} // namespace
+
+// Run by the crash tests in a child process: one run, killed part way.
+TEST(BillingKillChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of the rollover crash tests";
+    const Job job = qEnvironmentVariable(kJobVariable) == QStringLiteral("rollover") ? Job::Rollover : Job::NewYear;
+    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    ASSERT_TRUE(db.isOk());
+    touch(QDir(dir).filePath(kReady));
+    ASSERT_TRUE(runJob(job, **db).isOk());
+    touch(QDir(dir).filePath(kDone));
+}
+
+TEST(RolloverKill, MonthlyRolloverLandsWholeOrNotAtAll)
+{
+    killDuringRuns(Job::Rollover);
+}
+
+TEST(RolloverKill, NewYearRolloverLandsWholeOrNotAtAll)
+{
+    killDuringRuns(Job::NewYear);
+}
