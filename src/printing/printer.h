@@ -5,6 +5,7 @@
 
 #include "common/result.h"
 
+#include <QList>
 #include <QString>
 
 namespace vendrel {
@@ -22,9 +23,12 @@ public:
     virtual ~Printer() = default;
     // The grid's cells, merges and row heights, laid out with the grid's print settings.
     virtual Result<PrintedTo> printGrid(const PrintGrid &grid) = 0;
-    // A plain text broken into pages, in the font family at the size in points.
-    virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily,
-                                        int pointSize) = 0;
+    // A plain text broken into pages, in the font family at the size in points. With
+    // blockStarts (offsets in text, ascending), a page breaks only where a block
+    // begins, unless a block is longer than a page; the line end a block starts
+    // with finishes the line before it.
+    virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize,
+                                        const QList<int> &blockStarts = {}) = 0;
 };
 
 } // namespace vendrel

@@ -10,7 +10,7 @@ namespace vendrel::test {
 class UnusedPrinter final : public Printer {
 public:
     Result<PrintedTo> printGrid(const PrintGrid &) override { return refuse(); }
-    Result<PrintedTo> printText(const QString &, const QString &, int) override { return refuse(); }
+    Result<PrintedTo> printText(const QString &, const QString &, int, const QList<int> &) override { return refuse(); }
 
 private:
     static Result<PrintedTo> refuse()

@@ -1,7 +1,9 @@
 #include "mainwindow/ui/commandmap.h"
 
 #include "mainwindow/ui/mainwindow.h"
+#include "printing/ui/noticecommands.h"
 #include "printing/ui/printcommands.h"
+#include "reports/ui/ledgercommands.h"
 #include "reports/ui/listcommands.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -212,6 +214,8 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectSubscriberCommands(commands, services, office, window);
     connectReportCommands(commands, services, office, window);
     connectPrintCommands(commands, services, office, window);
+    connectLedgerCommands(commands, services, office, window);
+    connectNoticeCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 
