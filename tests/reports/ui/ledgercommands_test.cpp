@@ -111,8 +111,11 @@ TEST_F(LedgerCommands, VillageTotalTakesTheVillageOfTheSelectedNode)
         EXPECT_EQ(detail(), ledgerText(c.totals, true));
         EXPECT_TRUE(buttonsShown({1, 2, 3, 4}));
     }
-    // The office again afterwards.
+    // The office again afterwards; and from the pop-up with no node selected.
     trigger("actGeneralLedger");
+    EXPECT_EQ(detail(), ledgerText({50.5, 3, 100, 1, 108, 3, 1}, false));
+    child<QTreeView>(*window, "villageTree")->selectionModel()->clearCurrentIndex();
+    trigger("popVillageTotal");
     EXPECT_EQ(detail(), ledgerText({50.5, 3, 100, 1, 108, 3, 1}, false));
 }
 
