@@ -76,6 +76,16 @@ void appendNotices(NoticeText &notices, const RecordDb &db, const QDate &today, 
     notices.append(noticeCopy(name, arrears, today, secondCopySpacing(run)));
 }
 
+Result<NoticeText> householdNotices(const RecordDb &db, const QDate &today)
+{
+    NoticeText notices;
+    if (!db.atEnd() && !db.text(sub::Name).isEmpty())
+        appendNotices(notices, db, today, NoticeRun::OneHousehold);
+    if (const Status &read = db.readStatus(); !read)
+        return read;
+    return notices;
+}
+
 Result<NoticeText> noticesPage(RecordDb &subscribers, int page, const QDate &today)
 {
     const int saved = subscribers.recNo();

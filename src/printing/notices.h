@@ -48,6 +48,10 @@ struct NoticeText {
 // Appends both copies for the record db is on.
 void appendNotices(NoticeText &notices, const RecordDb &db, const QDate &today, NoticeRun run);
 
+// 一户: both copies for the household db is on; none when db is on no household
+// (past its end, or on the system record). The read error when it cannot be read.
+Result<NoticeText> householdNotices(const RecordDb &db, const QDate &today);
+
 // Records on page n of the 多户 run: n × 20 + 1 to (n + 1) × 20, the system record
 // counted.
 constexpr int kNoticeRecordsPerPage = 20;

@@ -160,12 +160,25 @@ TEST_F(NoticePages, OneHouseholdFirstCopyStartsWithThreeLineEnds)
 {
     makeOffice(3);
     db->go(3);
-    NoticeText notices;
-    appendNotices(notices, *db, kToday, NoticeRun::OneHousehold);
-    const QStringList parts = copies(notices);
+    const Result<NoticeText> notices = householdNotices(*db, kToday);
+    ASSERT_TRUE(notices.isOk());
+    const QStringList parts = copies(*notices);
     ASSERT_EQ(parts.size(), 2);
     EXPECT_TRUE(parts[0].startsWith(crlf(3) + blanks(18))) << "three line ends, then the title";
     EXPECT_TRUE(parts[1].startsWith(crlf(8) + blanks(18)));
     EXPECT_TRUE(parts[0].contains(QStringLiteral("用户3同志：")));
     EXPECT_TRUE(parts[0].contains(QStringLiteral("已欠费30元。")));
+}
+
+TEST_F(NoticePages, NoHouseholdNoNotice)
+{
+    makeOffice(3);
+    for (int record : {1, 4}) { // the system record; past the end
+        SCOPED_TRACE(record);
+        db->go(record);
+        const Result<NoticeText> notices = householdNotices(*db, kToday);
+        ASSERT_TRUE(notices.isOk());
+        EXPECT_TRUE(notices->text.isEmpty());
+        EXPECT_TRUE(notices->copyStarts.isEmpty());
+    }
 }

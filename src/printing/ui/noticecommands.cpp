@@ -1,7 +1,6 @@
 #include "printing/ui/noticecommands.h"
 
 #include "printing/notices.h"
-#include "storage/layouts.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "session/windowmode.h"
@@ -40,15 +39,7 @@ void connectNoticeCommands(CommandTable &commands, const Services &services, Off
 
 void noticeOneCommand(const Services &services, Office &office, MainView &view)
 {
-    const RecordDb &current = office.atCurrent();
-    NoticeText notices;
-    // No household is shown (none left, or the system record): no notice for nobody.
-    if (!current.atEnd() && !current.text(sub::Name).isEmpty())
-        appendNotices(notices, current, services.clock.today(), NoticeRun::OneHousehold);
-    if (const Status &read = current.readStatus(); !read)
-        showNotices(services, view, read);
-    else
-        showNotices(services, view, notices);
+    showNotices(services, view, householdNotices(office.atCurrent(), services.clock.today()));
     view.setNextPageVisible(false);
 }
 

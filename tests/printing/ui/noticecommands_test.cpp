@@ -88,10 +88,9 @@ TEST_F(NoticeCommands, OneHouseholdForTheCurrentSubscriber)
     trigger("actNoticesMany");
     window->browsing().showRecord(7);
     trigger("actNoticeOne");
-    RecordDb &db = window->office().atCurrent();
-    NoticeText expected;
-    appendNotices(expected, db, clock.today(), NoticeRun::OneHousehold);
-    EXPECT_EQ(detail(), expected.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Result<NoticeText> expected = householdNotices(window->office().atCurrent(), clock.today());
+    ASSERT_TRUE(expected.isOk());
+    EXPECT_EQ(detail(), expected->text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_TRUE(detail().contains(QStringLiteral("户7同志：")));
     EXPECT_TRUE(nextPage()->isHidden());
     EXPECT_EQ(window->browsing().detailBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
