@@ -2,6 +2,7 @@
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
+#include "ledgerbench.h"
 #include "listsbench.h"
 #include "mainwindowbench.h"
 #include "measurement.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     addGroup(reminders.measurements());
     RolloverBench rollover(office, dir.filePath(QStringLiteral("rollover")));
     addGroup(rollover.measurements());
+    LedgerBench ledger(office, dir.filePath(QStringLiteral("ledger")));
+    addGroup(ledger.measurements());
 
     runMeasurements(measurements);
     receipts.reportMemory();

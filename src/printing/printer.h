@@ -5,6 +5,7 @@
 
 #include "common/result.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -33,9 +34,12 @@ public:
     // with no page at all) is discarded where the destination allows it, a PDF
     // file is removed, and the error is returned.
     virtual Result<PrintedTo> printGridPages(const NextGridPage &nextPage) = 0;
-    // A plain text broken into pages, in the font family at the size in points.
-    virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily,
-                                        int pointSize) = 0;
+    // A plain text broken into pages, in the font family at the size in points. With
+    // blockStarts (offsets in text, ascending), a page breaks only where a block
+    // begins, unless a block is longer than a page; the line end a block starts
+    // with finishes the line before it.
+    virtual Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize,
+                                        const QList<int> &blockStarts = {}) = 0;
 };
 
 } // namespace vendrel

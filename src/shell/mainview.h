@@ -1,7 +1,9 @@
 #pragma once
 // What other windows and commands may ask of the main window.
 
+#include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -12,12 +14,16 @@ struct TreeSelection {
     bool isSubscriber = false; // it has a parent node
     bool hasChildren = false;
     QString text;
+    QString parentText; // a subscriber's village
 };
 
 // How a summary is shown in the detail box.
 struct SummaryOptions {
     bool keepNameChooser = false; // the name combo box stays over the summary
     bool verticalScrollBar = false;
+    // Where in the text the blocks begin that a print keeps whole on one page (the
+    // copies of a notice); none: pages break between any two lines.
+    QList<int> printBlockStarts = {};
 };
 
 // What the display shows, for printing it: the receipt grid over the detail box,
@@ -25,6 +31,7 @@ struct SummaryOptions {
 struct ShownContent {
     bool receiptGrid = false;
     QString detailText;
+    QList<int> blockStarts = {}; // in detailText, as SummaryOptions::printBlockStarts
 };
 
 class MainView {
@@ -50,6 +57,14 @@ public:
     virtual void showReceiptGrid() = 0;
     // The collection notices' "下 一 页" button.
     virtual void setNextPageVisible(bool visible) = 0;
+    // A click on "下 一 页" runs handler.
+    virtual void setNextPageHandler(std::function<void()> handler) = 0;
+    // Empties the detail box and nothing else.
+    virtual void clearDetail() = 0;
+    // The general ledger's four 明细 buttons beside the totals; each hides itself
+    // when clicked and runs the handler with its number, 1..4.
+    virtual void showLedgerButtons() = 0;
+    virtual void setLedgerButtonHandler(std::function<void(int)> handler) = 0;
     // The ledger table window on the list file listFileName, modal over the main window.
     virtual void openTableWindow(const QString &listFileName) = 0;
 };

@@ -5,6 +5,7 @@
 #include "shell/mainview.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace vendrel::test {
@@ -35,6 +36,10 @@ public:
     bool nextPageVisible = false;
     TreeSelection selection;
     int topLevelCount = 0;
+    std::function<void()> nextPageHandler;
+    int detailCleared = 0;
+    bool ledgerButtonsShown = false;
+    std::function<void(int)> ledgerButtonHandler;
 
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
@@ -64,6 +69,13 @@ public:
         shown.receiptGrid = true;
     }
     void setNextPageVisible(bool visible) override { nextPageVisible = visible; }
+    void setNextPageHandler(std::function<void()> handler) override { nextPageHandler = std::move(handler); }
+    void clearDetail() override { ++detailCleared; }
+    void showLedgerButtons() override { ledgerButtonsShown = true; }
+    void setLedgerButtonHandler(std::function<void(int)> handler) override
+    {
+        ledgerButtonHandler = std::move(handler);
+    }
     void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
 
 private:

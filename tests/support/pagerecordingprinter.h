@@ -50,7 +50,7 @@ public:
     }
 
     Result<PrintedTo> printGrid(const PrintGrid &) override { return unexpected(); }
-    Result<PrintedTo> printText(const QString &, const QString &, int) override { return unexpected(); }
+    Result<PrintedTo> printText(const QString &, const QString &, int, const QList<int> &) override { return unexpected(); }
 
 private:
     Result<PrintedTo> discard(const Status &why)

@@ -11,7 +11,7 @@ class UnusedPrinter final : public Printer {
 public:
     Result<PrintedTo> printGrid(const PrintGrid &) override { return refuse(); }
     Result<PrintedTo> printGridPages(const NextGridPage &) override { return refuse(); }
-    Result<PrintedTo> printText(const QString &, const QString &, int) override { return refuse(); }
+    Result<PrintedTo> printText(const QString &, const QString &, int, const QList<int> &) override { return refuse(); }
 
 private:
     static Result<PrintedTo> refuse()

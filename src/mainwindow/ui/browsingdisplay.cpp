@@ -363,8 +363,18 @@ void BrowsingDisplay::showSummary(const QString &text, SummaryOptions options)
     m_previous->hide();
     m_next->hide();
     setDetailText(text);
+    if (!options.printBlockStarts.isEmpty()) {
+        m_blocksText = text;
+        m_blockStarts = std::move(options.printBlockStarts);
+        m_blocksShownAs = m_detail->toPlainText();
+    }
     m_nameChooser->setVisible(options.keepNameChooser);
     setDetailVerticalScrollBar(options.verticalScrollBar);
+}
+
+void BrowsingDisplay::clearDetail()
+{
+    setDetailText({});
 }
 
 void BrowsingDisplay::showReceiptGrid()
@@ -374,6 +384,8 @@ void BrowsingDisplay::showReceiptGrid()
 
 ShownContent BrowsingDisplay::shownContent() const
 {
+    if (!m_blockStarts.isEmpty() && m_detail->toPlainText() == m_blocksShownAs)
+        return {m_receiptGrid->isShown(), m_blocksText, m_blockStarts};
     return {m_receiptGrid->isShown(), printText()};
 }
 
@@ -402,6 +414,9 @@ bool BrowsingDisplay::showCurrentDetail()
 void BrowsingDisplay::setDetailText(const QString &text)
 {
     m_shownDetail.reset();
+    m_blocksText.clear();
+    m_blockStarts.clear();
+    m_blocksShownAs.clear();
     m_detail->setPlainText(text);
     // Lines of a fixed height from the top edge, whatever the font, so the blocks of
     // the detail text line up with the caption labels beside the box.
@@ -456,6 +471,7 @@ TreeSelection BrowsingDisplay::selectedTreeNode() const
     selection.isSubscriber = current.parent().isValid();
     selection.hasChildren = m_treeModel->rowCount(current) > 0;
     selection.text = current.data().toString();
+    selection.parentText = current.parent().data().toString();
     return selection;
 }
 

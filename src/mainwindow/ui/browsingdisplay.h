@@ -51,6 +51,8 @@ public:
     // and the name chooser when the options keep it.
     void showSummary(const QString &text, SummaryOptions options);
     void setDetailVerticalScrollBar(bool on);
+    // An empty detail box; the layout stays as it is.
+    void clearDetail();
     // What 开始打印 prints: the receipt grid when it is shown, else printText().
     ShownContent shownContent() const;
     // The receipt grid over the detail box, where the detail box is now.
@@ -108,6 +110,11 @@ private:
     bool m_updating = false; // set while the display moves its own controls
     QPersistentModelIndex m_treeShown; // the tree item last shown at the operator's choice
     std::optional<SubscriberDetail> m_shownDetail; // the subscriber in the detail box, if any
+    // A summary printed in blocks: its text as given, its block starts, and what the
+    // box showed of it (an operator's edit drops the blocks).
+    QString m_blocksText;
+    QList<int> m_blockStarts;
+    QString m_blocksShownAs;
 
     QLabel *m_nameCaption = nullptr;
     QComboBox *m_nameChooser = nullptr;

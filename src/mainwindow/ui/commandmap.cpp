@@ -2,9 +2,11 @@
 
 #include "billing/ui/rollovercommands.h"
 #include "mainwindow/ui/mainwindow.h"
+#include "printing/ui/noticecommands.h"
 #include "printing/ui/printcommands.h"
 #include "printing/ui/receiptcommands.h"
 #include "reminders/ui/remindercommands.h"
+#include "reports/ui/ledgercommands.h"
 #include "reports/ui/listcommands.h"
 #include "subscribers/ui/subscribercommands.h"
 
@@ -218,6 +220,8 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectReceiptCommands(commands, services, office, window);
     connectReminderCommands(commands, services, office, window);
     connectRolloverCommands(commands, services, office, window);
+    connectLedgerCommands(commands, services, office, window);
+    connectNoticeCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 

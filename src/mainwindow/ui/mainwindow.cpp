@@ -89,6 +89,18 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     m_browsing->placeDetailBox(refreshedDetailWidth(screenSize()));
     connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
             [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
+    connect(m_browsing->nextPageButton(), &QPushButton::clicked, this, [this] {
+        if (m_nextPage)
+            m_nextPage();
+    });
+    for (int n = 1; n <= 4; ++n) {
+        QPushButton *button = m_browsing->ledgerDetailButton(n);
+        connect(button, &QPushButton::clicked, this, [this, button, n] {
+            button->hide();
+            if (m_ledgerButton)
+                m_ledgerButton(n);
+        });
+    }
     connectCommands(*m_commands, *this, services, *m_office);
 
     RecordDb &subscribers = m_office->subscribers();
@@ -233,6 +245,27 @@ void MainWindow::showReceiptGrid()
 void MainWindow::setNextPageVisible(bool visible)
 {
     m_browsing->nextPageButton()->setVisible(visible);
+}
+
+void MainWindow::setNextPageHandler(std::function<void()> handler)
+{
+    m_nextPage = std::move(handler);
+}
+
+void MainWindow::clearDetail()
+{
+    m_browsing->clearDetail();
+}
+
+void MainWindow::showLedgerButtons()
+{
+    for (int n = 1; n <= 4; ++n)
+        m_browsing->ledgerDetailButton(n)->show();
+}
+
+void MainWindow::setLedgerButtonHandler(std::function<void(int)> handler)
+{
+    m_ledgerButton = std::move(handler);
 }
 
 void MainWindow::openTableWindow(const QString &listFileName)

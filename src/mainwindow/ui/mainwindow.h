@@ -55,6 +55,10 @@ public:
     ShownContent shownContent() const override;
     void showReceiptGrid() override;
     void setNextPageVisible(bool visible) override;
+    void setNextPageHandler(std::function<void()> handler) override;
+    void clearDetail() override;
+    void showLedgerButtons() override;
+    void setLedgerButtonHandler(std::function<void(int)> handler) override;
     void openTableWindow(const QString &listFileName) override;
 
 protected:
@@ -77,6 +81,8 @@ private:
     BrowsingDisplay *m_browsing = nullptr;
     CommandMap *m_commands = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    std::function<void()> m_nextPage;
+    std::function<void(int)> m_ledgerButton;
     bool m_ended = false;
     // The start-up reminders wait for the window's first showing.
     bool m_startUpReminders = false;

@@ -44,9 +44,9 @@ void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWid
 void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const MainView &view)
 {
     const ShownContent shown = view.shownContent();
-    const Result<PrintedTo> printed = shown.receiptGrid
-                                          ? services.printer.printGrid(receiptGrid)
-                                          : services.printer.printText(shown.detailText, kDetailFont, kDetailFontSize);
+    const Result<PrintedTo> printed =
+        shown.receiptGrid ? services.printer.printGrid(receiptGrid)
+                          : services.printer.printText(shown.detailText, kDetailFont, kDetailFontSize, shown.blockStarts);
     reportPrinted(services.prompts, printed);
 }
 

@@ -25,7 +25,8 @@ void loadPrintLayout(const Services &services, PrintGrid &receiptGrid);
 void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWidget *parent);
 
 // 资料打印 > 打印开始 and the toolbar's 开始打印: prints the receipt grid while the
-// display shows it, else the detail box's text in 宋体 14 pt, broken into pages.
+// display shows it, else the detail box's text in 宋体 14 pt, broken into pages
+// (between its blocks, when it has any).
 // The operator is told when the pages went into a PDF file for want of a printer,
 // or failed.
 void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const MainView &view);

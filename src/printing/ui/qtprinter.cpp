@@ -45,37 +45,55 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
-// A plain text laid out in lines that fit the page width, each line whole on one page.
+// A plain text laid out in lines that fit the page width, each line whole on one
+// page. Given blocks move whole to the next page when they do not fit on this one.
 class TextPages {
 public:
-    TextPages(const QString &text, const QFont &font, QPrinter &printer)
+    TextPages(const QString &text, const QFont &font, QPrinter &printer, const QList<int> &blockStarts)
     {
         const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
         const double lineSpacing = QFontMetricsF(font, &printer).lineSpacing();
-        double y = 0;
-        int page = 1;
-        for (QString paragraph : text.split(QLatin1Char('\n'))) {
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        const std::vector<bool> startsBlock = blockParagraphs(text, int(paragraphs.size()), blockStarts);
+
+        for (int p = 0; p < paragraphs.size(); ++p) {
+            QString paragraph = paragraphs[p];
             if (paragraph.endsWith(QLatin1Char('\r')))
                 paragraph.chop(1);
             auto layout = std::make_unique<QTextLayout>(paragraph, font, &printer);
             layout->beginLayout();
-            bool anyLine = false;
+            bool first = true;
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                anyLine = true;
                 line.setLineWidth(area.width());
                 line.setPosition(QPointF(0, 0)); // placed on its page when drawn
-                const double height = std::max(line.height(), lineSpacing);
-                if (y + height > area.height() && y > 0) {
-                    ++page;
-                    y = 0;
-                }
-                m_lines.push_back({layout.get(), line.lineNumber(), page, y});
-                y += height;
+                m_lines.push_back({layout.get(), line.lineNumber(), std::max(line.height(), lineSpacing),
+                                   first && startsBlock[p]});
+                first = false;
             }
             layout->endLayout();
-            if (!anyLine)
-                y += lineSpacing; // an empty line
+            if (first) // an empty line
+                m_lines.push_back({nullptr, -1, lineSpacing, startsBlock[p]});
             m_layouts.push_back(std::move(layout));
+        }
+
+        // From each line to the end of its block, for the test whether a block fits.
+        std::vector<double> restOfBlock(m_lines.size() + 1, 0);
+        for (size_t i = m_lines.size(); i-- > 0;)
+            restOfBlock[i] = m_lines[i].height
+                             + (i + 1 < m_lines.size() && m_lines[i + 1].startsBlock ? 0 : restOfBlock[i + 1]);
+        double y = 0;
+        int page = 1;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            Line &l = m_lines[i];
+            const bool blockMoves = l.startsBlock && y + restOfBlock[i] > area.height()
+                                    && restOfBlock[i] <= area.height();
+            if (y > 0 && (blockMoves || y + l.height > area.height())) {
+                ++page;
+                y = 0;
+            }
+            l.page = page;
+            l.top = y;
+            y += l.height;
         }
         m_pageCount = page;
     }
@@ -83,17 +101,38 @@ public:
     void paint(QPainter &painter, int page) const
     {
         for (const Line &l : m_lines) {
-            if (l.page == page)
+            if (l.page == page && l.layout)
                 l.layout->lineAt(l.number).draw(&painter, QPointF(0, l.top));
         }
     }
 
 private:
+    // Which paragraphs (lines of text) begin a block. A block that starts inside a
+    // line (at the line end it starts with) begins with the next line.
+    static std::vector<bool> blockParagraphs(const QString &text, int paragraphs, const QList<int> &blockStarts)
+    {
+        std::vector<bool> starts(paragraphs, false);
+        int paragraph = 0;
+        qsizetype scanned = 0;
+        for (int offset : blockStarts) {
+            if (offset < scanned || offset > text.size())
+                continue;
+            paragraph += int(QStringView(text).mid(scanned, offset - scanned).count(QLatin1Char('\n')));
+            scanned = offset;
+            const int begins = offset > 0 && text[offset - 1] != QLatin1Char('\n') ? paragraph + 1 : paragraph;
+            if (begins < paragraphs)
+                starts[begins] = true;
+        }
+        return starts;
+    }
+
     struct Line {
-        QTextLayout *layout;
+        QTextLayout *layout; // null for an empty line
         int number;
-        int page;
-        double top; // from the top of the printable area
+        double height;
+        bool startsBlock;
+        int page = 1;
+        double top = 0; // from the top of the printable area
     };
     std::vector<std::unique_ptr<QTextLayout>> m_layouts;
     std::vector<Line> m_lines;
@@ -246,7 +285,8 @@ Status QtPrinter::previewGrid(const PrintGrid &grid)
     return Status::ok();
 }
 
-Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontFamily, int pointSize)
+Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontFamily, int pointSize,
+                                       const QList<int> &blockStarts)
 {
     QPrinter printer(QPrinter::HighResolution);
     auto output = chooseOutput(printer);
@@ -256,7 +296,7 @@ Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontF
     printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     QFont font(fontFamily);
     font.setPointSize(pointSize);
-    const TextPages pages(text, font, printer);
+    const TextPages pages(text, font, printer, blockStarts);
 
     PrintProgress progress(m_parent, pages.pageCount());
     QPainter painter;

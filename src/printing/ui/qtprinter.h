@@ -25,7 +25,8 @@ public:
 
     Result<PrintedTo> printGrid(const PrintGrid &grid) override;
     Result<PrintedTo> printGridPages(const NextGridPage &nextPage) override;
-    Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize) override;
+    Result<PrintedTo> printText(const QString &text, const QString &fontFamily, int pointSize,
+                                const QList<int> &blockStarts = {}) override;
 
     // The grid's pages on screen in a preview window, from where they can be
     // printed to the same destination. Refused, without a window, when there is

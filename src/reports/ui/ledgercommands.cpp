@@ -1,0 +1,44 @@
+#include "reports/ui/ledgercommands.h"
+
+#include "printing/ledgertable.h"
+#include "reports/ledger.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "session/windowmode.h"
+#include "shell/commands.h"
+#include "shell/mainview.h"
+
+namespace vendrel {
+
+void connectLedgerCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+{
+    commands.setHandler(Command::GeneralLedger, [&] { ledgerCommand(services, office, view, {}); });
+    commands.setHandler(Command::VillageTotal, [&] { villageTotalCommand(services, office, view); });
+    view.setLedgerButtonHandler([&office, &view](int n) { ledgerDetailCommand(office, view, n); });
+}
+
+void ledgerCommand(const Services &services, Office &office, MainView &view, const QString &village)
+{
+    const Result<LedgerTotals> totals =
+        runLedger(office.subscribers(), village, services.locations.programDir(), services.clock.now());
+    if (!totals) {
+        services.prompts.message(QStringLiteral("总帐生成失败：") + totals.message(), PromptIcon::Warning);
+        return;
+    }
+    view.showSummary(ledgerText(*totals, !village.isEmpty()), {});
+    view.showLedgerButtons();
+}
+
+void villageTotalCommand(const Services &services, Office &office, MainView &view)
+{
+    const TreeSelection node = view.selectedTreeNode();
+    ledgerCommand(services, office, view, node.isSubscriber ? node.parentText : node.text);
+}
+
+void ledgerDetailCommand(Office &office, MainView &view, int n)
+{
+    office.setWindowMode(mode::LedgerList1 + n - 1);
+    view.openTableWindow(ledgerListFileName(office.windowMode()));
+}
+
+} // namespace vendrel
