@@ -35,6 +35,7 @@ public:
     bool nextPageVisible = false;
     TreeSelection selection;
     int topLevelCount = 0;
+    int runsEnded = 0;
 
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
@@ -65,6 +66,7 @@ public:
     }
     void setNextPageVisible(bool visible) override { nextPageVisible = visible; }
     void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
+    void endRunNow() override { ++runsEnded; }
 
 private:
     Office *m_office = nullptr;

@@ -127,6 +127,13 @@ void MainWindow::closeProgram()
     close();
 }
 
+void MainWindow::endRunNow()
+{
+    finish();
+    m_endProgram();
+    close();
+}
+
 void MainWindow::finish()
 {
     m_ended = true;

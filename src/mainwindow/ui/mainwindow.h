@@ -56,6 +56,7 @@ public:
     void showReceiptGrid() override;
     void setNextPageVisible(bool visible) override;
     void openTableWindow(const QString &listFileName) override;
+    void endRunNow() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
