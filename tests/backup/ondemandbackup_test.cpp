@@ -3,11 +3,10 @@
 #include "backup/backupfixture.h"
 #include "common/gbk.h"
 #include "mainwindow/treecache.h"
+#include "backup/killingfilesystem.h"
 #include "support/faultyfilesystem.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 using namespace vendrel;
 
@@ -129,19 +128,13 @@ TEST_F(OnDemandBackup, ADatabaseThatCannotBeOpenedAgainIsReportedAfterTheBackup)
 namespace {
 
 const char *const kChildDirVariable = "VENDREL_BACKUP_CHILD_DIR";
-const QString kStartedMarker = QStringLiteral("started.marker");
+const char *const kKillAtVariable = "VENDREL_BACKUP_KILL_AT";
 const QString kDoneMarker = QStringLiteral("done.marker");
-constexpr int kCrashHouseholds = 20000;
+constexpr int kCrashHouseholds = 300;
 const QDateTime kFirstTime(QDate(2009, 1, 5), QTime(8, 0, 0));
 const QDateTime kSecondTime(QDate(2009, 1, 5), QTime(9, 0, 0));
 
-void touch(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
-
-// The backup folder holds one whole backup: every file, a pair that opens, and the
+// The folder holds one whole backup: every file, a pair that opens, and the
 // explanation of the time whose records it holds. The time, or nothing when missing.
 std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
 {
@@ -167,26 +160,26 @@ std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
 
 } // namespace
 
-// Run by the crash test in a child process: one backup, killed on the way.
+// Run by the crash test in a child process: one backup, killed before its n-th file change.
 TEST(BackupCrashChild, Run)
 {
     const QString dir = qEnvironmentVariable(kChildDirVariable);
     if (dir.isEmpty())
         GTEST_SKIP() << "helper of BackupCrash";
-    LocalFileSystem fs;
+    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
     const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
     Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), kSecondTime);
     ASSERT_TRUE(db.isOk());
     Office office(std::move(*db), RunSettings{});
-    touch(where.file(kStartedMarker));
     const BackupOutcome outcome = backUpNow(office, fs, where, kSecondTime, [&](const QString &path) {
         return openSubscriberDatabase(fs, path, kSecondTime);
     });
     ASSERT_TRUE(outcome.copies.isOk() && outcome.reopened.isOk());
-    touch(where.file(kDoneMarker));
+    QFile done(where.file(kDoneMarker));
+    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
 }
 
-TEST(BackupCrash, KilledAnywhereLeavesTheEarlierOrTheNewBackupWhole)
+TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWhole)
 {
     test::BackupFixture f;
     ASSERT_TRUE(f.db().beginTransaction().isOk());
@@ -199,35 +192,31 @@ TEST(BackupCrash, KilledAnywhereLeavesTheEarlierOrTheNewBackupWhole)
     const QString folder = f.file(files::kOnDemandBackupDir);
     const QString setAside = folder + QStringLiteral("旧");
 
-    for (int delayMs : {0, 15, 40, 80, 120, 200}) {
+    bool completed = false;
+    for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
         f.clock.set(kFirstTime);
         expectDone(backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()));
         ASSERT_TRUE(f.db().add({{sub::Name, QStringLiteral("新户")}}).isOk());
         const Status closed = f.office->withSubscribersClosed(
             [&](const QString &) {
-                QFile::remove(f.file(kStartedMarker));
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
+                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
                 child.setProcessEnvironment(env);
                 child.setProcessChannelMode(QProcess::ForwardedChannels);
                 child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=BackupCrashChild.Run")});
-                ASSERT_TRUE(child.waitForStarted());
-                QElapsedTimer waited;
-                waited.start();
-                while (!QFile::exists(f.file(kStartedMarker)) && waited.elapsed() < 60000 && !child.waitForFinished(1)) {
-                }
-                ASSERT_TRUE(QFile::exists(f.file(kStartedMarker))) << "child ended early: exit " << child.exitCode();
-                QThread::msleep(delayMs);
-                child.kill(); // SIGKILL
-                child.waitForFinished();
-                QFile::remove(f.file(kDoneMarker));
+                ASSERT_TRUE(child.waitForFinished(60000));
+                completed = QFile::remove(f.file(kDoneMarker));
+                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
 
-                // The folder of that name is whole when it is there; when a kill came
+                // The folder of that name is whole when it is there; when the kill came
                 // between the renames, the earlier one is whole beside it.
                 const std::optional<QDateTime> shown = wholeBackupIn(folder, firstCount);
                 if (!shown)
-                    EXPECT_EQ(wholeBackupIn(setAside, firstCount), kFirstTime) << delayMs;
+                    EXPECT_EQ(wholeBackupIn(setAside, firstCount), kFirstTime) << killAt;
+                if (completed)
+                    EXPECT_EQ(shown, kSecondTime);
             },
             f.opener());
         ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
@@ -240,4 +229,5 @@ TEST(BackupCrash, KilledAnywhereLeavesTheEarlierOrTheNewBackupWhole)
         f.db().go(f.db().recordCount());
         ASSERT_TRUE(f.db().removeCurrent().isOk());
     }
+    EXPECT_TRUE(completed) << "the backup never ran to its end";
 }
