@@ -1,11 +1,10 @@
 #include "backup/floppy.h"
 
 #include "backup/backupfixture.h"
+#include "backup/killingfilesystem.h"
 #include "support/faultyfilesystem.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 using namespace vendrel;
 
@@ -188,41 +187,41 @@ TEST_F(Floppy, AnExportOverwritesDriveFilesThatAreNoSubscriberPair)
 namespace {
 
 const char *const kChildDirVariable = "VENDREL_IMPORT_CHILD_DIR";
-const QString kStartedMarker = QStringLiteral("started.marker");
-constexpr int kCrashHouseholds = 20000;
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
+const char *const kKillAtVariable = "VENDREL_IMPORT_KILL_AT";
+const QString kDoneMarker = QStringLiteral("done.marker");
+constexpr int kCrashHouseholds = 300;
 
 } // namespace
 
-// Run by the crash test in a child process: one import, killed on the way.
+// Run by the crash test in a child process: one import, killed before its n-th file change.
 TEST(ImportCrashChild, Run)
 {
     const QString dir = qEnvironmentVariable(kChildDirVariable);
     if (dir.isEmpty())
         GTEST_SKIP() << "helper of ImportCrash";
-    LocalFileSystem fs;
+    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
     const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
     const QDateTime now(QDate(2009, 1, 5), QTime(9, 0));
     Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), now);
     ASSERT_TRUE(db.isOk());
     Office office(std::move(*db), RunSettings{});
-    touch(where.file(kStartedMarker));
     const ImportOutcome outcome = importFromFloppy(office, fs, where, [&](const QString &path) {
         return openSubscriberDatabase(fs, path, now);
     });
     ASSERT_TRUE(outcome.imported.isOk() && outcome.reopened.isOk());
+    QFile done(where.file(kDoneMarker));
+    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
 }
 
-TEST(ImportCrash, KilledAnywhereLeavesTheOldPairOrTheNewOne)
+TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
 {
     test::BackupFixture f;
     RecordDb &db = f.db();
-    // The drive gets many households, each with its own log; the live pair keeps its four records.
+    const QString path = f.file(files::kSubscribers);
+    const QString pristine = f.file(QStringLiteral("pristine.kvf"));
+    // The live pair as it is now, to be put back before every run; the drive gets
+    // many more households, each with its own log.
+    ASSERT_TRUE(db.copyTo(pristine, f.clock.now()).isOk());
     const QStringList live = f.records(db);
     ASSERT_TRUE(db.beginTransaction().isOk());
     for (int i = 0; i < kCrashHouseholds; ++i)
@@ -230,52 +229,34 @@ TEST(ImportCrash, KilledAnywhereLeavesTheOldPairOrTheNewOne)
     ASSERT_TRUE(db.commit().isOk());
     ASSERT_TRUE(exportToFloppy(db, f.files, f.services.locations, f.clock.now()).isOk());
     const QStringList incoming = f.records(db);
-    const QString path = f.file(files::kSubscribers);
-    const QString pristine = f.file(QStringLiteral("pristine.kvf"));
 
+    bool completed = false;
     const Status closed = f.office->withSubscribersClosed(
         [&](const QString &) {
-            // The live pair as it was, kept to be put back before every run.
-            ASSERT_TRUE(RecordDb::create(pristine, subscriberFields(), f.clock.now()).isOk());
-            {
-                auto p = RecordDb::open(pristine);
-                auto l = RecordDb::open(path);
-                ASSERT_TRUE(p.isOk() && l.isOk());
-                for (int i = 0; i < 4; ++i) {
-                    (*l)->go(i + 1);
-                    FieldValues values;
-                    for (int k = 1; k <= sub::Count; ++k)
-                        values.push_back({k, (*l)->value(k)});
-                    ASSERT_TRUE((*p)->add(values).isOk());
-                }
-            }
-            for (int delayMs : {0, 20, 50, 90, 140, 200, 300}) {
+            for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
                 ASSERT_TRUE(RecordDb::removeFiles(path));
                 ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
-                QFile::remove(f.file(kStartedMarker));
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
+                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
                 child.setProcessEnvironment(env);
                 child.setProcessChannelMode(QProcess::ForwardedChannels);
                 child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ImportCrashChild.Run")});
-                ASSERT_TRUE(child.waitForStarted());
-                QElapsedTimer waited;
-                waited.start();
-                while (!QFile::exists(f.file(kStartedMarker)) && waited.elapsed() < 60000 && !child.waitForFinished(1)) {
-                }
-                ASSERT_TRUE(QFile::exists(f.file(kStartedMarker))) << "child ended early: exit " << child.exitCode();
-                QThread::msleep(delayMs);
-                child.kill(); // SIGKILL
-                child.waitForFinished();
+                ASSERT_TRUE(child.waitForFinished(60000));
+                completed = QFile::remove(f.file(kDoneMarker));
+                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
 
                 // Opening finishes a swap the kill interrupted: the whole old pair or the whole new one.
                 Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());
-                ASSERT_TRUE(after.isOk()) << delayMs << ": " << after.message().toStdString();
+                ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
                 const QStringList now = f.records(**after);
-                EXPECT_TRUE(now == live || now == incoming) << delayMs << ": " << now.size() << " records";
+                EXPECT_TRUE(now == live || now == incoming) << killAt << ": " << now.size() << " records";
+                if (completed)
+                    EXPECT_EQ(now, incoming);
             }
         },
         f.opener());
     ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+    EXPECT_TRUE(completed) << "the import never ran to its end";
 }
