@@ -2,6 +2,7 @@
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
+#include "backupbench.h"
 #include "listsbench.h"
 #include "mainwindowbench.h"
 #include "measurement.h"
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
     addGroup(lists.measurements());
     PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
     addGroup(printing.measurements());
+    BackupBench backup(office, dir.filePath(QStringLiteral("backup")));
+    addGroup(backup.measurements());
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
