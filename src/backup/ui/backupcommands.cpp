@@ -51,7 +51,7 @@ void backUpNowCommand(const Services &services, Office &office, MainView &view)
 void floppyExportCommand(const Services &services, Office &office)
 {
     Prompts &prompts = services.prompts;
-    if (!prompts.question(kFloppyExportQuestion))
+    if (!prompts.plainQuestion(kFloppyExportQuestion))
         return;
     const Status exported = exportToFloppy(office.subscribers(), services.files, services.locations, services.clock.now());
     prompts.message(exported ? kFloppyExported : exported.message());
@@ -60,7 +60,7 @@ void floppyExportCommand(const Services &services, Office &office)
 void floppyImportCommand(const Services &services, Office &office, MainView &view)
 {
     Prompts &prompts = services.prompts;
-    if (!prompts.question(kFloppyImportQuestion))
+    if (!prompts.plainQuestion(kFloppyImportQuestion))
         return;
     const ImportOutcome outcome = importFromFloppy(office, services.files, services.locations, runOpener(services));
     prompts.message(outcome.message);

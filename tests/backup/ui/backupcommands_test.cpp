@@ -31,7 +31,7 @@ TEST_F(BackupCommands, NoToEitherFloppyQuestionChangesNothing)
         const auto program = f.folderBytes(f.dir.path());
         const auto drive = f.folderBytes(f.drive());
         const QStringList dirs = f.entries(f.dir.path());
-        f.prompts.expectQuestion(question, false);
+        f.prompts.expectPlainQuestion(question, false);
         command();
         EXPECT_EQ(f.folderBytes(f.dir.path()), program) << question.toStdString();
         EXPECT_EQ(f.folderBytes(f.drive()), drive) << question.toStdString();
@@ -42,12 +42,12 @@ TEST_F(BackupCommands, NoToEitherFloppyQuestionChangesNothing)
 
 TEST_F(BackupCommands, ExportAndImportTellTheOperatorAndTheImportRefreshesTheDisplay)
 {
-    f.prompts.expectQuestion(kExportQuestion, true).expectMessage(QStringLiteral("备份成功"));
+    f.prompts.expectPlainQuestion(kExportQuestion, true).expectMessage(QStringLiteral("备份成功"));
     floppyExportCommand(f.services, *f.office);
     const QStringList exported = f.records(f.db());
 
     f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
-    f.prompts.expectQuestion(kImportQuestion, true)
+    f.prompts.expectPlainQuestion(kImportQuestion, true)
         .expectMessage(QStringLiteral("导入成功\n原有的资料已保存在“导入前备份”文件夹中"));
     floppyImportCommand(f.services, *f.office, view);
     EXPECT_EQ(f.records(f.db()), exported);
@@ -57,9 +57,9 @@ TEST_F(BackupCommands, ExportAndImportTellTheOperatorAndTheImportRefreshesTheDis
 
     // Without a drive both say they failed, and the display stays as it is.
     ASSERT_TRUE(QDir(f.drive()).removeRecursively());
-    f.prompts.expectQuestion(kExportQuestion, true).expectMessage(QStringLiteral("备份xdgj.kvf文件失败"));
+    f.prompts.expectPlainQuestion(kExportQuestion, true).expectMessage(QStringLiteral("备份xdgj.kvf文件失败"));
     floppyExportCommand(f.services, *f.office);
-    f.prompts.expectQuestion(kImportQuestion, true)
+    f.prompts.expectPlainQuestion(kImportQuestion, true)
         .expectMessage(QStringLiteral("导入失败请重试或者打开软件复制到软件所在目录\n软盘上没有 xdgj.kvf"));
     floppyImportCommand(f.services, *f.office, view);
     EXPECT_EQ(view.refreshes.size(), 1u);
