@@ -26,10 +26,14 @@ BackupOutcome backUpNow(Office &office, FileSystem &fs, const Locations &where, 
     BackupOutcome outcome;
     RecordDb &subscribers = office.subscribers();
     const int record = subscribers.recNo();
-    // The tree cache is written only from a tree built at the state now (or left
-    // when it already proves current); a stale one is never trusted anyway.
-    const Result<BrowsingContent> tree = readBrowsingContent(subscribers, fs, where.file(files::kTreeCache),
-                                                             where.file(files::kVillages));
+    // The tree cache is rewritten only from a tree built at the state now, and only
+    // when the one there does not prove current; a stale one is never trusted anyway.
+    const QString cache = where.file(files::kTreeCache);
+    const QString villages = where.file(files::kVillages);
+    const std::optional<TreeStamp> stamp = readTreeStamp(subscribers, fs, villages);
+    Status tree;
+    if (!stamp || !loadTreeCache(fs, cache, *stamp))
+        tree = readBrowsingContent(subscribers, fs, cache, villages).status();
     subscribers.go(record);
     outcome.reopened = office.withSubscribersClosed(
         [&](const QString &) {
