@@ -22,23 +22,6 @@ bool copyFlushed(FileSystem &fs, const QString &from, const QString &to)
     return fs.remove(to) && fs.copyFile(from, to) && fs.syncFile(to);
 }
 
-// The operator agreed to overwrite the drive's pair: files there that do not open as
-// a subscriber pair (damaged, foreign, another layout, a swap that cannot finish)
-// are removed, so that the swap does not refuse to replace them. Files in use by
-// another program stay, and the swap reports them.
-void clearUnusableTarget(const QString &target)
-{
-    if (!QFileInfo::exists(target) && !QFileInfo::exists(RecordDb::memoPathFor(target)))
-        return;
-    {
-        const Result<std::unique_ptr<RecordDb>> existing = RecordDb::open(target, ShareMode::Exclusive);
-        if (existing ? hasSubscriberLayout(**existing) : existing.code() == StatusCode::Locked)
-            return;
-    }
-    // Whatever cannot be removed makes the swap fail, and the export says so.
-    RecordDb::removeFiles(target);
-}
-
 Status refusal(const QString &why)
 {
     return Status::error(StatusCode::RefusedInput, why);
@@ -113,9 +96,16 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, const Locations &wh
         return failed({}, kFloppyKvfFailed);
     if (!copyFlushed(fs, RecordDb::memoPathFor(scratch), RecordDb::memoPathFor(incoming)))
         return failed({}, kFloppyEdtFailed);
-    clearUnusableTarget(target);
     // Checks the pair written to the drive, then renames it into place.
-    if (Status placed = replacePair(incoming, target); !placed)
+    Status placed = replacePair(incoming, target);
+    if (!placed && placed.code() != StatusCode::Locked && RecordDb::open(incoming, ShareMode::Exclusive).isOk()) {
+        // The new pair is whole, so what stopped the swap is the drive's old pair
+        // (damaged, foreign, of other fields, a swap that cannot finish), which the
+        // operator agreed to overwrite. What cannot be removed fails the swap again.
+        RecordDb::removeFiles(target);
+        placed = replacePair(incoming, target);
+    }
+    if (!placed)
         return failed(placed, kFloppyKvfFailed);
     // Both files are on the drive: the scratch pair has done its work. One that
     // cannot be removed is replaced by the next export.
