@@ -3,6 +3,7 @@
 // `name ms baseline_ms ratio`, then `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
 #include "ledgerbench.h"
+#include "backupbench.h"
 #include "listsbench.h"
 #include "mainwindowbench.h"
 #include "measurement.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
     addGroup(rollover.measurements());
     LedgerBench ledger(office, dir.filePath(QStringLiteral("ledger")));
     addGroup(ledger.measurements());
+    BackupBench backup(office, dir.filePath(QStringLiteral("backup")));
+    addGroup(backup.measurements());
 
     runMeasurements(measurements);
     receipts.reportMemory();

@@ -28,6 +28,9 @@ public:
                          const QString &title = {}) = 0;
     // A 是/否 question box with the question icon; true only for 是.
     virtual bool question(const QString &text, const QString &title = {}) = 0;
+    // The same 是/否 box without an icon and with the default title, where a question
+    // is asked plainly; a stand-in that does not tell the two apart asks question().
+    virtual bool plainQuestion(const QString &text) { return question(text); }
     virtual InputAnswer input(const QString &prompt, const QString &title,
                               const QString &initialText = {}) = 0;
 };

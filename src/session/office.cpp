@@ -17,4 +17,19 @@ RecordDb &Office::atCurrent()
     return *m_subscribers;
 }
 
+Status Office::withSubscribersClosed(const std::function<void(const QString &mainPath)> &work,
+                                     const SubscriberOpener &open)
+{
+    const QString path = m_subscribers->path();
+    const int record = m_subscribers->recNo();
+    m_subscribers.reset();
+    work(path);
+    Result<std::unique_ptr<RecordDb>> reopened = open(path);
+    if (!reopened)
+        return reopened.status();
+    m_subscribers = std::move(*reopened);
+    m_subscribers->go(record);
+    return {};
+}
+
 } // namespace vendrel

@@ -13,6 +13,7 @@
 #include "session/runsettings.h"
 #include "storage/recorddb.h"
 
+#include <functional>
 #include <memory>
 
 namespace vendrel {
@@ -44,6 +45,16 @@ public:
     void setCurrentRecord(int record) { m_current = record; }
 
     PrintGrid &receiptGrid() { return m_receiptGrid; }
+
+    // Opens the subscriber pair at a path for the run (exclusively, as the setup does).
+    using SubscriberOpener = std::function<Result<std::unique_ptr<RecordDb>>(const QString &mainPath)>;
+    // Closes the subscriber database while work runs on its files (to copy or replace
+    // them), then opens the pair again with open and puts the cursor back on its
+    // record. When it cannot be opened again the error is returned and the office
+    // has no database: the run must end at once, and nothing but destroying the
+    // office may follow.
+    Status withSubscribersClosed(const std::function<void(const QString &mainPath)> &work,
+                                 const SubscriberOpener &open);
 
     // The program-wide window mode code (session/windowmode.h): set by each command
     // just before it opens a shared window; collection-notice paging runs only

@@ -67,6 +67,9 @@ public:
     virtual void setLedgerButtonHandler(std::function<void(int)> handler) = 0;
     // The ledger table window on the list file listFileName, modal over the main window.
     virtual void openTableWindow(const QString &listFileName) = 0;
+    // The run cannot go on (the subscriber database could not be opened again; the
+    // operator has been told why): the office closes and the program ends, with no goodbye.
+    virtual void endRunNow() = 0;
 };
 
 } // namespace vendrel

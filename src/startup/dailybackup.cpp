@@ -20,7 +20,7 @@ Status settlePair(const QString &mainPath)
     return RecordDb::open(mainPath, ShareMode::Shared).status();
 }
 
-// The failures of one backup run, reported together.
+// The failures of one copy run, reported together.
 class Failures {
 public:
     void add(const Status &status)
@@ -31,11 +31,7 @@ public:
     }
     void add(StatusCode code, const QString &message) { add(Status::error(code, message)); }
     bool any() const { return !m_lines.isEmpty(); }
-    Status status() const
-    {
-        return Status::error(m_first.code(), QStringLiteral("今天的自动备份没有完成,下次启动程序时会重新备份。\n")
-                                                 + m_lines.join(QLatin1Char('\n')));
-    }
+    Status status() const { return any() ? Status::error(m_first.code(), m_lines.join(QLatin1Char('\n'))) : Status(); }
 
 private:
     Status m_first;
@@ -82,6 +78,15 @@ void checkCopiedPairs(const FileSystem &fs, const QString &folder, Failures &fai
 
 } // namespace
 
+Status copyDataFilesChecked(FileSystem &fs, const Locations &where, const QString &folder)
+{
+    Failures failures;
+    copyDataFiles(fs, where, folder, failures);
+    if (!failures.any())
+        checkCopiedPairs(fs, folder, failures);
+    return failures.status();
+}
+
 Status makeDailyBackup(FileSystem &fs, const Locations &where, const QDate &today)
 {
     if (!fs.exists(where.file(files::kSubscribers)))
@@ -91,20 +96,15 @@ Status makeDailyBackup(FileSystem &fs, const Locations &where, const QDate &toda
     if (fs.exists(folder))
         return {};
     const QString working = where.file(dateText(today) + QStringLiteral("未完成"));
-    Failures failures;
-    if (!fs.makeDir(working)) {
-        failures.add(StatusCode::Io, QStringLiteral("无法建立备份文件夹 %1").arg(working));
-        return failures.status();
-    }
-    copyDataFiles(fs, where, working, failures);
-    if (!failures.any())
-        checkCopiedPairs(fs, working, failures);
-    if (failures.any())
-        return failures.status();
-    if (!fs.syncDir(working) || !fs.rename(working, folder)) {
-        failures.add(StatusCode::Io, QStringLiteral("无法完成备份文件夹 %1").arg(folder));
-        return failures.status();
-    }
+    const auto unfinished = [](const Status &why) {
+        return Status::error(why.code(), QStringLiteral("今天的自动备份没有完成,下次启动程序时会重新备份。\n") + why.message());
+    };
+    if (!fs.makeDir(working))
+        return unfinished(Status::error(StatusCode::Io, QStringLiteral("无法建立备份文件夹 %1").arg(working)));
+    if (Status copied = copyDataFilesChecked(fs, where, working); !copied)
+        return unfinished(copied);
+    if (!fs.syncDir(working) || !fs.rename(working, folder))
+        return unfinished(Status::error(StatusCode::Io, QStringLiteral("无法完成备份文件夹 %1").arg(folder)));
     // The new name is on disk only once the program folder is flushed.
     if (!fs.syncDir(where.programDir()))
         return Status::error(StatusCode::Io, QStringLiteral("今天的自动备份 %1 无法写入磁盘").arg(folder));

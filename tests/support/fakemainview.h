@@ -40,6 +40,7 @@ public:
     int detailCleared = 0;
     bool ledgerButtonsShown = false;
     std::function<void(int)> ledgerButtonHandler;
+    int runsEnded = 0;
 
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
@@ -77,6 +78,7 @@ public:
         ledgerButtonHandler = std::move(handler);
     }
     void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
+    void endRunNow() override { ++runsEnded; }
 
 private:
     Office *m_office = nullptr;

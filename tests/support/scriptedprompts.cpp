@@ -27,6 +27,12 @@ ScriptedPrompts &ScriptedPrompts::expectQuestion(const QString &text, bool answe
     return *this;
 }
 
+ScriptedPrompts &ScriptedPrompts::expectPlainQuestion(const QString &text, bool answer)
+{
+    m_script.append({Kind::Question, text, PromptIcon::None, {}, answer, {}});
+    return *this;
+}
+
 ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &title, InputAnswer answer)
 {
     m_script.append({Kind::Input, prompt, PromptIcon::None, title, false, std::move(answer)});
@@ -59,10 +65,21 @@ void ScriptedPrompts::message(const QString &text, PromptIcon icon, const QStrin
 
 bool ScriptedPrompts::question(const QString &text, const QString &title)
 {
+    return answer(text, title, PromptIcon::Question);
+}
+
+bool ScriptedPrompts::plainQuestion(const QString &text)
+{
+    return answer(text, {}, PromptIcon::None);
+}
+
+bool ScriptedPrompts::answer(const QString &text, const QString &title, PromptIcon icon)
+{
     m_shown << QStringLiteral("question: ") + text;
     auto step = next(Kind::Question, text);
     if (!step)
         return false;
+    EXPECT_EQ(int(step->icon), int(icon)) << "icon of " << text.toStdString();
     EXPECT_EQ(step->title.toStdString(), title.toStdString()) << "title of " << text.toStdString();
     return step->answer;
 }

@@ -18,10 +18,13 @@ public:
     ScriptedPrompts &expectMessage(const QString &text, PromptIcon icon = PromptIcon::None,
                                    const QString &title = {});
     ScriptedPrompts &expectQuestion(const QString &text, bool answer, const QString &title = {});
+    // A question asked without an icon (plainQuestion).
+    ScriptedPrompts &expectPlainQuestion(const QString &text, bool answer);
     ScriptedPrompts &expectInput(const QString &prompt, const QString &title, InputAnswer answer);
 
     void message(const QString &text, PromptIcon icon, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool plainQuestion(const QString &text) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &initialText) override;
 
     // Every prompt shown so far, as "kind: text".
@@ -41,6 +44,7 @@ private:
         InputAnswer input;
     };
     std::optional<Step> next(Kind kind, const QString &text);
+    bool answer(const QString &text, const QString &title, PromptIcon icon);
     QList<Step> m_script;
     QStringList m_shown;
 };

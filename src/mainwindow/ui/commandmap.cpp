@@ -1,6 +1,7 @@
 #include "mainwindow/ui/commandmap.h"
 
 #include "billing/ui/rollovercommands.h"
+#include "backup/ui/backupcommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/noticecommands.h"
 #include "printing/ui/printcommands.h"
@@ -222,6 +223,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectRolloverCommands(commands, services, office, window);
     connectLedgerCommands(commands, services, office, window);
     connectNoticeCommands(commands, services, office, window);
+    connectBackupCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 

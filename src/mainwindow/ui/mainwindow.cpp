@@ -158,6 +158,13 @@ void MainWindow::closeProgram()
     close();
 }
 
+void MainWindow::endRunNow()
+{
+    finish();
+    m_endProgram();
+    close();
+}
+
 void MainWindow::finish()
 {
     m_ended = true;

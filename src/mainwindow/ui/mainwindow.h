@@ -60,6 +60,7 @@ public:
     void showLedgerButtons() override;
     void setLedgerButtonHandler(std::function<void(int)> handler) override;
     void openTableWindow(const QString &listFileName) override;
+    void endRunNow() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -69,8 +69,18 @@ void QtPrompts::message(const QString &text, PromptIcon icon, const QString &tit
 
 bool QtPrompts::question(const QString &text, const QString &title)
 {
+    return ask(text, title, PromptIcon::Question);
+}
+
+bool QtPrompts::plainQuestion(const QString &text)
+{
+    return ask(text, {}, PromptIcon::None);
+}
+
+bool QtPrompts::ask(const QString &text, const QString &title, PromptIcon icon)
+{
     QMessageBox box(parent());
-    prepare(box, QStringLiteral("promptQuestion"), text, PromptIcon::Question, title);
+    prepare(box, QStringLiteral("promptQuestion"), text, icon, title);
     QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
     yes->setObjectName(QStringLiteral("promptYes"));

@@ -18,10 +18,12 @@ public:
 
     void message(const QString &text, PromptIcon icon = PromptIcon::None, const QString &title = {}) override;
     bool question(const QString &text, const QString &title = {}) override;
+    bool plainQuestion(const QString &text) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &initialText = {}) override;
 
 private:
     QWidget *parent() const;
+    bool ask(const QString &text, const QString &title, PromptIcon icon);
     ParentSource m_parent;
 };
 

@@ -128,6 +128,22 @@ TEST_F(QtPromptsTest, QuestionIsTrueOnlyForYes)
     }
 }
 
+TEST_F(QtPromptsTest, APlainQuestionHasNoIconAndTheDefaultTitle)
+{
+    for (const bool yes : {true, false}) {
+        onNextDialog([&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
+            ASSERT_NE(buttonCaptioned(box, QStringLiteral("否")), nullptr);
+            render(box, QStringLiteral("plainquestion"));
+            buttonCaptioned(box, yes ? QStringLiteral("是") : QStringLiteral("否"))->click();
+        });
+        EXPECT_EQ(prompts.plainQuestion(QStringLiteral("当前资料将被覆盖,继续吗?")), yes);
+    }
+}
+
 TEST_F(QtPromptsTest, InputReturnsTheTextOnlyWhenConfirmed)
 {
     const QString prompt = QStringLiteral("比如要查寻收视费交至2009年任一月份的用户,请填2009");

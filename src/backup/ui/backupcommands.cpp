@@ -1,0 +1,73 @@
+#include "backup/ui/backupcommands.h"
+
+#include "backup/floppy.h"
+#include "backup/ondemandbackup.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "shell/commands.h"
+#include "shell/mainview.h"
+#include "storage/subscriberdb.h"
+
+namespace vendrel {
+
+namespace {
+
+// Opens the subscriber database again as the main window's setup opens it.
+Office::SubscriberOpener runOpener(const Services &services)
+{
+    return [&services](const QString &mainPath) {
+        return openSubscriberDatabase(services.files, mainPath, services.clock.now());
+    };
+}
+
+// Without its database the office cannot go on: the operator is told why and the run ends.
+bool endRunIfLost(const Status &reopened, const Services &services, MainView &view)
+{
+    if (reopened)
+        return false;
+    services.prompts.message(reopened.message());
+    view.endRunNow();
+    return true;
+}
+
+} // namespace
+
+void connectBackupCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+{
+    commands.setHandler(Command::OnDemandBackup, [&] { backUpNowCommand(services, office, view); });
+    commands.setHandler(Command::FloppyExport, [&] { floppyExportCommand(services, office); });
+    commands.setHandler(Command::FloppyImport, [&] { floppyImportCommand(services, office, view); });
+}
+
+void backUpNowCommand(const Services &services, Office &office, MainView &view)
+{
+    const BackupOutcome outcome =
+        backUpNow(office, services.files, services.locations, services.clock.now(), runOpener(services));
+    if (!outcome.copies)
+        services.prompts.message(outcome.copies.message(), PromptIcon::Warning);
+    endRunIfLost(outcome.reopened, services, view);
+}
+
+void floppyExportCommand(const Services &services, Office &office)
+{
+    Prompts &prompts = services.prompts;
+    if (!prompts.plainQuestion(kFloppyExportQuestion))
+        return;
+    const Status exported = exportToFloppy(office.subscribers(), services.files, services.locations, services.clock.now());
+    prompts.message(exported ? kFloppyExported : exported.message());
+}
+
+void floppyImportCommand(const Services &services, Office &office, MainView &view)
+{
+    Prompts &prompts = services.prompts;
+    if (!prompts.plainQuestion(kFloppyImportQuestion))
+        return;
+    const ImportOutcome outcome = importFromFloppy(office, services.files, services.locations, runOpener(services));
+    prompts.message(outcome.message);
+    if (endRunIfLost(outcome.reopened, services, view))
+        return;
+    if (outcome.imported)
+        view.refreshDisplay();
+}
+
+} // namespace vendrel

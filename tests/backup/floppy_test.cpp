@@ -1,0 +1,262 @@
+#include "backup/floppy.h"
+
+#include "backup/backupfixture.h"
+#include "backup/killingfilesystem.h"
+#include "support/faultyfilesystem.h"
+
+#include <QProcess>
+
+using namespace vendrel;
+
+namespace {
+
+const QString kImported = QStringLiteral("导入成功\n原有的资料已保存在“导入前备份”文件夹中");
+
+class Floppy : public ::testing::Test {
+protected:
+    Status exportNow(FileSystem &fs) { return exportToFloppy(f.db(), fs, f.services.locations, f.clock.now()); }
+    Status exportNow() { return exportNow(f.files); }
+    ImportOutcome importNow() { return importFromFloppy(*f.office, f.files, f.services.locations, f.opener()); }
+    QByteArray bytes(const QString &path) { return f.files.readAll(path); }
+    test::BackupFixture f;
+};
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST_F(Floppy, ExportThenImportGivesBackTheSameRecordsAndKeepsTheReplacedPair)
+{
+    const QStringList exported = f.records(f.db());
+    ASSERT_TRUE(exportNow().isOk());
+    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers}));
+    EXPECT_FALSE(QFile::exists(f.file(files::kFloppyScratch)));
+    EXPECT_FALSE(QFile::exists(f.file(QStringLiteral("bf.edt"))));
+    EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), exported);
+
+    // The office goes on; the import then brings back the exported state.
+    f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
+    f.db().go(2);
+    ASSERT_TRUE(f.db().modify({{sub::Arrears, 99.0}}).isOk());
+    f.office->setCurrentRecord(5);
+    const QStringList replaced = f.records(f.db());
+    ASSERT_TRUE(f.files.writeAll(f.file(files::kTreeCache), "old tree"));
+    const auto drive = f.folderBytes(f.drive());
+    QStringList kept;
+    for (const QString &name : {files::kSettings, files::kSettingsMemo, files::kVillages, files::kPrintLayout})
+        kept << QString::fromLatin1(bytes(f.file(name)).toHex());
+
+    const ImportOutcome outcome = importNow();
+    ASSERT_TRUE(outcome.imported.isOk()) << outcome.message.toStdString();
+    ASSERT_TRUE(outcome.reopened.isOk());
+    EXPECT_EQ(outcome.message, kImported);
+    EXPECT_EQ(f.records(f.db()), exported);
+    EXPECT_EQ(f.office->currentRecord(), Office::kFirstSubscriber);
+    EXPECT_FALSE(RecordDb::open(f.file(files::kSubscribers), ShareMode::Shared).isOk()) << "opened exclusively";
+    EXPECT_FALSE(QFile::exists(f.file(files::kTreeCache)));
+    EXPECT_EQ(f.records(QDir(f.file(kBeforeImportDir)).filePath(files::kSubscribers)), replaced);
+    EXPECT_EQ(f.folderBytes(f.drive()), drive);
+    QStringList after;
+    for (const QString &name : {files::kSettings, files::kSettingsMemo, files::kVillages, files::kPrintLayout})
+        after << QString::fromLatin1(bytes(f.file(name)).toHex());
+    EXPECT_EQ(after, kept);
+    EXPECT_FALSE(QFile::exists(f.file(QStringLiteral("xdgjin.kvf"))));
+}
+
+TEST_F(Floppy, ARefusedDrivePairChangesNothing)
+{
+    const QString kvf = f.onDrive(files::kSubscribers);
+    const QString edt = f.onDrive(files::kSubscribersMemo);
+    const QString other = f.file(QStringLiteral("other.kvf"));
+    struct Case {
+        const char *what;
+        std::function<void()> prepare; // after a good export
+        QString why;                   // part of the reason
+    };
+    const std::vector<Case> cases{
+        {"missing .edt", [&] { ASSERT_TRUE(QFile::remove(edt)); }, QStringLiteral("没有 xdgj.edt")},
+        {"foreign .edt",
+         [&] {
+             ASSERT_TRUE(RecordDb::create(other, subscriberFields(), f.clock.now()).isOk());
+             writeBytes(edt, bytes(RecordDb::memoPathFor(other)));
+         },
+         QStringLiteral("不配套")},
+        {"truncated .kvf", [&] { writeBytes(kvf, bytes(kvf).chopped(100)); }, QStringLiteral("截短")},
+        {"not a database", [&] { writeBytes(kvf, "这不是数据库"); }, QStringLiteral("xdgjin.kvf")},
+        {"settings database",
+         [&] {
+             writeBytes(kvf, bytes(f.file(files::kSettings)));
+             writeBytes(edt, bytes(f.file(files::kSettingsMemo)));
+         },
+         QStringLiteral("字段不符")},
+        {"no system record",
+         [&] {
+             ASSERT_TRUE(RecordDb::create(other, subscriberFields(), f.clock.now()).isOk());
+             auto d = RecordDb::open(other);
+             ASSERT_TRUE(d.isOk() && (*d)->add({{sub::Name, QStringLiteral("张三")}}).isOk());
+             d = Status();
+             writeBytes(kvf, bytes(other));
+             writeBytes(edt, bytes(RecordDb::memoPathFor(other)));
+         },
+         QStringLiteral("没有系统记录")},
+        {"empty drive", [&] { ASSERT_TRUE(QFile::remove(kvf) && QFile::remove(edt)); }, QStringLiteral("没有 xdgj.kvf")},
+    };
+    const QStringList records = f.records(f.db());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(exportNow().isOk()) << c.what;
+        c.prepare();
+        RecordDb::removeFiles(other);
+        const auto program = f.folderBytes(f.dir.path());
+
+        const ImportOutcome outcome = importNow();
+        EXPECT_FALSE(outcome.imported.isOk()) << c.what;
+        EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("导入失败请重试或者打开软件复制到软件所在目录\n"))) << c.what;
+        EXPECT_TRUE(outcome.message.contains(c.why)) << c.what << ": " << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.reopened.isOk()) << c.what;
+        EXPECT_EQ(f.folderBytes(f.dir.path()), program) << c.what << ": the current pair is byte-identical";
+        EXPECT_FALSE(QFileInfo::exists(f.file(kBeforeImportDir))) << c.what;
+        EXPECT_EQ(f.records(f.db()), records) << c.what;
+        EXPECT_EQ(f.db().recNo(), 3) << c.what;
+    }
+}
+
+TEST_F(Floppy, AnExportThatCannotWriteSaysWhichFileAndLeavesTheDrivePairAsItWas)
+{
+    using Op = test::FaultyFileSystem::Op;
+    struct Case {
+        const char *what;
+        std::function<void(test::FaultyFileSystem &)> fault;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"write-protected drive", [](test::FaultyFileSystem &fs) { fs.failOn(Op::CopyFile, QStringLiteral("drive-a")); },
+         kFloppyKvfFailed},
+        {"memo file cannot be written", [](test::FaultyFileSystem &fs) { fs.failOn(Op::CopyFile, QStringLiteral("xdgjnew.edt")); },
+         kFloppyEdtFailed},
+        {"memo file cannot be flushed", [](test::FaultyFileSystem &fs) { fs.failOn(Op::SyncFile, QStringLiteral("xdgjnew.edt")); },
+         kFloppyEdtFailed},
+    };
+    ASSERT_TRUE(exportNow().isOk());
+    const auto earlier = f.folderBytes(f.drive());
+    f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
+    for (const Case &c : cases) {
+        test::FaultyFileSystem fs;
+        c.fault(fs);
+        const Status exported = exportNow(fs);
+        EXPECT_EQ(exported.message(), c.message) << c.what;
+        EXPECT_EQ(f.folderBytes(f.drive()).at(files::kSubscribers), earlier.at(files::kSubscribers)) << c.what;
+        EXPECT_EQ(f.folderBytes(f.drive()).at(files::kSubscribersMemo), earlier.at(files::kSubscribersMemo)) << c.what;
+        EXPECT_TRUE(QFile::exists(f.file(files::kFloppyScratch))) << c.what;
+        EXPECT_TRUE(QFile::exists(f.file(QStringLiteral("bf.edt")))) << c.what;
+    }
+
+    // No drive at all.
+    ASSERT_TRUE(QDir(f.drive()).removeRecursively());
+    writeBytes(f.drive(), "no folder");
+    EXPECT_EQ(exportNow().message(), kFloppyKvfFailed);
+}
+
+TEST_F(Floppy, AnExportOverwritesDriveFilesThatAreNoSubscriberPair)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> cases{
+        {"text files", [&] {
+             writeBytes(f.onDrive(files::kSubscribers), "旧文件");
+             writeBytes(f.onDrive(files::kSubscribersMemo), "旧文件");
+         }},
+        {"a settings database", [&] {
+             writeBytes(f.onDrive(files::kSubscribers), bytes(f.file(files::kSettings)));
+             writeBytes(f.onDrive(files::kSubscribersMemo), bytes(f.file(files::kSettingsMemo)));
+         }},
+        {"an unfinished swap", [&] { writeBytes(f.onDrive(QStringLiteral("xdgj.kvf.swap")), "gone.kvf"); }},
+    };
+    for (const auto &[what, prepare] : cases) {
+        prepare();
+        ASSERT_TRUE(exportNow().isOk()) << what;
+        EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), f.records(f.db())) << what;
+        EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers})) << what;
+    }
+}
+
+// --- Killed in the middle of an import ----------------------------------------------
+
+namespace {
+
+const char *const kChildDirVariable = "VENDREL_IMPORT_CHILD_DIR";
+const char *const kKillAtVariable = "VENDREL_IMPORT_KILL_AT";
+const QString kDoneMarker = QStringLiteral("done.marker");
+constexpr int kCrashHouseholds = 300;
+
+} // namespace
+
+// Run by the crash test in a child process: one import, killed before its n-th file change.
+TEST(ImportCrashChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kChildDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of ImportCrash";
+    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    const QDateTime now(QDate(2009, 1, 5), QTime(9, 0));
+    Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), now);
+    ASSERT_TRUE(db.isOk());
+    Office office(std::move(*db), RunSettings{});
+    const ImportOutcome outcome = importFromFloppy(office, fs, where, [&](const QString &path) {
+        return openSubscriberDatabase(fs, path, now);
+    });
+    ASSERT_TRUE(outcome.imported.isOk() && outcome.reopened.isOk());
+    QFile done(where.file(kDoneMarker));
+    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
+}
+
+TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
+{
+    test::BackupFixture f;
+    RecordDb &db = f.db();
+    const QString path = f.file(files::kSubscribers);
+    const QString pristine = f.file(QStringLiteral("pristine.kvf"));
+    // The live pair as it is now, to be put back before every run; the drive gets
+    // many more households, each with its own log.
+    ASSERT_TRUE(db.copyTo(pristine, f.clock.now()).isOk());
+    const QStringList live = f.records(db);
+    ASSERT_TRUE(db.beginTransaction().isOk());
+    for (int i = 0; i < kCrashHouseholds; ++i)
+        ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}}).isOk());
+    ASSERT_TRUE(db.commit().isOk());
+    ASSERT_TRUE(exportToFloppy(db, f.files, f.services.locations, f.clock.now()).isOk());
+    const QStringList incoming = f.records(db);
+
+    bool completed = false;
+    const Status closed = f.office->withSubscribersClosed(
+        [&](const QString &) {
+            for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
+                ASSERT_TRUE(RecordDb::removeFiles(path));
+                ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
+                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
+                child.setProcessEnvironment(env);
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ImportCrashChild.Run")});
+                ASSERT_TRUE(child.waitForFinished(60000));
+                completed = QFile::remove(f.file(kDoneMarker));
+                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
+
+                // Opening finishes a swap the kill interrupted: the whole old pair or the whole new one.
+                Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());
+                ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
+                const QStringList now = f.records(**after);
+                EXPECT_TRUE(now == live || now == incoming) << killAt << ": " << now.size() << " records";
+                if (completed)
+                    EXPECT_EQ(now, incoming);
+            }
+        },
+        f.opener());
+    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+    EXPECT_TRUE(completed) << "the import never ran to its end";
+}

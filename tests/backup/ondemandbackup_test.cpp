@@ -1,0 +1,233 @@
+#include "backup/ondemandbackup.h"
+
+#include "backup/backupfixture.h"
+#include "common/gbk.h"
+#include "mainwindow/treecache.h"
+#include "backup/killingfilesystem.h"
+#include "support/faultyfilesystem.h"
+
+#include <QProcess>
+
+using namespace vendrel;
+
+namespace {
+
+class OnDemandBackup : public ::testing::Test {
+protected:
+    BackupOutcome backUp(FileSystem &fs) { return backUpNow(*f.office, fs, f.services.locations, f.clock.now(), f.opener()); }
+    BackupOutcome backUp() { return backUp(f.files); }
+    QString folder() const { return f.file(files::kOnDemandBackupDir); }
+    test::BackupFixture f;
+};
+
+void expectDone(const BackupOutcome &outcome)
+{
+    EXPECT_TRUE(outcome.copies.isOk()) << outcome.copies.message().toStdString();
+    EXPECT_TRUE(outcome.reopened.isOk()) << outcome.reopened.message().toStdString();
+}
+
+void cutLastByte(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() - 1));
+}
+
+} // namespace
+
+TEST_F(OnDemandBackup, TheSecondOfTwoBackupsWinsAndTheDatabaseStaysOpenOnItsRecord)
+{
+    expectDone(backUp());
+    f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
+    f.db().go(3);
+    f.clock.set(QDateTime(QDate(2009, 1, 5), QTime(17, 4, 9)));
+    expectDone(backUp());
+
+    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote;
+    all.sort();
+    EXPECT_EQ(f.entries(folder()), all);
+    // The explanation: GBK, no byte-order mark, no line end, naming the second time.
+    const QByteArray note = f.files.readAll(f.backupFile(files::kOnDemandBackupNote));
+    EXPECT_EQ(note, *gbk::encode(
+                        QStringLiteral("每次的临时备份都会复盖上次的临时备份,也就是说此目录下的数据永远是最近一次的备份数据.最后备份的时间是"
+                                       "2009年1月5日 17:04:09"
+                                       ".除我以外呀，那几个文件全是哦 ＾＿＾,如果您想恢复到此备份数据状态,请退出本程序后,复制本目录下的全部"
+                                       "文件粘贴到主程序所在目录下,替换掉同名文件即可.如果您每天都有备份习惯,您关闭程序时将会存储一些以不同日期"
+                                       "为名的压缩包文件,可以恢复到任意一天的状态")));
+    EXPECT_TRUE(note.contains("\xa3\xde\xa3\xdf\xa3\xde")) << "the full-width smiley in GBK";
+
+    EXPECT_EQ(f.records(f.backupFile(files::kSubscribers)), f.records(f.db()));
+    for (const QString &name : {files::kSettings, files::kSettingsMemo, files::kVillages, files::kPrintLayout})
+        EXPECT_EQ(f.files.readAll(f.backupFile(name)), f.files.readAll(f.file(name))) << name.toStdString();
+    // The tree cache copied is the tree of the state backed up.
+    const std::optional<TreeStamp> now = readTreeStamp(f.db(), f.files, f.file(files::kVillages));
+    ASSERT_TRUE(now);
+    const std::optional<VillageTree> tree = loadTreeCache(f.files, f.backupFile(files::kTreeCache), *now);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->find(QStringLiteral("赵六"), 0, TreeMatch::Equal), 5);
+
+    EXPECT_EQ(f.db().recNo(), 3);
+    EXPECT_EQ(f.office->currentRecord(), 3);
+    EXPECT_FALSE(RecordDb::open(f.file(files::kSubscribers), ShareMode::Shared).isOk()) << "opened exclusively again";
+    EXPECT_TRUE(f.db().modify({{sub::Arrears, 1.0}}).isOk());
+    const QStringList left = f.entries(f.dir.path());
+    EXPECT_FALSE(left.contains(files::kOnDemandBackupDir + QStringLiteral("未完成")));
+    EXPECT_FALSE(left.contains(files::kOnDemandBackupDir + QStringLiteral("旧")));
+}
+
+TEST_F(OnDemandBackup, FilesNotWrittenYetAreLeftOutSilently)
+{
+    for (const QString &name : {files::kVillages, files::kPrintLayout, files::kSettings, files::kSettingsMemo})
+        ASSERT_TRUE(QFile::remove(f.file(name)));
+    expectDone(backUp());
+    // Without villages the tree is empty and no sxk is written.
+    QStringList existing{files::kSubscribers, files::kSubscribersMemo, files::kOnDemandBackupNote};
+    existing.sort();
+    EXPECT_EQ(f.entries(folder()), existing);
+}
+
+TEST_F(OnDemandBackup, AFileThatCannotBeCopiedOrCheckedIsNamedAndTheEarlierBackupStays)
+{
+    expectDone(backUp());
+    const auto earlier = f.folderBytes(folder());
+    struct Case {
+        const char *what;
+        std::function<void(test::FaultyFileSystem &)> fault;
+        QString named;
+    };
+    const std::vector<Case> cases{
+        {"copy fails", [](test::FaultyFileSystem &fs) { fs.failOn(test::FaultyFileSystem::Op::CopyFile, QStringLiteral("daik.edt")); },
+         files::kSettingsMemo},
+        {"source pair damaged", [&](test::FaultyFileSystem &) { cutLastByte(f.file(files::kSettings)); }, files::kSettings},
+    };
+    for (const Case &c : cases) {
+        test::FaultyFileSystem fs;
+        c.fault(fs);
+        f.clock.set(f.clock.now().addSecs(60));
+        const BackupOutcome outcome = backUp(fs);
+        EXPECT_EQ(outcome.copies.message().startsWith(QStringLiteral("这次随时备份没有完成")), true) << c.what;
+        EXPECT_TRUE(outcome.copies.message().contains(c.named)) << c.what << ": " << outcome.copies.message().toStdString();
+        EXPECT_TRUE(outcome.reopened.isOk()) << c.what;
+        EXPECT_EQ(f.folderBytes(folder()), earlier) << c.what;
+        EXPECT_EQ(f.db().recNo(), 3) << c.what;
+    }
+}
+
+TEST_F(OnDemandBackup, ADatabaseThatCannotBeOpenedAgainIsReportedAfterTheBackup)
+{
+    const Status locked = Status::error(StatusCode::Locked, QStringLiteral("用户数据库打不开"));
+    const BackupOutcome outcome = backUpNow(*f.office, f.files, f.services.locations, f.clock.now(),
+                                           [&](const QString &) -> Result<std::unique_ptr<RecordDb>> { return locked; });
+    EXPECT_TRUE(outcome.copies.isOk());
+    EXPECT_EQ(outcome.reopened.code(), StatusCode::Locked);
+    EXPECT_EQ(outcome.reopened.message(), locked.message());
+    EXPECT_TRUE(QFile::exists(f.backupFile(files::kSubscribers)));
+}
+
+// --- Killed in the middle of a backup ------------------------------------------------
+
+namespace {
+
+const char *const kChildDirVariable = "VENDREL_BACKUP_CHILD_DIR";
+const char *const kKillAtVariable = "VENDREL_BACKUP_KILL_AT";
+const QString kDoneMarker = QStringLiteral("done.marker");
+constexpr int kCrashHouseholds = 300;
+const QDateTime kFirstTime(QDate(2009, 1, 5), QTime(8, 0, 0));
+const QDateTime kSecondTime(QDate(2009, 1, 5), QTime(9, 0, 0));
+
+// The folder holds one whole backup: every file, a pair that opens, and the
+// explanation of the time whose records it holds. The time, or nothing when missing.
+std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
+{
+    if (!QFileInfo::exists(folder))
+        return std::nullopt;
+    const QDir dir(folder);
+    EXPECT_EQ(dir.entryList(QDir::Files).size(), 8) << folder.toStdString();
+    Result<std::unique_ptr<RecordDb>> copy = RecordDb::open(dir.filePath(files::kSubscribers), ShareMode::Shared);
+    EXPECT_TRUE(copy.isOk()) << copy.message().toStdString();
+    QFile note(dir.filePath(files::kOnDemandBackupNote));
+    EXPECT_TRUE(note.open(QIODevice::ReadOnly));
+    const QString text = gbk::decode(note.readAll());
+    for (const QDateTime &time : {kFirstTime, kSecondTime}) {
+        if (text == backupExplanation(time)) {
+            if (copy)
+                EXPECT_EQ((*copy)->recordCount(), time == kFirstTime ? firstCount : firstCount + 1);
+            return time;
+        }
+    }
+    ADD_FAILURE() << "explanation of no backup: " << text.toStdString();
+    return std::nullopt;
+}
+
+} // namespace
+
+// Run by the crash test in a child process: one backup, killed before its n-th file change.
+TEST(BackupCrashChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kChildDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of BackupCrash";
+    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), kSecondTime);
+    ASSERT_TRUE(db.isOk());
+    Office office(std::move(*db), RunSettings{});
+    const BackupOutcome outcome = backUpNow(office, fs, where, kSecondTime, [&](const QString &path) {
+        return openSubscriberDatabase(fs, path, kSecondTime);
+    });
+    ASSERT_TRUE(outcome.copies.isOk() && outcome.reopened.isOk());
+    QFile done(where.file(kDoneMarker));
+    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
+}
+
+TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWhole)
+{
+    test::BackupFixture f;
+    ASSERT_TRUE(f.db().beginTransaction().isOk());
+    for (int i = 0; i < kCrashHouseholds; ++i)
+        ASSERT_TRUE(f.db().add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Address, QStringLiteral("东庄%1号").arg(i)},
+                                {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}})
+                        .isOk());
+    ASSERT_TRUE(f.db().commit().isOk());
+    const int firstCount = f.db().recordCount();
+    const QString folder = f.file(files::kOnDemandBackupDir);
+    const QString setAside = folder + QStringLiteral("旧");
+
+    bool completed = false;
+    for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
+        f.clock.set(kFirstTime);
+        expectDone(backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()));
+        ASSERT_TRUE(f.db().add({{sub::Name, QStringLiteral("新户")}}).isOk());
+        const Status closed = f.office->withSubscribersClosed(
+            [&](const QString &) {
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
+                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
+                child.setProcessEnvironment(env);
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=BackupCrashChild.Run")});
+                ASSERT_TRUE(child.waitForFinished(60000));
+                completed = QFile::remove(f.file(kDoneMarker));
+                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
+
+                // The folder of that name is whole when it is there; when the kill came
+                // between the renames, the earlier one is whole beside it.
+                const std::optional<QDateTime> shown = wholeBackupIn(folder, firstCount);
+                if (!shown)
+                    EXPECT_EQ(wholeBackupIn(setAside, firstCount), kFirstTime) << killAt;
+                if (completed)
+                    EXPECT_EQ(shown, kSecondTime);
+            },
+            f.opener());
+        ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+
+        // The next backup completes over whatever the kill left.
+        f.clock.set(kSecondTime);
+        expectDone(backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()));
+        EXPECT_EQ(wholeBackupIn(folder, firstCount), kSecondTime);
+        EXPECT_FALSE(QFileInfo::exists(setAside));
+        f.db().go(f.db().recordCount());
+        ASSERT_TRUE(f.db().removeCurrent().isOk());
+    }
+    EXPECT_TRUE(completed) << "the backup never ran to its end";
+}
