@@ -6,6 +6,7 @@
 #include "mainwindowbench.h"
 #include "measurement.h"
 #include "officegenerator.h"
+#include "paymentbench.h"
 #include "printingbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
     addGroup(lists.measurements());
     PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
     addGroup(printing.measurements());
+    PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
+    addGroup(payments.measurements());
 
     runMeasurements(measurements);
     std::printf("peak_rss_mb %.0f\n", peakRssMb());

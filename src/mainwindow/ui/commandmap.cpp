@@ -1,5 +1,6 @@
 #include "mainwindow/ui/commandmap.h"
 
+#include "billing/ui/paymentcommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/printcommands.h"
 #include "reports/ui/listcommands.h"
@@ -212,6 +213,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectSubscriberCommands(commands, services, office, window);
     connectReportCommands(commands, services, office, window);
     connectPrintCommands(commands, services, office, window);
+    connectPaymentCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 
