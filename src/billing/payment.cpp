@@ -9,13 +9,15 @@ namespace vendrel {
 
 QStringList cashAmountTexts(double monthlyFee)
 {
+    // The fee as the operator set it (7.2), not its single-float value (7.1999998...),
+    // so that three months show as 21.6 rather than 21.599998.
+    const double fee = toNumber(numberText(monthlyFee));
     QStringList texts;
     for (int months = 1; months <= kCashAmountCount; ++months) {
-        const double amount = months * monthlyFee;
-        QString text = numberText(amount);
-        // The short form loses digits of a fee with many decimals: then all of them.
+        QString text = QString::number(months * fee, 'g', 15);
+        // Should the short form not divide back, all the digits of the product.
         if (monthsPaidFor(toNumber(text), monthlyFee) != months)
-            text = QString::number(amount, 'g', 17);
+            text = QString::number(months * monthlyFee, 'g', 17);
         texts << text;
     }
     return texts;

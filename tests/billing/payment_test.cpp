@@ -36,7 +36,7 @@ TEST(CashAmounts, ThirtySixMultiplesThatDivideBackToTheirMonths)
 {
     // Fees are stored as single floats: 7.2 reads back as 7.19999980926513671875.
     for (const double fee : {10.0, double(float(7.2)), double(float(12.5)), double(float(0.3)),
-                             double(float(33.33)), double(float(1.0 / 3))}) {
+                             double(float(33.33)), double(float(1.0 / 3)), double(float(0.043))}) {
         const QStringList texts = cashAmountTexts(fee);
         ASSERT_EQ(texts.size(), 36) << fee;
         for (int months = 1; months <= 36; ++months) {

@@ -48,6 +48,11 @@ PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView 
     buildControls();
     const Result<SubscriberRecord> record = currentSubscriber(office);
     setUpForMode(record ? record->name : QString());
+    // Only now: filling the list selects its first item, which is no choice.
+    connect(m_amountList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_amountBox->setText(m_amountList->itemText(index));
+    });
 }
 
 void PaymentWindow::buildControls()
@@ -74,10 +79,6 @@ void PaymentWindow::buildControls()
     m_amountBox->setGeometry(100, 94, 130, 26);
     m_amountBox->hide();
     m_amountBox->installEventFilter(this);
-    connect(m_amountList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            m_amountBox->setText(m_amountList->itemText(index));
-    });
 
     m_hint = label("hintLabel", QStringLiteral("日期请按\"20020101\"格式填写。按回车记账结束"), QRect(244, 80, 156, 56));
     m_hint->setWordWrap(true);
