@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace vendrel {
 
 namespace {
@@ -29,13 +31,24 @@ QFont windowFont(int pointSize)
     return font;
 }
 
-bool isEnter(const QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent *>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
+// An edit box that runs afterKey once it has handled a key press, Enter too.
+class KeyReportingBox : public QLineEdit {
+public:
+    KeyReportingBox(std::function<void()> afterKey, QWidget *parent)
+        : QLineEdit(parent), m_afterKey(std::move(afterKey))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        m_afterKey();
+    }
+
+private:
+    std::function<void()> m_afterKey;
+};
 
 } // namespace
 
@@ -78,16 +91,17 @@ void PaymentWindow::buildControls()
     m_amountBox->setObjectName(QStringLiteral("amountBox"));
     m_amountBox->setGeometry(100, 94, 130, 26);
     m_amountBox->hide();
-    m_amountBox->installEventFilter(this);
+    connect(m_amountBox, &QLineEdit::returnPressed, this, &PaymentWindow::amountEntered);
 
     m_hint = label("hintLabel", QStringLiteral("日期请按\"20020101\"格式填写。按回车记账结束"), QRect(244, 80, 156, 56));
     m_hint->setWordWrap(true);
 
     m_visitCaption = label("visitDateCaption", QStringLiteral("催收日期"), QRect(24, 166, 72, 24));
-    m_visitDate = new QLineEdit(this);
+    // After every key the main window shows the log as it now is.
+    m_visitDate = new KeyReportingBox([this] { m_view.refreshDisplay(); }, this);
     m_visitDate->setObjectName(QStringLiteral("visitDateBox"));
     m_visitDate->setGeometry(100, 164, 130, 26);
-    m_visitDate->installEventFilter(this);
+    connect(m_visitDate, &QLineEdit::returnPressed, this, &PaymentWindow::visitDateEntered);
 
     m_ok = new QPushButton(QStringLiteral("确  定"), this);
     m_ok->setObjectName(QStringLiteral("okButton"));
@@ -132,19 +146,6 @@ bool PaymentWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_close && event->type() == QEvent::MouseButtonPress) {
         reject();
-        return true;
-    }
-    if (watched == m_amountBox && isEnter(event)) {
-        amountEntered();
-        return true;
-    }
-    if (watched == m_visitDate && event->type() == QEvent::KeyPress) {
-        // The box handles the key first; then the main window shows the log as it now is.
-        if (isEnter(event))
-            visitDateEntered();
-        else
-            m_visitDate->event(event);
-        m_view.refreshDisplay();
         return true;
     }
     return QDialog::eventFilter(watched, event);
