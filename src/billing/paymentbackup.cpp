@@ -11,9 +11,6 @@ namespace vendrel {
 namespace {
 
 const QString kBackupSuffix = QStringLiteral("xdgj.kvf");
-// The scratch pair a new backup is written to before it takes the old one's place;
-// no backup name ends so, since every one ends in "xdgj.kvf".
-const QString kScratchSuffix = QStringLiteral("xdgj.new.kvf");
 
 bool mustEscape(QChar c, bool onlyDots)
 {
@@ -32,6 +29,20 @@ QString escapedName(const QString &name)
             escaped += c;
     }
     return escaped;
+}
+
+// The backup pair at path, open for writing. A pair that is missing, cannot be
+// opened or holds another layout is made anew: it is about to be replaced anyway.
+Result<std::unique_ptr<RecordDb>> openBackup(const QString &path, const QDateTime &now)
+{
+    {
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
+        if (opened && hasSubscriberLayout(**opened))
+            return opened;
+    } // closed before its files are made anew
+    if (Status s = RecordDb::create(path, subscriberFields(), now); !s)
+        return s;
+    return RecordDb::open(path, ShareMode::Exclusive);
 }
 
 } // namespace
@@ -59,13 +70,34 @@ Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db,
         return positions.status();
     if (positions->empty())
         return Status::error(StatusCode::NotFound, QStringLiteral("用户数据库中找不到用户 %1").arg(record.name));
-    const QString target = paymentBackupPath(backupDir, record.name);
-    const QString scratch = QDir(backupDir).filePath(escapedName(record.name) + kScratchSuffix);
-    if (Status s = db.copyRecordsTo(scratch, now, *positions); !s) {
-        RecordDb::removeFiles(scratch);
-        return s;
+    std::vector<SubscriberRecord> records;
+    const int saved = db.recNo();
+    for (int pos : *positions) {
+        db.go(pos);
+        Result<SubscriberRecord> r = readSubscriber(db);
+        if (!r) {
+            db.go(saved);
+            return r.status();
+        }
+        records.push_back(std::move(*r));
     }
-    return replacePair(scratch, target);
+    db.go(saved);
+
+    // The content is replaced in one transaction: a crash leaves the old backup or the new.
+    Result<std::unique_ptr<RecordDb>> backup = openBackup(paymentBackupPath(backupDir, record.name), now);
+    if (!backup)
+        return backup.status();
+    RecordDb &to = **backup;
+    RecordDb::Transaction transaction(to);
+    if (!transaction.status())
+        return transaction.status();
+    for (to.first(); !to.atEnd();)
+        if (Status s = to.removeCurrent(); !s)
+            return s;
+    for (const SubscriberRecord &r : records)
+        if (Status s = to.add(subscriberValues(r)); !s)
+            return s;
+    return transaction.commit();
 }
 
 } // namespace vendrel

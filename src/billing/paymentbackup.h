@@ -25,8 +25,8 @@ QString paymentBackupFileName(const QString &name);
 QString paymentBackupPath(const QString &backupDir, const QString &name);
 
 // Copies every record of db with record's name and user number (found through
-// the index, not by reading them all) into the backup of that name, replacing the
-// one there in one crash-safe swap. The folder is made when missing and hidden.
+// the index, not by reading them all) into the backup of that name, in place of
+// what it held, in one transaction. The folder is made when missing and hidden.
 Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db, const SubscriberRecord &record,
                          const QDateTime &now);
 

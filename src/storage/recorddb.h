@@ -125,8 +125,6 @@ public:
     // up through an index kept in the main file, made on first use, so the records
     // are found without reading them all; other readers of the file ignore it.
     Result<std::vector<int>> findEqual(const FieldValues &equal);
-    // As copyTo, for the records at the given positions (all fields).
-    Status copyRecordsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions);
     // Append every record of other (same field names are matched, others left empty).
     Status appendFrom(const RecordDb &other);
     // Replace every record by those of other in one atomic commit; the pair keeps its

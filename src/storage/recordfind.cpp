@@ -1,5 +1,5 @@
 // The record database: finding records by the values of their fields, through an
-// index, and copying the records found.
+// index.
 #include "storage/recorddb.h"
 
 #include "storage/recordsql.h"
@@ -79,17 +79,6 @@ Result<std::vector<int>> RecordDb::findEqual(const FieldValues &equal)
     if (rc != SQLITE_DONE)
         return readError();
     return positions;
-}
-
-Status RecordDb::copyRecordsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions)
-{
-    for (int pos : positions)
-        if (pos < 1 || pos > recordCount())
-            return Status::error(StatusCode::RefusedInput, QStringLiteral("没有第%1条记录").arg(pos));
-    Result<QList<int>> fieldNos = resolveFields({});
-    if (!fieldNos)
-        return fieldNos.status();
-    return writeSelection(mainPath, created, positions, *fieldNos);
 }
 
 } // namespace vendrel

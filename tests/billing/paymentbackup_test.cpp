@@ -90,7 +90,22 @@ TEST(PaymentBackup, ANewBackupReplacesTheOldOne)
     ASSERT_EQ((*backup)->recordCount(), 1);
     (*backup)->first();
     EXPECT_DOUBLE_EQ((*backup)->number(sub::Arrears), 99.0);
-    EXPECT_EQ(QDir(f.backupDir()).entryList(QDir::Files).size(), 2) << "no scratch pair is left behind";
+    EXPECT_EQ(QDir(f.backupDir()).entryList(QDir::Files).size(), 2) << "nothing else is left in the folder";
+}
+
+TEST(PaymentBackup, ABackupThatCannotBeOpenedIsMadeAnew)
+{
+    test::PaymentFixture f;
+    const SubscriberRecord record = f.record(test::PaymentFixture::kZhang);
+    const QString path = paymentBackupPath(f.backupDir(), record.name);
+    ASSERT_TRUE(f.files.makeDir(f.backupDir()));
+    ASSERT_TRUE(f.files.writeAll(path, "not a database"));
+    ASSERT_TRUE(savePaymentBackup(f.files, f.backupDir(), f.db(), record, f.clock.now()).isOk());
+    Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(path);
+    ASSERT_TRUE(backup.isOk()) << backup.message().toStdString();
+    ASSERT_EQ((*backup)->recordCount(), 1);
+    (*backup)->first();
+    EXPECT_EQ(*readSubscriber(**backup), record);
 }
 
 TEST(PaymentBackup, AFolderThatCannotBeMadeIsAnError)

@@ -77,17 +77,4 @@ TEST(FindEqual, RefusesMemoFieldsAndValuesTheFieldCannotHold)
     EXPECT_FALSE(db->findEqual({}).isOk());
 }
 
-TEST(CopyRecordsTo, CopiesTheRecordsAtTheGivenPositions)
-{
-    TempDir dir;
-    std::unique_ptr<RecordDb> db = numberedDb(dir.file(QStringLiteral("a.kvf")), 5);
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db->copyRecordsTo(dir.file(QStringLiteral("b.kvf")), createdTime(), {2, 5}).isOk());
-    std::unique_ptr<RecordDb> copy = openDb(dir.file(QStringLiteral("b.kvf")));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(columnTexts(*copy, f::Text), (QStringList{QStringLiteral("r2"), QStringLiteral("r5")}));
-    EXPECT_EQ(columnTexts(*copy, f::Memo), (QStringList{QStringLiteral("m2"), QStringLiteral("m5")}));
-    EXPECT_FALSE(db->copyRecordsTo(dir.file(QStringLiteral("c.kvf")), createdTime(), {6}).isOk());
-}
-
 } // namespace
