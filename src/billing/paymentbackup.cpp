@@ -33,16 +33,18 @@ QString escapedName(const QString &name)
 
 // The backup pair at path, open for writing. A pair that is missing, cannot be
 // opened or holds another layout is made anew: it is about to be replaced anyway.
+// Shared use is enough (only this program, which holds the subscriber database
+// exclusively, writes there) and spares the exclusive lock's extra commit.
 Result<std::unique_ptr<RecordDb>> openBackup(const QString &path, const QDateTime &now)
 {
     {
-        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
         if (opened && hasSubscriberLayout(**opened))
             return opened;
     } // closed before its files are made anew
     if (Status s = RecordDb::create(path, subscriberFields(), now); !s)
         return s;
-    return RecordDb::open(path, ShareMode::Exclusive);
+    return RecordDb::open(path, ShareMode::Shared);
 }
 
 } // namespace
