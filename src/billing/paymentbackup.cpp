@@ -11,6 +11,9 @@ namespace vendrel {
 namespace {
 
 const QString kBackupSuffix = QStringLiteral("xdgj.kvf");
+// The scratch pair a first backup is written to before it takes its place; no
+// backup name ends so, since every one ends in "xdgj.kvf".
+const QString kScratchSuffix = QStringLiteral("xdgj.new.kvf");
 
 bool mustEscape(QChar c, bool onlyDots)
 {
@@ -31,20 +34,27 @@ QString escapedName(const QString &name)
     return escaped;
 }
 
-// The backup pair at path, open for writing. A pair that is missing, cannot be
-// opened or holds another layout is made anew: it is about to be replaced anyway.
+// Replaces every record of the backup pair at path by records, in one transaction.
 // Shared use is enough (only this program, which holds the subscriber database
 // exclusively, writes there) and spares the exclusive lock's extra commit.
-Result<std::unique_ptr<RecordDb>> openBackup(const QString &path, const QDateTime &now)
+Status writeRecords(const QString &path, const std::vector<SubscriberRecord> &records)
 {
-    {
-        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
-        if (opened && hasSubscriberLayout(**opened))
-            return opened;
-    } // closed before its files are made anew
-    if (Status s = RecordDb::create(path, subscriberFields(), now); !s)
-        return s;
-    return RecordDb::open(path, ShareMode::Shared);
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
+    if (!opened)
+        return opened.status();
+    RecordDb &to = **opened;
+    if (!hasSubscriberLayout(to))
+        return Status::error(StatusCode::Damaged, QStringLiteral("%1 不是用户数据的备份").arg(path));
+    RecordDb::Transaction transaction(to);
+    if (!transaction.status())
+        return transaction.status();
+    for (to.first(); !to.atEnd();)
+        if (Status s = to.removeCurrent(); !s)
+            return s;
+    for (const SubscriberRecord &r : records)
+        if (Status s = to.add(subscriberValues(r)); !s)
+            return s;
+    return transaction.commit();
 }
 
 } // namespace
@@ -85,21 +95,29 @@ Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db,
     }
     db.go(saved);
 
-    // The content is replaced in one transaction: a crash leaves the old backup or the new.
-    Result<std::unique_ptr<RecordDb>> backup = openBackup(paymentBackupPath(backupDir, record.name), now);
-    if (!backup)
-        return backup.status();
-    RecordDb &to = **backup;
-    RecordDb::Transaction transaction(to);
-    if (!transaction.status())
-        return transaction.status();
-    for (to.first(); !to.atEnd();)
-        if (Status s = to.removeCurrent(); !s)
-            return s;
-    for (const SubscriberRecord &r : records)
-        if (Status s = to.add(subscriberValues(r)); !s)
-            return s;
-    return transaction.commit();
+    // A backup in place has its content replaced in one transaction. A first one, or
+    // one that cannot be used, is written whole beside it and swapped into place: a
+    // crash never leaves a backup that is empty or half made.
+    const QString target = paymentBackupPath(backupDir, record.name);
+    const Status inPlace = fs.exists(target) ? writeRecords(target, records)
+                                             : Status::error(StatusCode::NotFound, target);
+    if (inPlace)
+        return {};
+    // A backup that is only out of reach now (a full disk, say) is kept as it is.
+    if (inPlace.code() != StatusCode::NotFound && inPlace.code() != StatusCode::Damaged)
+        return inPlace;
+    const QString scratch = QDir(backupDir).filePath(escapedName(record.name) + kScratchSuffix);
+    Status written = RecordDb::create(scratch, subscriberFields(), now);
+    if (written)
+        written = writeRecords(scratch, records);
+    if (!written) {
+        RecordDb::removeFiles(scratch);
+        return written;
+    }
+    // A backup that is damaged or half there is no backup: it goes, and the new one takes its place.
+    if (!RecordDb::removeFiles(target))
+        return Status::error(StatusCode::Io, QStringLiteral("无法替换 %1").arg(target));
+    return replacePair(scratch, target);
 }
 
 } // namespace vendrel

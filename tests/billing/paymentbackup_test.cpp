@@ -3,6 +3,7 @@
 #include "billing/paymentfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 
 using namespace vendrel;
@@ -98,14 +99,23 @@ TEST(PaymentBackup, ABackupThatCannotBeOpenedIsMadeAnew)
     test::PaymentFixture f;
     const SubscriberRecord record = f.record(test::PaymentFixture::kZhang);
     const QString path = paymentBackupPath(f.backupDir(), record.name);
-    ASSERT_TRUE(f.files.makeDir(f.backupDir()));
-    ASSERT_TRUE(f.files.writeAll(path, "not a database"));
+    const QString memo = RecordDb::memoPathFor(path);
+    const std::function<void()> spoil[] = {
+        [&] { ASSERT_TRUE(f.files.writeAll(path, "not a database")); },
+        [&] { ASSERT_TRUE(QFile::remove(memo)); },                        // the main file alone
+        [&] { ASSERT_TRUE(QFile::remove(path) && QFile::remove(memo) && f.files.writeAll(memo, "x")); },
+        [&] { ASSERT_TRUE(RecordDb::create(path, {{QStringLiteral("用户名称"), FieldType::Text, 20}}, f.clock.now()).isOk()); },
+    };
     ASSERT_TRUE(savePaymentBackup(f.files, f.backupDir(), f.db(), record, f.clock.now()).isOk());
-    Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(path);
-    ASSERT_TRUE(backup.isOk()) << backup.message().toStdString();
-    ASSERT_EQ((*backup)->recordCount(), 1);
-    (*backup)->first();
-    EXPECT_EQ(*readSubscriber(**backup), record);
+    for (size_t i = 0; i < std::size(spoil); ++i) {
+        spoil[i]();
+        ASSERT_TRUE(savePaymentBackup(f.files, f.backupDir(), f.db(), record, f.clock.now()).isOk()) << i;
+        Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(path);
+        ASSERT_TRUE(backup.isOk()) << backup.message().toStdString();
+        ASSERT_EQ((*backup)->recordCount(), 1);
+        (*backup)->first();
+        EXPECT_EQ(*readSubscriber(**backup), record) << i;
+    }
 }
 
 TEST(PaymentBackup, AFolderThatCannotBeMadeIsAnError)
