@@ -18,7 +18,7 @@
 
 namespace vendrel::test {
 
-// Keeps the text of every grid printed; prints to a named printer.
+// Counts the grids printed, as if to a printer of that name.
 class CountingPrinter final : public Printer {
 public:
     int grids = 0;

@@ -124,28 +124,27 @@ TEST_F(Window, EachModeSetsUpItsControls)
 TEST_F(Window, CashPaymentPostsLaysOutTheReceiptAndPrintsOnYes)
 {
     for (const bool print : {true, false}) {
-        PaymentFixture &fx = f;
-        const SubscriberRecord before = fx.record(PaymentFixture::kZhang);
+        const SubscriberRecord before = f.record(PaymentFixture::kZhang);
         open(mode::CashPayment);
         ok()->click(); // no amount chosen: nothing happens
         EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(fx.record(PaymentFixture::kZhang), before);
+        EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
 
         amountList()->setCurrentIndex(2);
         EXPECT_EQ(amountBox()->text(), QStringLiteral("30"));
         const int shownBefore = view.currentShown;
-        fx.prompts.expectQuestion(kPrintQuestion, print, kTitle);
+        f.prompts.expectQuestion(kPrintQuestion, print, kTitle);
         ok()->click();
-        fx.prompts.verify();
+        f.prompts.verify();
         EXPECT_EQ(window->result(), QDialog::Accepted);
         EXPECT_FALSE(window->isVisible());
-        const SubscriberRecord after = fx.record(PaymentFixture::kZhang);
+        const SubscriberRecord after = f.record(PaymentFixture::kZhang);
         EXPECT_EQ(after.paidUntil, before.paidUntil.addMonths(3));
         EXPECT_DOUBLE_EQ(after.arrears, before.arrears - 30);
         EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户缴费:30元")), before.paymentLog.count(QStringLiteral("该户缴费:30元")) + 1);
         // The detail box is rewritten from the record whatever the answer.
         EXPECT_EQ(view.currentShown, shownBefore + 1);
-        const PrintGrid &grid = fx.office->receiptGrid();
+        const PrintGrid &grid = f.office->receiptGrid();
         EXPECT_EQ(grid.cellText(3, 2), QStringLiteral("张三"));
         EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("叁拾元整"));
         EXPECT_TRUE(grid.cellText(5, 1).endsWith(dateText(after.paidUntil)));
