@@ -8,6 +8,7 @@
 #include "mainwindowbench.h"
 #include "measurement.h"
 #include "officegenerator.h"
+#include "paymentbench.h"
 #include "printingbench.h"
 #include "receiptbench.h"
 #include "remindersbench.h"
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     addGroup(ledger.measurements());
     BackupBench backup(office, dir.filePath(QStringLiteral("backup")));
     addGroup(backup.measurements());
+    PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
+    addGroup(payments.measurements());
 
     runMeasurements(measurements);
     receipts.reportMemory();

@@ -120,6 +120,11 @@ public:
     Status sortTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
                   bool descending = false, const RecordCondition &condition = {},
                   const QStringList &fieldNames = {}, const TextLess &textLess = {});
+    // Positions, in file order, of the records whose fields hold the given values
+    // (an empty text matches a never-written one). The first named field is looked
+    // up through an index kept in the main file, made on first use, so the records
+    // are found without reading them all; other readers of the file ignore it.
+    Result<std::vector<int>> findEqual(const FieldValues &equal);
     // Append every record of other (same field names are matched, others left empty).
     Status appendFrom(const RecordDb &other);
     // Replace every record by those of other in one atomic commit; the pair keeps its
@@ -222,6 +227,10 @@ private:
                        sqlite3_stmt *read, int col);
     Result<std::vector<int>> sortedPositions(std::vector<int> positions, int key, bool descending,
                                              const TextLess &textLess);
+
+    // Finding records by value (recordfind.cpp).
+    Status ensureIndex(int k);
+    int positionOfId(qint64 id) const;
 
     QString m_path;
     QString m_memoPath;

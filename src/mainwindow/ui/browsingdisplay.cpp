@@ -181,17 +181,21 @@ void BrowsingDisplay::placeDetailBox(int width)
     m_detail->setGeometry(m_nameCaption->x(), m_detail->y(), width, m_detail->height());
 }
 
-void BrowsingDisplay::build()
+void BrowsingDisplay::build(bool readContent)
 {
     setDetailText({});
-    {
+    if (readContent) {
         QScopedValueRollback<bool> quiet(m_updating, true);
+        const ContentStamp stamp = contentStamp();
+        m_readFrom.reset();
         Result<BrowsingContent> content = readBrowsingContent(db(), m_services.files,
                                                               m_services.file(files::kTreeCache),
                                                               m_services.file(files::kVillages));
         if (!content) {
             m_services.prompts.message(content.message(), PromptIcon::Error);
             content = BrowsingContent(); // empty lists rather than blank names
+        } else if (stamp.changes >= 0) {
+            m_readFrom = stamp;
         }
         m_names->setItems(content->list.names, content->list.records);
         m_numbers->setItems(content->list.numbers, content->list.records);
@@ -215,7 +219,8 @@ void BrowsingDisplay::build()
 
 void BrowsingDisplay::refresh(int detailWidth)
 {
-    {
+    const bool current = m_readFrom && *m_readFrom == contentStamp();
+    if (!current) {
         QScopedValueRollback<bool> quiet(m_updating, true);
         m_names->clear();
         m_numbers->clear();
@@ -223,7 +228,14 @@ void BrowsingDisplay::refresh(int detailWidth)
     setDetailVerticalScrollBar(false);
     placeDetailBox(detailWidth);
     RecordDb::removeFiles(m_services.file(files::kList));
-    build();
+    build(!current);
+}
+
+BrowsingDisplay::ContentStamp BrowsingDisplay::contentStamp() const
+{
+    const QString villages = m_services.file(files::kVillages);
+    return {db().pairIdentity(), db().changeCounter(), m_services.files.modified(villages),
+            m_services.files.size(villages)};
 }
 
 void BrowsingDisplay::showRecord(int record)

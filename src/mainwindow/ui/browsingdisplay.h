@@ -7,6 +7,7 @@
 #include "mainwindow/subscriberlist.h"
 #include "shell/mainview.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -40,9 +41,12 @@ public:
 
     // The detail box under the name caption, width wide, clear of the caption labels.
     void placeDetailBox(int width);
-    // Lists, tree and the current subscriber.
-    void build();
+    // Lists, tree and the current subscriber; readContent false keeps the lists and
+    // the tree as they are.
+    void build(bool readContent = true);
     // Build again with the detail box back under the name caption, detailWidth wide.
+    // Lists and tree are read again only when the database or the village registry
+    // changed since they were read.
     void refresh(int detailWidth);
     // Select the list item of record (none when it is not listed) as if picked by
     // name; the record becomes the current subscriber.
@@ -100,6 +104,18 @@ private:
     void setStepButtons(int listItem);
     void hideLedgerButtons();
     RecordDb &db() const;
+
+    // What the lists and the tree were read from: the pair, its change counter and
+    // the village registry file.
+    struct ContentStamp {
+        QByteArray pair;
+        qint64 changes = -1;
+        QDateTime villagesModified;
+        qint64 villagesSize = -1;
+        bool operator==(const ContentStamp &) const = default;
+    };
+    ContentStamp contentStamp() const;
+    std::optional<ContentStamp> m_readFrom; // set while the lists and tree are current
 
     const Services &m_services;
     Office &m_office;

@@ -2,6 +2,7 @@
 
 #include "billing/ui/rollovercommands.h"
 #include "backup/ui/backupcommands.h"
+#include "billing/ui/paymentcommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/noticecommands.h"
 #include "printing/ui/printcommands.h"
@@ -224,6 +225,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectLedgerCommands(commands, services, office, window);
     connectNoticeCommands(commands, services, office, window);
     connectBackupCommands(commands, services, office, window);
+    connectPaymentCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 

@@ -386,6 +386,28 @@ TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
     EXPECT_EQ(names->count(), 5);
 }
 
+TEST_F(Browsing, RefreshWithNothingChangedKeepsListsAndTree)
+{
+    open();
+    const QModelIndex village = treeIndex(0);
+    tree->expand(village);
+    names->setCurrentIndex(2);
+
+    // Keys typed into the collection date box refresh the window each time.
+    window->refreshDisplay();
+    window->refreshDisplay();
+    EXPECT_TRUE(tree->isExpanded(treeIndex(0))) << "the tree was built again";
+    expectShowing(4);
+
+    // A change of the database is read again.
+    RecordDb &db = window->office().subscribers();
+    db.go(2);
+    ASSERT_TRUE(db.modify({{sub::Name, QStringLiteral("张三改")}}).isOk());
+    window->refreshDisplay();
+    EXPECT_TRUE(names->findText(QStringLiteral("张三改")) >= 0);
+    EXPECT_EQ(treeTexts().filter(QStringLiteral("张三改")).size(), 1);
+}
+
 TEST_F(Browsing, OtherWindowsMoveTheCurrentSubscriber)
 {
     open();

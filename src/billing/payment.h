@@ -1,0 +1,50 @@
+#pragma once
+// The rules of the payment window's three jobs over the typed subscriber record:
+// a cash payment of whole monthly fees, the discounted payment of the whole year,
+// and the note of a collection visit. Each gives the changed record and the entry
+// the payment log gains; applyPosting writes both as one change.
+
+#include "common/result.h"
+#include "storage/recorddb.h"
+#include "storage/subscriber.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace vendrel {
+
+// The cash amounts offered: 1 to 36 monthly fees, as decimal texts that divide
+// back to their month count (7.2 × 3 shows as 21.6, and 21.6 pays 3 months).
+inline constexpr int kCashAmountCount = 36;
+QStringList cashAmountTexts(double monthlyFee);
+
+// A payment: record is the subscriber as the payment leaves it, apart from the
+// payment log, which gains logEntry.
+struct Posting {
+    SubscriberRecord record;
+    QString logEntry;
+    double amount = 0;
+};
+
+// Cash: paid-until moves by the whole months amountText pays for, the amount comes
+// off the arrears and onto the year's total; payment date now, handled by role.
+// An amount text that is not a number is refused.
+Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amountText, double monthlyFee,
+                            const QDateTime &now, const QString &role);
+// The whole year at once: whatever the amount, paid-until and the rollover date
+// become 31 December of now's year and the arrears 0; the amount adds to the
+// year's total.
+Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amountText, const QDateTime &now,
+                              const QString &role);
+// The log entry of a collection visit on the date typed (the 20020101 form or
+// any other date form); a text that is no date, or is blank, is refused.
+Result<QString> collectionVisit(const QString &visitDateText);
+
+// Writes posting over before on db's current record: the changed fields and the
+// log entry in one transaction, both or neither.
+Status applyPosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting);
+
+// The refusal of an amount box text that is not a number.
+QString amountRefusedMessage(const QString &amountText);
+
+} // namespace vendrel

@@ -1,0 +1,69 @@
+#include "billing/paymentposting.h"
+
+#include "billing/paymentbackup.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+
+namespace vendrel {
+
+namespace {
+
+Status notTaken(const Status &why)
+{
+    return Status::error(why.code(), QStringLiteral("缴费未成功：") + why.message());
+}
+
+} // namespace
+
+Result<SubscriberRecord> currentSubscriber(Office &office)
+{
+    RecordDb &db = office.atCurrent();
+    if (office.currentRecord() < Office::kFirstSubscriber || db.atEnd())
+        return Status::error(StatusCode::NotFound, QStringLiteral("请先选定一个用户"));
+    Result<SubscriberRecord> record = readSubscriber(db);
+    if (!record)
+        return Status::error(record.code(), QStringLiteral("读不出该用户的资料：") + record.message());
+    if (record->name.isEmpty())
+        return Status::error(StatusCode::NotFound, QStringLiteral("请先选定一个用户"));
+    return record;
+}
+
+Result<Posting> takePayment(const Services &services, Office &office, PaymentKind kind, const QString &amountText)
+{
+    Result<SubscriberRecord> before = currentSubscriber(office);
+    if (!before)
+        return notTaken(before.status());
+    const QDateTime now = services.clock.now();
+    const RunSettings &settings = office.settings();
+    Result<Posting> posting = kind == PaymentKind::Cash
+                                  ? cashPosting(*before, amountText, settings.monthlyFee, now, settings.role)
+                                  : annualPosting(*before, amountText, now, settings.role);
+    if (!posting)
+        return notTaken(posting.status());
+
+    if (Status s = savePaymentBackup(services.files, services.file(files::kPaymentBackupDir), office.subscribers(),
+                                     *before, now);
+        !s)
+        return notTaken(Status::error(s.code(), QStringLiteral("交费备份无法保存（%1），为免日后无法取消这笔交费，没有记账")
+                                                    .arg(s.message())));
+    if (Status s = applyPosting(office.atCurrent(), *before, *posting); !s)
+        return notTaken(s);
+    return posting;
+}
+
+Status recordCollectionVisit(Office &office, const QString &visitDateText)
+{
+    Result<QString> entry = collectionVisit(visitDateText);
+    if (!entry)
+        return entry.status();
+    Result<SubscriberRecord> record = currentSubscriber(office);
+    if (!record)
+        return record.status();
+    if (Status s = office.atCurrent().appendMemo(sub::PaymentLog, *entry); !s)
+        return Status::error(s.code(), QStringLiteral("催收记录没有写上：") + s.message());
+    return {};
+}
+
+} // namespace vendrel

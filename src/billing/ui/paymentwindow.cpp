@@ -1,0 +1,207 @@
+#include "billing/ui/paymentwindow.h"
+
+#include "printing/printgrid.h"
+#include "printing/printreport.h"
+#include "printing/receipt.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "session/windowmode.h"
+#include "shell/mainview.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace vendrel {
+
+namespace {
+
+const QString kPrintQuestion = QStringLiteral("是否要打印?");
+const QString kQuestionTitle = QStringLiteral("提醒询问：");
+const QString kVisitRecorded = QStringLiteral("已记录完毕");
+
+QFont windowFont(int pointSize)
+{
+    QFont font(QStringLiteral("宋体"), pointSize);
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    return font;
+}
+
+// An edit box that runs afterKey once it has handled a key press, Enter too.
+class KeyReportingBox : public QLineEdit {
+public:
+    KeyReportingBox(std::function<void()> afterKey, QWidget *parent)
+        : QLineEdit(parent), m_afterKey(std::move(afterKey))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        m_afterKey();
+    }
+
+private:
+    std::function<void()> m_afterKey;
+};
+
+} // namespace
+
+PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView &view, int windowMode, QWidget *parent)
+    : QDialog(parent), m_services(services), m_office(office), m_view(view), m_mode(windowMode)
+{
+    setObjectName(QStringLiteral("paymentWindow"));
+    setFont(windowFont(10));
+    setFixedSize(kWidth, kHeight);
+    buildControls();
+    const Result<SubscriberRecord> record = currentSubscriber(office);
+    setUpForMode(record ? record->name : QString());
+    // Only now: filling the list selects its first item, which is no choice.
+    connect(m_amountList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_amountBox->setText(m_amountList->itemText(index));
+    });
+}
+
+void PaymentWindow::buildControls()
+{
+    const auto label = [this](const char *name, const QString &text, const QRect &rect) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(rect);
+        return l;
+    };
+    m_heading = label("headingLabel", {}, QRect(16, 14, 360, 34));
+    m_heading->setFont(windowFont(14));
+    m_close = label("closeLabel", QStringLiteral("×"), QRect(389, 2, 18, 18));
+    m_close->setAlignment(Qt::AlignCenter);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->installEventFilter(this);
+
+    m_paymentCaption = label("paymentCaption", QStringLiteral("缴    费"), QRect(24, 96, 72, 24));
+    m_amountList = new QComboBox(this);
+    m_amountList->setObjectName(QStringLiteral("amountList"));
+    m_amountList->setGeometry(100, 94, 130, 26);
+    m_amountBox = new QLineEdit(this);
+    m_amountBox->setObjectName(QStringLiteral("amountBox"));
+    m_amountBox->setGeometry(100, 94, 130, 26);
+    m_amountBox->hide();
+    connect(m_amountBox, &QLineEdit::returnPressed, this, &PaymentWindow::amountEntered);
+
+    m_hint = label("hintLabel", QStringLiteral("日期请按\"20020101\"格式填写。按回车记账结束"), QRect(244, 80, 156, 56));
+    m_hint->setWordWrap(true);
+
+    m_visitCaption = label("visitDateCaption", QStringLiteral("催收日期"), QRect(24, 166, 72, 24));
+    // After every key the main window shows the log as it now is.
+    m_visitDate = new KeyReportingBox([this] { m_view.refreshDisplay(); }, this);
+    m_visitDate->setObjectName(QStringLiteral("visitDateBox"));
+    m_visitDate->setGeometry(100, 164, 130, 26);
+    connect(m_visitDate, &QLineEdit::returnPressed, this, &PaymentWindow::visitDateEntered);
+
+    m_ok = new QPushButton(QStringLiteral("确  定"), this);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setGeometry(292, 252, 96, 34);
+    // Enter in a box acts through the box alone: a default button would post a second time.
+    m_ok->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &PaymentWindow::confirm);
+}
+
+void PaymentWindow::setUpForMode(const QString &name)
+{
+    switch (m_mode) {
+    case mode::CashPayment:
+        m_heading->setText(name + QStringLiteral("开始缴费喽"));
+        m_visitDate->setEnabled(false);
+        m_visitCaption->setEnabled(true);
+        m_amountBox->setEnabled(false);
+        m_amountList->addItems(cashAmountTexts(m_office.settings().monthlyFee));
+        m_amountList->setCurrentIndex(-1);
+        break;
+    case mode::OneOffPayment:
+        m_visitDate->setEnabled(false);
+        m_visitCaption->setEnabled(true);
+        m_heading->setText(name + QStringLiteral("享受优惠缴费喽"));
+        m_amountBox->setEnabled(true);
+        m_amountBox->show();
+        m_amountList->hide();
+        m_amountBox->setFocus();
+        break;
+    case mode::CollectionVisit:
+        m_heading->setText(QStringLiteral("你真的去催过") + name + QStringLiteral("吗?"));
+        m_amountBox->setEnabled(false);
+        m_amountList->setEnabled(false);
+        m_visitDate->setFocus();
+        break;
+    default:
+        break;
+    }
+}
+
+bool PaymentWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_close && event->type() == QEvent::MouseButtonPress) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PaymentWindow::confirm()
+{
+    if (!m_amountBox->text().isEmpty() && m_mode == mode::CashPayment)
+        pay(PaymentKind::Cash);
+    else if (!m_amountBox->text().isEmpty() && m_mode == mode::OneOffPayment)
+        pay(PaymentKind::Annual);
+    else if (!m_visitDate->text().isEmpty())
+        recordVisit();
+}
+
+void PaymentWindow::amountEntered()
+{
+    if (m_mode == mode::OneOffPayment && !m_amountBox->text().isEmpty())
+        pay(PaymentKind::Annual);
+}
+
+void PaymentWindow::visitDateEntered()
+{
+    if (m_mode == mode::CollectionVisit && !m_visitDate->text().isEmpty())
+        recordVisit();
+}
+
+void PaymentWindow::pay(PaymentKind kind)
+{
+    Prompts &prompts = m_services.prompts;
+    const Result<Posting> posting = takePayment(m_services, m_office, kind, m_amountBox->text());
+    if (!posting) {
+        prompts.message(posting.message(), PromptIcon::Warning);
+        return;
+    }
+    PrintGrid &grid = m_office.receiptGrid();
+    layOutReceipt(grid, paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date()));
+    // The detail box shows the arrears as they now are, whatever the answer.
+    m_view.showCurrentSubscriber();
+    if (prompts.question(kPrintQuestion, kQuestionTitle)) {
+        m_view.showReceiptGrid();
+        reportPrinted(prompts, m_services.printer.printGrid(grid));
+    }
+    accept();
+}
+
+void PaymentWindow::recordVisit()
+{
+    Prompts &prompts = m_services.prompts;
+    if (Status s = recordCollectionVisit(m_office, m_visitDate->text()); !s) {
+        prompts.message(s.message(), PromptIcon::Warning);
+        m_visitDate->setFocus();
+        return;
+    }
+    prompts.message(kVisitRecorded);
+    accept();
+}
+
+} // namespace vendrel

@@ -1,0 +1,61 @@
+#pragma once
+// The payment window: one small modal window for three jobs, chosen by the window
+// mode code it is opened with. Cash (99): an amount picked from 1 to 36 monthly
+// fees. Annual (90): any amount typed, paying to the year's end. Collection (77):
+// the date of a visit to ask for payment. A payment lays out the receipt, offers
+// to print it and closes the window; a failure is told and the window stays.
+
+#include "billing/paymentposting.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vendrel {
+
+class MainView;
+class Office;
+struct Services;
+
+class PaymentWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The current subscriber of office must be one (currentSubscriber).
+    PaymentWindow(const Services &services, Office &office, MainView &view, int windowMode,
+                  QWidget *parent = nullptr);
+
+    static constexpr int kWidth = 411;
+    static constexpr int kHeight = 310;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void setUpForMode(const QString &name);
+    void confirm();
+    void amountEntered();
+    void visitDateEntered();
+    void pay(PaymentKind kind);
+    void recordVisit();
+
+    const Services &m_services;
+    Office &m_office;
+    MainView &m_view;
+    const int m_mode;
+
+    QLabel *m_heading = nullptr;
+    QLabel *m_close = nullptr;
+    QLabel *m_paymentCaption = nullptr;
+    QComboBox *m_amountList = nullptr;
+    QLineEdit *m_amountBox = nullptr;
+    QLabel *m_hint = nullptr;
+    QLabel *m_visitCaption = nullptr;
+    QLineEdit *m_visitDate = nullptr;
+    QPushButton *m_ok = nullptr;
+};
+
+} // namespace vendrel

@@ -1,0 +1,117 @@
+#include "billing/undopayment.h"
+
+#include "billing/paymentbackup.h"
+#include "billing/paymentposting.h"
+#include "common/textconv.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "storage/datafiles.h"
+
+namespace vendrel {
+
+namespace {
+
+// Every payment entry, cash or annual, ends with the handler.
+const QString kPaymentEntryMark = QStringLiteral("元  经办人:");
+
+Status refused(const QString &why)
+{
+    return Status::error(StatusCode::Damaged, QStringLiteral("交费备份无法使用，没有恢复：") + why);
+}
+
+} // namespace
+
+QString undoQuestion(const QDateTime &backupTime, const QString &name)
+{
+    return QStringLiteral("注意:检测到备份文件为") + dateText(backupTime) + backupTime.time().toString(QStringLiteral(" H:mm:ss"))
+           + QStringLiteral(",您欲将用户 ") + name + QStringLiteral(" 的数据恢复到本次收费以前状态?别忘了重新收费哦 ＾＿＾");
+}
+
+Result<SubscriberRecord> readPaymentBackup(const QString &path)
+{
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
+    if (!opened)
+        return refused(opened.message());
+    RecordDb &backup = **opened;
+    if (!hasSubscriberLayout(backup))
+        return refused(QStringLiteral("%1 不是用户数据的备份").arg(path));
+    if (backup.recordCount() != 1)
+        return Status::error(StatusCode::RefusedInput,
+                             QStringLiteral("交费备份中有%1条记录，应当正好是1条，无法确定恢复哪一条，没有恢复")
+                                 .arg(backup.recordCount()));
+    backup.first();
+    Result<SubscriberRecord> record = readSubscriber(backup);
+    if (!record)
+        return refused(record.message());
+    return record;
+}
+
+int paymentsUndone(const SubscriberRecord &current, const SubscriberRecord &backup)
+{
+    if (!current.paymentLog.startsWith(backup.paymentLog))
+        return -1;
+    return int(current.paymentLog.mid(backup.paymentLog.size()).count(kPaymentEntryMark));
+}
+
+bool undoPayment(const Services &services, Office &office)
+{
+    Prompts &prompts = services.prompts;
+    Result<SubscriberRecord> current = currentSubscriber(office);
+    if (!current) {
+        prompts.message(current.message());
+        return false;
+    }
+    const int recNo = office.currentRecord();
+    const QString path = paymentBackupPath(services.file(files::kPaymentBackupDir), current->name);
+    if (!services.files.exists(path)) {
+        prompts.message(kNoPaymentBackup);
+        return false;
+    }
+    if (!prompts.question(undoQuestion(services.files.modified(path), current->name), kUndoQuestionTitle))
+        return false;
+
+    Result<SubscriberRecord> backup = readPaymentBackup(path);
+    if (!backup) {
+        prompts.message(backup.message(), PromptIcon::Warning);
+        return false;
+    }
+    if (backup->userNumber != current->userNumber) {
+        prompts.message(kBackupNumberMismatch);
+        return false;
+    }
+    if (backup->name != current->name) {
+        prompts.message(refused(QStringLiteral("备份是另一位用户（%1）的").arg(backup->name)).message(), PromptIcon::Warning);
+        return false;
+    }
+    const int undone = paymentsUndone(*current, *backup);
+    if (undone < 0) {
+        prompts.message(QStringLiteral("交费备份与该用户现在的交费记录对不上，不是这笔交费之前的资料，没有恢复"),
+                        PromptIcon::Warning);
+        return false;
+    }
+    if (undone > 1) {
+        prompts.message(QStringLiteral("备份之后该用户已有%1笔交费，恢复备份会把它们全部抹去，没有恢复。"
+                                       "取消交费只能撤销最近的一笔交费")
+                            .arg(undone),
+                        PromptIcon::Warning);
+        return false;
+    }
+
+    RecordDb &db = office.atCurrent();
+    Status restored = [&] {
+        RecordDb::Transaction transaction(db);
+        if (!transaction.status())
+            return transaction.status();
+        if (Status s = db.modify(changedSubscriberValues(*current, *backup)); !s)
+            return s;
+        return transaction.commit();
+    }();
+    db.go(recNo);
+    if (!restored) {
+        prompts.message(QStringLiteral("取消交费未成功：") + restored.message(), PromptIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vendrel

@@ -1,0 +1,133 @@
+// A payment and an undo each land whole or not at all: a child process pays and
+// undoes in a loop on a real pair and is killed (SIGKILL) at varied moments; the
+// reopened files must pass their checks and agree with themselves.
+#include "billing/paymentbackup.h"
+#include "billing/paymentposting.h"
+#include "billing/undopayment.h"
+#include "platform/filesystem.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "support/fixedclock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+
+namespace {
+
+const char *const kChildDirVariable = "VENDREL_PAYMENT_CRASH_DIR";
+const QString kStartedMarker = QStringLiteral("started");
+const QString kPaidEntry = QStringLiteral("该户缴费:10元");
+
+// Says 是 to every question and keeps quiet otherwise.
+class YesPrompts final : public Prompts {
+public:
+    void message(const QString &, PromptIcon, const QString &) override {}
+    bool question(const QString &, const QString &) override { return true; }
+    InputAnswer input(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+class NoPrinter final : public Printer {
+public:
+    Result<PrintedTo> printGrid(const PrintGrid &) override { return PrintedTo{}; }
+    Result<PrintedTo> printGridPages(const NextGridPage &) override { return PrintedTo{}; }
+    Result<PrintedTo> printText(const QString &, const QString &, int, const QList<int> &) override
+    {
+        return PrintedTo{};
+    }
+};
+
+} // namespace
+
+// Run by the crash test in a child process: two payments and one undo, over and
+// over, until it is killed.
+TEST(PaymentCrashChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kChildDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of PaymentCrash";
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    ASSERT_TRUE(db.isOk()) << db.message().toStdString();
+    test::FixedClock clock;
+    YesPrompts prompts;
+    LocalFileSystem fs;
+    NoPrinter printer;
+    const Services services{clock, prompts, fs, printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))};
+    Office office(std::move(*db), RunSettings{10, 100, {}, QStringLiteral("管理员")});
+    office.setCurrentRecord(2);
+    ASSERT_TRUE(QFile(QDir(dir).filePath(kStartedMarker)).open(QIODevice::WriteOnly));
+    for (int round = 0; round < 100000; ++round) {
+        ASSERT_TRUE(takePayment(services, office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+        ASSERT_TRUE(takePayment(services, office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+        ASSERT_TRUE(undoPayment(services, office));
+    }
+}
+
+TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(files::kSubscribers);
+    const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
+    {
+        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), created).isOk());
+        auto db = RecordDb::open(path, ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk());
+        ASSERT_TRUE((*db)->add({{sub::Rollover, created}}).isOk());
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
+                                    {sub::Arrears, 25.0}, {sub::PaidUntil, created}})
+                            .isOk());
+    }
+
+    for (int delayMs : {0, 15, 40, 90, 170}) {
+        QFile::remove(QDir(dir.path()).filePath(kStartedMarker));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=PaymentCrashChild.Run")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(QDir(dir.path()).filePath(kStartedMarker)) && waited.elapsed() < 120000
+               && !child.waitForFinished(1)) {
+        }
+        ASSERT_TRUE(QFile::exists(QDir(dir.path()).filePath(kStartedMarker))) << "child ended early";
+        QThread::msleep(delayMs);
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended before the kill";
+
+        auto db = RecordDb::open(path, ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk()) << db.message().toStdString();
+        RecordDb &d = **db;
+        ASSERT_EQ(d.recordCount(), 201);
+        d.go(2);
+        // Each payment of 10 is in the log exactly when it is in the amounts.
+        const int paid = int(d.text(sub::PaymentLog).count(kPaidEntry));
+        EXPECT_DOUBLE_EQ(d.number(sub::YearTotal), 10.0 * paid) << delayMs;
+        EXPECT_DOUBLE_EQ(d.number(sub::Arrears), 25.0 - 10.0 * paid) << delayMs;
+        EXPECT_EQ(d.date(sub::PaidUntil), created.addMonths(paid)) << delayMs;
+        d.go(3);
+        EXPECT_EQ(d.text(sub::PaymentLog), QString());
+
+        // The backup, once there, is always a whole one.
+        const QString backup = paymentBackupPath(QDir(dir.path()).filePath(files::kPaymentBackupDir),
+                                                 QStringLiteral("户0"));
+        if (QFile::exists(backup) || QFile::exists(backup + QStringLiteral(".swap"))) {
+            Result<std::unique_ptr<RecordDb>> b = RecordDb::open(backup);
+            ASSERT_TRUE(b.isOk()) << b.message().toStdString();
+            EXPECT_EQ((*b)->recordCount(), 1);
+        }
+    }
+}

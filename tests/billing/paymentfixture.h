@@ -1,0 +1,99 @@
+#pragma once
+// A program directory with an open subscriber database (system record first and
+// a few households), an office over it with the monthly fee 10, a fixed clock,
+// scripted prompts and a printer that keeps count, and helpers to read records.
+
+#include "platform/filesystem.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "storage/recorddb.h"
+#include "storage/subscriber.h"
+#include "support/fixedclock.h"
+#include "support/scriptedprompts.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace vendrel::test {
+
+// Counts the grids printed, as if to a printer of that name.
+class CountingPrinter final : public Printer {
+public:
+    int grids = 0;
+    Result<PrintedTo> printGrid(const PrintGrid &) override
+    {
+        ++grids;
+        return PrintedTo{false, QStringLiteral("测试打印机"), 1};
+    }
+    Result<PrintedTo> printGridPages(const NextGridPage &) override { return unexpected(); }
+    Result<PrintedTo> printText(const QString &, const QString &, int, const QList<int> &) override
+    {
+        return unexpected();
+    }
+
+private:
+    static Result<PrintedTo> unexpected()
+    {
+        ADD_FAILURE() << "a payment prints one grid, nothing else";
+        return Status::error(StatusCode::Failed, QStringLiteral("only grids print here"));
+    }
+};
+
+class PaymentFixture {
+public:
+    TempDir dir;
+    FixedClock clock{QDateTime(QDate(2009, 5, 20), QTime(10, 15, 30))};
+    ScriptedPrompts prompts;
+    LocalFileSystem files;
+    CountingPrinter printer;
+    Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
+    std::unique_ptr<Office> office;
+
+    static constexpr int kZhang = 2; // 张三, 001: paid until 2009-03-10, arrears 25, year total 20
+    static constexpr int kLi = 3;    // 李四, 002
+    static constexpr int kZhang2 = 4; // another 张三, 009
+
+    PaymentFixture()
+    {
+        const QString path = dir.file(files::kSubscribers);
+        EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
+        EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
+        office = std::make_unique<Office>(std::move(*opened),
+                                          RunSettings{10, 100, QStringLiteral("城关广电站"), QStringLiteral("操作员1")});
+        EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
+        addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
+        addHousehold(QStringLiteral("李四"), QStringLiteral("002"));
+        addHousehold(QStringLiteral("张三"), QStringLiteral("009"));
+        office->setCurrentRecord(kZhang);
+    }
+
+    RecordDb &db() { return office->subscribers(); }
+
+    void addHousehold(const QString &name, const QString &number)
+    {
+        ASSERT_TRUE(db().add({{sub::Name, name},
+                              {sub::Address, QStringLiteral("东庄一组")},
+                              {sub::UserNumber, number},
+                              {sub::PaidUntil, QDateTime(QDate(2009, 3, 10), QTime(0, 0))},
+                              {sub::Arrears, 25.0},
+                              {sub::YearTotal, 20.0},
+                              {sub::Rollover, QDateTime(QDate(2009, 4, 10), QTime(0, 0))},
+                              {sub::PaymentLog, QStringLiteral("\r\n    2009年1月5日该户缴费:20元  经办人:管理员")}})
+                        .isOk());
+    }
+
+    SubscriberRecord record(int recNo)
+    {
+        db().go(recNo);
+        Result<SubscriberRecord> r = readSubscriber(db());
+        EXPECT_TRUE(r.isOk()) << r.message().toStdString();
+        return r ? *r : SubscriberRecord{};
+    }
+
+    QString backupDir() const { return dir.file(files::kPaymentBackupDir); }
+};
+
+} // namespace vendrel::test

@@ -1,0 +1,108 @@
+#include "billing/paymentposting.h"
+
+#include "billing/paymentbackup.h"
+#include "billing/paymentfixture.h"
+#include "storage/paymentlog.h"
+
+using namespace vendrel;
+
+namespace {
+
+using test::PaymentFixture;
+
+TEST(TakePayment, PostsTheRecordAndOneLogEntryAfterSavingTheBackup)
+{
+    PaymentFixture f;
+    const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));
+    ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
+
+    const SubscriberRecord after = f.record(PaymentFixture::kZhang);
+    EXPECT_EQ(after.paidUntil, QDateTime(QDate(2009, 6, 10), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(after.arrears, -5);
+    EXPECT_DOUBLE_EQ(after.yearTotal, 50);
+    EXPECT_EQ(after.paymentDate, f.clock.now());
+    EXPECT_EQ(after.handler, QStringLiteral("操作员1"));
+    EXPECT_EQ(after.rollover, before.rollover);
+    EXPECT_EQ(after.paymentLog, before.paymentLog + cashPaymentEntry(QDate(2009, 5, 20), QStringLiteral("30"),
+                                                                     QStringLiteral("操作员1")));
+
+    Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(paymentBackupPath(f.backupDir(), before.name));
+    ASSERT_TRUE(backup.isOk());
+    (*backup)->first();
+    EXPECT_EQ(*readSubscriber(**backup), before);
+
+    // A second payment the same day: two entries, the later time kept.
+    f.clock.set(f.clock.now().addSecs(3600));
+    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+    const SubscriberRecord again = f.record(PaymentFixture::kZhang);
+    EXPECT_EQ(again.paymentLog.count(QStringLiteral("2009年5月20日该户缴费:")), 2);
+    EXPECT_EQ(again.paymentDate, f.clock.now());
+    EXPECT_EQ(f.record(PaymentFixture::kLi), f.record(PaymentFixture::kLi)) << "other households untouched";
+}
+
+TEST(TakePayment, AnnualPaymentSavesTheBackupToo)
+{
+    PaymentFixture f;
+    const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("100")).isOk());
+    const SubscriberRecord after = f.record(PaymentFixture::kZhang);
+    EXPECT_EQ(after.paidUntil, QDateTime(QDate(2009, 12, 31), QTime(0, 0)));
+    EXPECT_EQ(after.rollover, after.paidUntil);
+    EXPECT_DOUBLE_EQ(after.arrears, 0);
+    EXPECT_DOUBLE_EQ(after.yearTotal, 120);
+    EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户全年一次性缴费:100元")), 1);
+    Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(paymentBackupPath(f.backupDir(), before.name));
+    ASSERT_TRUE(backup.isOk());
+    (*backup)->first();
+    EXPECT_EQ(*readSubscriber(**backup), before);
+}
+
+TEST(TakePayment, NothingIsWrittenWhenAStepFails)
+{
+    const struct {
+        const char *what;
+        std::function<void(PaymentFixture &)> arrange;
+        QString amount;
+        QString messageStart;
+    } cases[] = {
+        {"backup folder blocked by a file",
+         [](PaymentFixture &f) { ASSERT_TRUE(f.files.writeAll(f.backupDir(), "x")); }, QStringLiteral("30"),
+         QStringLiteral("缴费未成功：交费备份无法保存")},
+        {"amount no number", [](PaymentFixture &) {}, QStringLiteral("三十"), QStringLiteral("缴费未成功：“缴费”框")},
+        {"system record current", [](PaymentFixture &f) { f.office->setCurrentRecord(1); }, QStringLiteral("30"),
+         QStringLiteral("缴费未成功：请先选定一个用户")},
+        {"record gone", [](PaymentFixture &f) { f.office->setCurrentRecord(9); }, QStringLiteral("30"),
+         QStringLiteral("缴费未成功：请先选定一个用户")},
+        {"amount the record cannot hold", [](PaymentFixture &) {}, QStringLiteral("1e40"),
+         QStringLiteral("缴费未成功：")},
+    };
+    for (const auto &c : cases) {
+        PaymentFixture f;
+        const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+        const qint64 changes = f.db().changeCounter();
+        c.arrange(f);
+        for (PaymentKind kind : {PaymentKind::Cash, PaymentKind::Annual}) {
+            const Result<Posting> posting = takePayment(f.services, *f.office, kind, c.amount);
+            ASSERT_FALSE(posting.isOk()) << c.what;
+            EXPECT_TRUE(posting.message().startsWith(c.messageStart)) << c.what << ": " << posting.message().toStdString();
+        }
+        EXPECT_EQ(f.record(PaymentFixture::kZhang), before) << c.what;
+        EXPECT_EQ(f.db().changeCounter(), changes) << c.what;
+    }
+}
+
+TEST(CollectionVisitRecord, AppendsOnlyTheVisitEntry)
+{
+    PaymentFixture f;
+    const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    ASSERT_TRUE(recordCollectionVisit(*f.office, QStringLiteral("20020101")).isOk());
+    SubscriberRecord want = before;
+    want.paymentLog += QStringLiteral("\r\n    2002年1月1日已催收过此户");
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
+
+    EXPECT_FALSE(recordCollectionVisit(*f.office, QStringLiteral("2002")).isOk());
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
+}
+
+} // namespace

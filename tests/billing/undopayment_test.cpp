@@ -1,0 +1,152 @@
+#include "billing/undopayment.h"
+
+#include "billing/paymentbackup.h"
+#include "billing/paymentfixture.h"
+#include "billing/paymentposting.h"
+#include "common/textconv.h"
+#include "storage/paymentlog.h"
+
+#include <QFile>
+
+using namespace vendrel;
+
+namespace {
+
+using test::PaymentFixture;
+
+QString questionFor(PaymentFixture &f, const QString &name)
+{
+    return undoQuestion(f.files.modified(paymentBackupPath(f.backupDir(), name)), name);
+}
+
+void pay(PaymentFixture &f, PaymentKind kind, const QString &amount)
+{
+    const Result<Posting> posting = takePayment(f.services, *f.office, kind, amount);
+    ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
+}
+
+TEST(UndoPayment, QuestionShowsTheBackupTimeAndTheName)
+{
+    const QDateTime taken(QDate(2009, 5, 20), QTime(9, 5, 7));
+    EXPECT_EQ(undoQuestion(taken, QStringLiteral("张三")),
+              QStringLiteral("注意:检测到备份文件为2009年5月20日 9:05:07,您欲将用户 张三 的数据恢复到本次收费以前状态?"
+                             "别忘了重新收费哦 ＾＿＾"));
+}
+
+TEST(UndoPayment, PutsTheRecordBackInPlaceAndCanBeRepeated)
+{
+    for (const PaymentKind kind : {PaymentKind::Cash, PaymentKind::Annual}) {
+        PaymentFixture f;
+        const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+        const SubscriberRecord neighbour = f.record(PaymentFixture::kLi);
+        pay(f, kind, QStringLiteral("30"));
+        ASSERT_NE(f.record(PaymentFixture::kZhang), before);
+
+        for (int round = 0; round < 2; ++round) {
+            f.prompts.expectQuestion(questionFor(f, before.name), true, kUndoQuestionTitle);
+            EXPECT_TRUE(undoPayment(f.services, *f.office));
+            f.prompts.verify();
+            EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
+            EXPECT_EQ(f.record(PaymentFixture::kLi), neighbour);
+            EXPECT_EQ(f.db().recordCount(), 4);
+            EXPECT_EQ(f.office->currentRecord(), PaymentFixture::kZhang);
+        }
+    }
+}
+
+TEST(UndoPayment, NoChangesOnNo)
+{
+    PaymentFixture f;
+    pay(f, PaymentKind::Cash, QStringLiteral("30"));
+    const SubscriberRecord paid = f.record(PaymentFixture::kZhang);
+    f.prompts.expectQuestion(questionFor(f, paid.name), false, kUndoQuestionTitle);
+    EXPECT_FALSE(undoPayment(f.services, *f.office));
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), paid);
+}
+
+TEST(UndoPayment, RefusesAndChangesNothing)
+{
+    const PromptIcon plain = PromptIcon::None;
+    const PromptIcon warning = PromptIcon::Warning;
+    const struct {
+        const char *what;
+        std::function<void(PaymentFixture &)> arrange; // after a cash payment of 30 by 张三 001
+        bool asked;                                    // the question comes before the refusal
+        QString message;                               // empty: the backup reader's refusal
+        PromptIcon icon;
+    } cases[] = {
+        {"never paid in cash", [](PaymentFixture &f) { f.office->setCurrentRecord(PaymentFixture::kLi); }, false,
+         kNoPaymentBackup, plain},
+        {"backup of the other 张三",
+         [](PaymentFixture &f) {
+             f.office->setCurrentRecord(PaymentFixture::kZhang2);
+             pay(f, PaymentKind::Cash, QStringLiteral("10"));
+             f.office->setCurrentRecord(PaymentFixture::kZhang);
+         },
+         true, kBackupNumberMismatch, plain},
+        {"a settling receipt run logged since",
+         [](PaymentFixture &f) {
+             f.office->atCurrent();
+             ASSERT_TRUE(f.db().appendMemo(sub::PaymentLog, cashPaymentEntry(QDate(2009, 5, 21), QStringLiteral("0"),
+                                                                              QStringLiteral("管理员"))).isOk());
+         },
+         true,
+         QStringLiteral("备份之后该用户已有2笔交费，恢复备份会把它们全部抹去，没有恢复。取消交费只能撤销最近的一笔交费"),
+         warning},
+        {"log rewritten since",
+         [](PaymentFixture &f) {
+             f.office->atCurrent();
+             ASSERT_TRUE(f.db().modify({{sub::PaymentLog, QStringLiteral("别的")}}).isOk());
+         },
+         true, QStringLiteral("交费备份与该用户现在的交费记录对不上，不是这笔交费之前的资料，没有恢复"), warning},
+        {"backup of two records",
+         [](PaymentFixture &f) {
+             f.addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
+             const SubscriberRecord record = f.record(PaymentFixture::kZhang);
+             ASSERT_TRUE(savePaymentBackup(f.files, f.backupDir(), f.db(), record, f.clock.now()).isOk());
+         },
+         true, QStringLiteral("交费备份中有2条记录，应当正好是1条，无法确定恢复哪一条，没有恢复"), warning},
+        {"damaged backup",
+         [](PaymentFixture &f) {
+             const QString path = paymentBackupPath(f.backupDir(), QStringLiteral("张三"));
+             ASSERT_TRUE(f.files.writeAll(path, f.files.readAll(path).left(700)));
+         },
+         true, {}, warning},
+        {"backup without its memo file",
+         [](PaymentFixture &f) {
+             ASSERT_TRUE(QFile::remove(RecordDb::memoPathFor(paymentBackupPath(f.backupDir(), QStringLiteral("张三")))));
+         },
+         true, {}, warning},
+        {"backup of another layout",
+         [](PaymentFixture &f) {
+             const QString path = paymentBackupPath(f.backupDir(), QStringLiteral("张三"));
+             ASSERT_TRUE(RecordDb::create(path, {{QStringLiteral("用户名称"), FieldType::Text, 20}}, f.clock.now()).isOk());
+         },
+         true, {}, warning},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentFixture f;
+        pay(f, PaymentKind::Cash, QStringLiteral("30"));
+        c.arrange(f);
+        const int current = f.office->currentRecord();
+        const SubscriberRecord before = f.record(current);
+        const qint64 changes = f.db().changeCounter();
+        QString message = c.message;
+        if (message.isEmpty()) {
+            const Result<SubscriberRecord> read = readPaymentBackup(paymentBackupPath(f.backupDir(), before.name));
+            ASSERT_FALSE(read.isOk());
+            ASSERT_TRUE(read.message().startsWith(QStringLiteral("交费备份无法使用，没有恢复："))) << read.message().toStdString();
+            message = read.message();
+        }
+        if (c.asked)
+            f.prompts.expectQuestion(questionFor(f, before.name), true, kUndoQuestionTitle);
+        f.prompts.expectMessage(message, c.icon);
+        EXPECT_FALSE(undoPayment(f.services, *f.office));
+        f.prompts.verify();
+        EXPECT_EQ(f.record(current), before);
+        EXPECT_EQ(f.db().changeCounter(), changes);
+    }
+}
+
+} // namespace
