@@ -6,6 +6,7 @@
 #include "printing/receipt.h"
 #include "session/windowmode.h"
 #include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,13 +49,15 @@ PaymentBench::PaymentBench(const OfficeGenerator &office, const QString &dir)
         QDir().mkpath(s->locations.programDir());
         check(office.writeOffice(s->locations.programDir()));
     }
-    auto db = RecordDb::open(m_payServices.file(files::kSubscribers), ShareMode::Exclusive);
+    // Opened as the main window opens it, so the payments find what its setup prepares.
+    auto db = openSubscriberDatabase(m_files, m_payServices.file(files::kSubscribers), m_clock.now());
     if (!db)
         fail(db.message());
     m_office = std::make_unique<Office>(std::move(*db), RunSettings{30, 100, {}, QStringLiteral("管理员")});
     m_office->setCurrentRecord(middleSubscriber(m_office->subscribers()));
 
-    m_window = std::make_unique<MainWindow>(m_visitServices, RunSettings{30, 100, {}, QStringLiteral("管理员")},
+    // No arrears threshold: the start-up reminders would hold the window behind their list.
+    m_window = std::make_unique<MainWindow>(m_visitServices, RunSettings{30, 0, {}, QStringLiteral("管理员")},
                                             nullptr, [] {});
     if (m_window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));

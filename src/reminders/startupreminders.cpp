@@ -19,10 +19,7 @@ bool startupRemindersRun(int recordCount, double arrearsThreshold)
 
 QStringList arrearsListFields()
 {
-    QStringList names;
-    for (int k : {sub::UserNumber, sub::Name, sub::Phone, sub::Arrears, sub::PaidUntil, sub::Remarks})
-        names << subscriberFieldName(k);
-    return names;
+    return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Phone, sub::Arrears, sub::PaidUntil, sub::Remarks});
 }
 
 bool inArrearsList(const QString &name, double arrears, double arrearsThreshold)

@@ -28,13 +28,6 @@ bool isAbove(double stored)
     return stored > kStoredTolerance;
 }
 
-QStringList names(std::initializer_list<int> fieldNumbers)
-{
-    QStringList list;
-    for (int k : fieldNumbers)
-        list << subscriberFieldName(k);
-    return list;
-}
 
 } // namespace
 
@@ -43,13 +36,14 @@ QStringList ledgerListFields(int n)
     switch (n) {
     case kArrearsList:
     case kCollectedList:
-        return names({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::Phone, sub::Address});
+        return subscriberFieldNames({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::Phone,
+                                     sub::Address});
     case kInstallationList:
-        return names({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::InstallFee, sub::Phone,
-                      sub::Address});
+        return subscriberFieldNames({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::InstallFee,
+                                     sub::Phone, sub::Address});
     case kSuspendedList:
-        return names({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::Phone, sub::Address,
-                      sub::Remarks});
+        return subscriberFieldNames({sub::Name, sub::UserNumber, sub::YearTotal, sub::Arrears, sub::Phone,
+                                     sub::Address, sub::Remarks});
     }
     return {};
 }

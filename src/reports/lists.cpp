@@ -8,32 +8,20 @@
 
 namespace vendrel {
 
-namespace {
-
-QStringList names(std::initializer_list<int> fieldNumbers)
-{
-    QStringList list;
-    for (int k : fieldNumbers)
-        list << subscriberFieldName(k);
-    return list;
-}
-
-} // namespace
-
 QStringList listFields(ListKind kind)
 {
     switch (kind) {
     case ListKind::PaidToday:
     case ListKind::PaidThisMonth:
     case ListKind::PaidThisYear:
-        return names({sub::UserNumber, sub::Name, sub::Phone, sub::Arrears, sub::InstallFee, sub::PaidUntil,
-                      sub::Handler});
+        return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Phone, sub::Arrears, sub::InstallFee,
+                                     sub::PaidUntil, sub::Handler});
     case ListKind::PaidUntilYear:
-        return names({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address, sub::Phone,
-                      sub::InstallDate, sub::InstallFee});
+        return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address,
+                                     sub::Phone, sub::InstallDate, sub::InstallFee});
     case ListKind::Subscribers:
-        return names({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address, sub::Phone,
-                      sub::InstallDate, sub::InstallFee, sub::Remarks});
+        return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address,
+                                     sub::Phone, sub::InstallDate, sub::InstallFee, sub::Remarks});
     }
     return {};
 }

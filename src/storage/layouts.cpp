@@ -46,4 +46,12 @@ QString subscriberFieldName(int k)
     return k >= 1 && k <= sub::Count ? subscriberFields()[k - 1].name : QString();
 }
 
+QStringList subscriberFieldNames(std::initializer_list<int> fields)
+{
+    QStringList names;
+    for (int k : fields)
+        names << subscriberFieldName(k);
+    return names;
+}
+
 } // namespace vendrel

@@ -3,6 +3,9 @@
 
 #include "storage/field.h"
 
+#include <QStringList>
+#include <initializer_list>
+
 namespace vendrel {
 
 // Subscriber database xdgj: field numbers.
@@ -48,6 +51,8 @@ const FieldList &settingsFields();
 
 // The stored name of a subscriber field.
 QString subscriberFieldName(int k);
+// The stored names of subscriber fields, in the order given (the fields of a list).
+QStringList subscriberFieldNames(std::initializer_list<int> fields);
 
 // Marker of a suspended subscriber in 备注, and of a reopened one.
 inline const QString kSuspendedMark = QStringLiteral("报停");

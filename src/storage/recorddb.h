@@ -125,6 +125,9 @@ public:
     // up through an index kept in the main file, made on first use, so the records
     // are found without reading them all; other readers of the file ignore it.
     Result<std::vector<int>> findEqual(const FieldValues &equal);
+    // Makes the index findEqual uses for field k now, if the file lacks it, so a
+    // first look-up does not pay for it.
+    Status indexField(int k);
     // Append every record of other (same field names are matched, others left empty).
     Status appendFrom(const RecordDb &other);
     // Replace every record by those of other in one atomic commit; the pair keeps its
@@ -229,7 +232,6 @@ private:
                                              const TextLess &textLess);
 
     // Finding records by value (recordfind.cpp).
-    Status ensureIndex(int k);
     int positionOfId(qint64 id) const;
 
     QString m_path;

@@ -19,7 +19,7 @@ bool isEmptyText(const QVariant &stored)
 
 // An index is not a change of the records: the change counter stays, so caches
 // built from the file stay current.
-Status RecordDb::ensureIndex(int k)
+Status RecordDb::indexField(int k)
 {
     const QByteArray column = stored::column(k);
     return writeStep(false, [&] {
@@ -56,7 +56,7 @@ Result<std::vector<int>> RecordDb::findEqual(const FieldValues &equal)
             args.push_back(*storedValue);
         }
     }
-    if (Status s = ensureIndex(equal.front().first); !s)
+    if (Status s = indexField(equal.front().first); !s)
         return s;
 
     Statement *st = statement("SELECT id FROM main.records WHERE " + where + " ORDER BY id");

@@ -40,11 +40,16 @@ Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, c
         return Status::error(StatusCode::Damaged,
                              QStringLiteral("%1 不是本系统的用户数据库（字段不符），程序现在结束。\r\n").arg(mainName)
                                  + kRestoreFromBackup);
+    const auto cannotWrite = [](const Status &why) {
+        return Status::error(why.code(), QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(why.message()));
+    };
     if (db.recordCount() == 0) {
         if (Status added = db.add({{sub::Rollover, now}}); !added)
-            return Status::error(added.code(),
-                                 QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(added.message()));
+            return cannotWrite(added);
     }
+    // Payments look a household up by name; the index is made once and kept in the file.
+    if (Status indexed = db.indexField(sub::Name); !indexed)
+        return cannotWrite(indexed);
     return opened;
 }
 
