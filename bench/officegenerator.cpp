@@ -107,7 +107,7 @@ FieldValues OfficeGenerator::subscriber(int i) const
             continue;
         }
         const bool annual = draw.chance(15);
-        const int amount = int(kMonthlyFee) * (annual ? 12 : 1 + draw.below(12));
+        const int amount = int(kMonthlyFee.fen() / 100) * (annual ? 12 : 1 + draw.below(12));
         handler = kRoles[draw.below(3)];
         log += QStringLiteral("\r\n    ") + dateText(day)
                + (annual ? QStringLiteral("该户全年一次性缴费:") : QStringLiteral("该户缴费:")) + QString::number(amount)
@@ -124,7 +124,7 @@ FieldValues OfficeGenerator::subscriber(int i) const
         {sub::InstallFee, newThisYear ? 300.0 : 0.0},
         {sub::InstallDate, midnight(installed)},
         {sub::PaidUntil, midnight(paidUntil)},
-        {sub::Arrears, monthsBehind * kMonthlyFee},
+        {sub::Arrears, (kMonthlyFee * monthsBehind).stored()},
         {sub::Remarks, remarks},
         {sub::UserNumber, QString::number(100001 + i)},
         {sub::PaymentLog, log},
@@ -163,7 +163,7 @@ Status OfficeGenerator::writeSettings(const QString &dir) const
     if (!db)
         return db.status();
     return (*db)->add({{settings::UnitName, QStringLiteral("城关有线电视站")},
-                       {settings::MonthlyFee, kMonthlyFee},
+                       {settings::MonthlyFee, kMonthlyFee.stored()},
                        {settings::ArrearsThreshold, 50.0}});
 }
 

@@ -5,6 +5,7 @@
 // villages, user numbers, dates, amounts, payment logs). The same seed gives the
 // same office, record by record, so every measurement can rebuild what it needs.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 
@@ -16,7 +17,7 @@ namespace vendrel::bench {
 class OfficeGenerator {
 public:
     static constexpr int kVillages = 200;
-    static constexpr double kMonthlyFee = 10.0;
+    static constexpr Money kMonthlyFee = Money::fromYuan(10);
 
     OfficeGenerator(int subscribers, const QDateTime &now, quint64 seed = 20090105);
 

@@ -29,7 +29,7 @@ RemindersBench::RemindersBench(const OfficeGenerator &office, const QString &dir
     QDir().mkpath(dir);
     check(office.writeOffice(dir));
     m_window = std::make_unique<MainWindow>(
-        m_services, RunSettings{OfficeGenerator::kMonthlyFee, 50, {}, QStringLiteral("管理员")}, nullptr, [] {});
+        m_services, RunSettings{OfficeGenerator::kMonthlyFee, Money::fromYuan(50), {}, QStringLiteral("管理员")}, nullptr, [] {});
     if (m_window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));
 }

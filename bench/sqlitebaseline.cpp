@@ -2,6 +2,7 @@
 #include "measurement.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -253,7 +254,7 @@ void SqliteBaseline::copyWhere()
     sqlite3_stmt *insert = prepare(target, "INSERT INTO main.records(" + columnList(6) + ") VALUES(?, ?, ?, ?, ?, ?)");
     sqlite3_stmt *rows = prepare(m_db, "SELECT " + selected + " FROM main.records ORDER BY id");
     while (sqlite3_step(rows) == SQLITE_ROW) {
-        if (sqlite3_column_bytes(rows, 0) == 0 || !amountReaches(sqlite3_column_double(rows, 4), 50))
+        if (sqlite3_column_bytes(rows, 0) == 0 || Money::fromStored(sqlite3_column_double(rows, 4)) < Money::fromYuan(50))
             continue;
         for (int c = 0; c < 6; ++c)
             sqlite3_bind_value(insert, c + 1, sqlite3_column_value(rows, c));

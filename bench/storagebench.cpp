@@ -1,6 +1,7 @@
 #include "storagebench.h"
 
-#include "common/textconv.h"
+#include "common/money.h"
+#include "storage/subscriber.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 
@@ -13,7 +14,7 @@ namespace {
 // The arrears list: subscribers (not the system record) owing at least 50 yuan.
 bool owesAtLeast50(const RecordDb &db)
 {
-    return !db.text(sub::Name).isEmpty() && amountReaches(db.number(sub::Arrears), 50);
+    return !db.text(sub::Name).isEmpty() && storedAmount(db, sub::Arrears) >= Money::fromYuan(50);
 }
 
 const QStringList kListFields{QStringLiteral("用户名称"), QStringLiteral("用户地址"), QStringLiteral("联系电话"),

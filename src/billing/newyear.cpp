@@ -7,8 +7,8 @@ namespace vendrel {
 SubscriberRecord newYearChange(const SubscriberRecord &record)
 {
     SubscriberRecord after = record;
-    after.installFee = 0;
-    after.yearTotal = 0;
+    after.installFee = Money();
+    after.yearTotal = Money();
     return after;
 }
 
@@ -20,16 +20,16 @@ Status runNewYearRollover(RecordDb &subscribers)
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         // Only the two fields the rule changes are read; a record already at 0 is not rewritten.
         SubscriberRecord before;
-        before.installFee = subscribers.number(sub::InstallFee);
-        before.yearTotal = subscribers.number(sub::YearTotal);
+        before.installFee = storedAmount(subscribers, sub::InstallFee);
+        before.yearTotal = storedAmount(subscribers, sub::YearTotal);
         if (const Status &read = subscribers.readStatus(); !read)
             return read;
         const SubscriberRecord after = newYearChange(before);
         FieldValues changed;
         if (after.installFee != before.installFee)
-            changed.emplace_back(sub::InstallFee, after.installFee);
+            changed.emplace_back(sub::InstallFee, after.installFee.stored());
         if (after.yearTotal != before.yearTotal)
-            changed.emplace_back(sub::YearTotal, after.yearTotal);
+            changed.emplace_back(sub::YearTotal, after.yearTotal.stored());
         if (changed.empty())
             continue;
         if (Status s = subscribers.modify(changed); !s)

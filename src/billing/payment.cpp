@@ -1,25 +1,16 @@
 #include "billing/payment.h"
 
+#include "billing/months.h"
+#include "billing/paymentlog.h"
 #include "common/textconv.h"
-#include "printing/receipt.h"
-#include "storage/layouts.h"
-#include "storage/paymentlog.h"
 
 namespace vendrel {
 
-QStringList cashAmountTexts(double monthlyFee)
+QStringList cashAmountTexts(Money monthlyFee)
 {
-    // The fee as the operator set it (7.2), not its single-float value (7.1999998...),
-    // so that three months show as 21.6 rather than 21.599998.
-    const double fee = toNumber(numberText(monthlyFee));
     QStringList texts;
-    for (int months = 1; months <= kCashAmountCount; ++months) {
-        QString text = QString::number(months * fee, 'g', 15);
-        // Should the short form not divide back, all the digits of the product.
-        if (monthsPaidFor(toNumber(text), monthlyFee) != months)
-            text = QString::number(months * monthlyFee, 'g', 17);
-        texts << text;
-    }
+    for (int months = 1; months <= kCashAmountCount; ++months)
+        texts << moneyText(monthlyFee * months);
     return texts;
 }
 
@@ -28,50 +19,82 @@ QString amountRefusedMessage(const QString &amountText)
     return QStringLiteral("“缴费”框中的“%1”不是金额，没有记账。请填写数字，如 120 或 60.5").arg(amountText);
 }
 
+QString amountNotPositiveMessage(const QString &amountText)
+{
+    return QStringLiteral("“缴费”框中的金额“%1”不大于0，没有记账。收错的款请用“取消交费”撤销").arg(amountText.trimmed());
+}
+
+bool amountNeedsConfirmation(Money amount, Money monthlyFee)
+{
+    return amount > monthlyFee * 24;
+}
+
 namespace {
 
-Result<double> amountOf(const QString &amountText)
+const QString kAmountBox = QStringLiteral("缴费");
+
+Result<Money> amountOf(const QString &amountText)
 {
-    const std::optional<double> amount = parseNumber(amountText);
-    if (!amount || amountText.trimmed().isEmpty())
+    Money amount;
+    switch (const AmountProblem problem = parseMoney(amountText, amount)) {
+    case AmountProblem::None:
+        break;
+    case AmountProblem::NotANumber:
         return Status::error(StatusCode::RefusedInput, amountRefusedMessage(amountText));
-    return *amount;
+    default:
+        return Status::error(StatusCode::RefusedInput,
+                             amountProblemText(problem, kAmountBox, amountText) + QStringLiteral("，没有记账"));
+    }
+    if (amount <= Money())
+        return Status::error(StatusCode::RefusedInput, amountNotPositiveMessage(amountText));
+    return amount;
+}
+
+// A payment that would take the year's total or the arrears past what the stored
+// field holds to the fen is refused rather than stored rounded.
+Result<Posting> storable(Posting posting, const QString &amountText)
+{
+    if (posting.record.yearTotal.isStorable() && posting.record.arrears.isStorable())
+        return posting;
+    return Status::error(StatusCode::RefusedInput,
+                         QStringLiteral("收了“%1”元后，该户的本年累交或欠费金额将超过%2元，无法记账")
+                             .arg(amountText.trimmed(), moneyText(Money::fromFen(Money::kMaxStorableFen))));
 }
 
 } // namespace
 
-Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amountText, double monthlyFee,
+Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amountText, Money monthlyFee,
                             const QDateTime &now, const QString &role)
 {
-    const Result<double> amount = amountOf(amountText);
+    const Result<Money> amount = amountOf(amountText);
     if (!amount)
         return amount.status();
-    Posting posting{before, cashPaymentEntry(now.date(), amountText, role), *amount};
+    Posting posting{before, cashPaymentEntry(now.date(), *amount, role), *amount};
     SubscriberRecord &after = posting.record;
     after.paidUntil = movedByMonths(before.paidUntil, monthsPaidFor(*amount, monthlyFee));
     after.arrears = before.arrears - *amount;
     after.yearTotal = before.yearTotal + *amount;
     after.paymentDate = now;
     after.handler = role;
-    return posting;
+    return storable(posting, amountText);
 }
 
 Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amountText, const QDateTime &now,
                               const QString &role)
 {
-    const Result<double> amount = amountOf(amountText);
+    const Result<Money> amount = amountOf(amountText);
     if (!amount)
         return amount.status();
     const QDateTime yearEnd(QDate(now.date().year(), 12, 31), QTime(0, 0));
-    Posting posting{before, annualPaymentEntry(now.date(), amountText, role), *amount};
+    Posting posting{before, annualPaymentEntry(now.date(), *amount, role), *amount};
     SubscriberRecord &after = posting.record;
     after.paidUntil = yearEnd;
     after.rollover = yearEnd;
-    after.arrears = 0;
+    after.arrears = Money();
     after.yearTotal = before.yearTotal + *amount;
     after.paymentDate = now;
     after.handler = role;
-    return posting;
+    return storable(posting, amountText);
 }
 
 Result<QString> collectionVisit(const QString &visitDateText)
@@ -82,18 +105,6 @@ Result<QString> collectionVisit(const QString &visitDateText)
                              QStringLiteral("“催收日期”框中的“%1”不是日期，没有记录。请按20020101格式填写")
                                  .arg(visitDateText));
     return collectionVisitEntry(day->date());
-}
-
-Status applyPosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting)
-{
-    RecordDb::Transaction transaction(db);
-    if (!transaction.status())
-        return transaction.status();
-    if (Status s = db.modify(changedSubscriberValues(before, posting.record)); !s)
-        return s;
-    if (Status s = db.appendMemo(sub::PaymentLog, posting.logEntry); !s)
-        return s;
-    return transaction.commit();
 }
 
 } // namespace vendrel

@@ -1,6 +1,8 @@
 #include "billing/paymentposting.h"
 
+#include "billing/moneytext.h"
 #include "billing/paymentbackup.h"
+#include "billing/posting.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
@@ -16,6 +18,12 @@ Status notTaken(const Status &why)
 }
 
 } // namespace
+
+QString largeAmountQuestion(Money amount)
+{
+    return QStringLiteral("这笔缴费是 %1 元（%2），超过两年的月租。确实收这么多吗？")
+        .arg(moneyText(amount), capitalMoneyText(amount));
+}
 
 Result<SubscriberRecord> currentSubscriber(Office &office)
 {
@@ -42,13 +50,17 @@ Result<Posting> takePayment(const Services &services, Office &office, PaymentKin
                                   : annualPosting(*before, amountText, now, settings.role);
     if (!posting)
         return notTaken(posting.status());
+    // A slip of the keyboard (an extra zero) is caught before it reaches the books.
+    if (amountNeedsConfirmation(posting->amount, settings.monthlyFee)
+        && !services.prompts.question(largeAmountQuestion(posting->amount)))
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("缴费没有记账"));
 
     if (Status s = savePaymentBackup(services.files, services.file(files::kPaymentBackupDir), office.subscribers(),
                                      *before, now);
         !s)
         return notTaken(Status::error(s.code(), QStringLiteral("交费备份无法保存（%1），为免日后无法取消这笔交费，没有记账")
                                                     .arg(s.message())));
-    if (Status s = applyPosting(office.atCurrent(), *before, *posting); !s)
+    if (Status s = writePosting(office.atCurrent(), *before, *posting); !s)
         return notTaken(s);
     return posting;
 }

@@ -18,8 +18,13 @@ Result<SubscriberRecord> currentSubscriber(Office &office);
 
 enum class PaymentKind { Cash, Annual };
 
-// The payment of amountText: the payment backup is saved first (a payment that
-// could not be undone is not taken), then the posting is written.
+// The question before an amount of more than two years of monthly fees is taken.
+QString largeAmountQuestion(Money amount);
+
+// The payment of amountText: an amount above two years of monthly fees is asked
+// about first; then the payment backup is saved (a payment that could not be
+// undone is not taken), then the posting is written. A refused question takes
+// nothing and gives an error whose message need not be shown.
 Result<Posting> takePayment(const Services &services, Office &office, PaymentKind kind, const QString &amountText);
 
 // Appends the collection visit on the date typed to the current subscriber's log.

@@ -24,7 +24,7 @@ Result<SubscriberRecord> readRolloverFields(const RecordDb &db)
     SubscriberRecord record;
     if (db.recNo() == 1)
         record.name = db.text(sub::Name);
-    record.arrears = db.number(sub::Arrears);
+    record.arrears = storedAmount(db, sub::Arrears);
     record.remarks = db.text(sub::Remarks);
     record.rollover = db.date(sub::Rollover);
     if (isEmptyDate(record.rollover))
@@ -67,14 +67,14 @@ FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecor
 {
     FieldValues values;
     if (after.arrears != before.arrears)
-        values.emplace_back(sub::Arrears, after.arrears);
+        values.emplace_back(sub::Arrears, after.arrears.stored());
     if (after.rollover != before.rollover)
         values.emplace_back(sub::Rollover, after.rollover);
     return values;
 }
 
 // The rule, moving dates with the month step the caller keeps.
-RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, double monthlyFee, const QDateTime &now,
+RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, Money monthlyFee, const QDateTime &now,
                           MonthStep &step)
 {
     SubscriberRecord after = record;
@@ -94,8 +94,7 @@ RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, dou
     if (daysBetween(reference, now) - 30 < -1e-7)
         return {RolloverOutcome::NotDue, after};
     const int months = rolloverMonths(reference.date(), now.date());
-    const double charge = double(float(monthlyFee * months));
-    after.arrears = record.arrears + charge;
+    after.arrears = record.arrears + monthlyFee * months;
     after.rollover = step.after(reference, months);
     return {RolloverOutcome::Charged, after};
 }
@@ -107,14 +106,14 @@ int rolloverMonths(const QDate &reference, const QDate &now)
     return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
 }
 
-RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, double monthlyFee,
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
                               const QDateTime &now)
 {
     MonthStep step;
     return changeWith(record, systemRecord, monthlyFee, now, step);
 }
 
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFee, const QDateTime &now)
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const QDateTime &now)
 {
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
@@ -160,7 +159,7 @@ Status writeNoReferenceDateList(RecordDb &subscribers, const QString &listPath, 
     // The rule itself decides, so the list holds exactly the households the run passed over.
     const auto passedOver = [&now](const RecordDb &db) {
         const Result<SubscriberRecord> record = readRolloverFields(db);
-        return record && rolloverChange(*record, isSystemRecord(db, *record), 0, now).outcome
+        return record && rolloverChange(*record, isSystemRecord(db, *record), Money(), now).outcome
                              == RolloverOutcome::NoReferenceDate;
     };
     return subscribers.copyTo(listPath, now, passedOver, listFields(ListKind::Subscribers));

@@ -4,6 +4,7 @@
 // that date on by the same months. The rule works on one typed record; the run
 // applies it to the whole subscriber database in one transaction.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
@@ -34,7 +35,7 @@ int rolloverMonths(const QDate &reference, const QDate &now);
 
 // What the rollover does to one record. systemRecord: the record is record 1 with
 // an empty name.
-RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, double monthlyFee,
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
                               const QDateTime &now);
 
 struct RolloverTally {
@@ -44,7 +45,7 @@ struct RolloverTally {
 
 // Applies the rule to every record in one transaction: all of it lands or none.
 // The cursor ends past the last record.
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, double monthlyFee, const QDateTime &now);
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const QDateTime &now);
 
 // The closing message: one of the two texts above, and the count of households
 // passed over for want of a reference date when there are any.

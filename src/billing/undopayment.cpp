@@ -1,7 +1,9 @@
 #include "billing/undopayment.h"
 
 #include "billing/paymentbackup.h"
+#include "billing/paymentlog.h"
 #include "billing/paymentposting.h"
+#include "billing/posting.h"
 #include "common/textconv.h"
 #include "session/office.h"
 #include "session/services.h"
@@ -10,9 +12,6 @@
 namespace vendrel {
 
 namespace {
-
-// Every payment entry, cash or annual, ends with the handler.
-const QString kPaymentEntryMark = QStringLiteral("元  经办人:");
 
 Status refused(const QString &why)
 {
@@ -98,14 +97,8 @@ bool undoPayment(const Services &services, Office &office)
     }
 
     RecordDb &db = office.atCurrent();
-    Status restored = [&] {
-        RecordDb::Transaction transaction(db);
-        if (!transaction.status())
-            return transaction.status();
-        if (Status s = db.modify(changedSubscriberValues(*current, *backup)); !s)
-            return s;
-        return transaction.commit();
-    }();
+    // The backup brings its own payment log back: no entry is added.
+    const Status restored = writePosting(db, *current, Posting{*backup, {}, current->yearTotal - backup->yearTotal});
     db.go(recNo);
     if (!restored) {
         prompts.message(QStringLiteral("取消交费未成功：") + restored.message(), PromptIcon::Warning);

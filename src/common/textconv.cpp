@@ -1,5 +1,7 @@
 #include "common/textconv.h"
 
+#include "common/money.h"
+
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -56,38 +58,6 @@ std::optional<QDateTime> parseDate(const QString &text)
     return QDateTime(date, QTime(0, 0));
 }
 
-QString numberText(double value)
-{
-    if (!std::isfinite(value) || std::abs(value) < 5e-13)
-        return QStringLiteral("0");
-    // Whole numbers (telephone numbers too) show every digit.
-    if (std::trunc(value) == value)
-        return QString::number(value, 'f', 0);
-    // Amounts are single floats, so below 2^24 the float's shortest round-trip text
-    // is the one to show: a stored 12.3 reads back as 12.300000190734863, and sums
-    // of stored amounts carry the same noise; as floats both are plainly 12.3.
-    char buffer[64]; // enough: what gets here is below 2^53 and not below 5e-13
-    std::to_chars_result end;
-    if (std::abs(value) < 16777216.0)
-        end = std::to_chars(buffer, buffer + sizeof buffer, float(value), std::chars_format::fixed);
-    else
-        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    Q_ASSERT(end.ec == std::errc());
-    return QString::fromLatin1(buffer, end.ptr - buffer);
-}
-
-QString sumText(double sum)
-{
-    if (!std::isfinite(sum))
-        return QStringLiteral("0");
-    QString text = QString::number(sum, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
 QString valueText(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -97,7 +67,7 @@ QString valueText(const QVariant &value)
         return dateText(value.toDate());
     case QMetaType::Double:
     case QMetaType::Float:
-        return numberText(value.toDouble());
+        return moneyText(Money::fromStored(value.toDouble()));
     case QMetaType::Int:
     case QMetaType::LongLong:
         return QString::number(value.toLongLong());
@@ -121,16 +91,6 @@ std::optional<double> parseNumber(const QString &text)
 double toNumber(const QString &text)
 {
     return parseNumber(text).value_or(0.0);
-}
-
-bool amountIsSet(double amount)
-{
-    return std::abs(amount) > 1e-7;
-}
-
-bool amountReaches(double a, double b)
-{
-    return a - b >= -1e-7;
 }
 
 bool containsText(const QString &haystack, const QString &needle)

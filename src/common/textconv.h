@@ -22,25 +22,14 @@ QString dateText(const QDateTime &dateTime);
 // can refuse it.
 std::optional<QDateTime> parseDate(const QString &text);
 
-// Shortest decimal form, no thousands separators: 0, 36, 12.5. Whole numbers show
-// every digit (13812345678); others below 2^24 show at single-float precision,
-// the precision amounts are stored in (a stored 12.3 shows 12.3).
-QString numberText(double value);
-// A sum of amounts, to the fen: rounded to two decimals, trailing zeros dropped,
-// no thousands separators (999999.99, 200000.07, 30.5, 0). Sums are doubles and
-// must not be squeezed into the single-float form of one stored value.
-QString sumText(double sum);
-// Text of any stored value: dates as date text, numbers as numberText.
+// Text of any stored value: dates as date text, integers in full, stored singles
+// (every one an amount) as money text.
 QString valueText(const QVariant &value);
 
 // An empty (or blank) text gives 0; a text that is not a number gives std::nullopt.
 std::optional<double> parseNumber(const QString &text);
 // Lenient form for callers that take 0 for anything unreadable.
 double toNumber(const QString &text);
-
-// Amounts are compared with a tolerance of 1e-7.
-bool amountIsSet(double amount);
-bool amountReaches(double a, double b);
 
 // Substring tests on characters (never on GBK bytes).
 bool containsText(const QString &haystack, const QString &needle);

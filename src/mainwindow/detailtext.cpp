@@ -3,6 +3,7 @@
 #include "common/textconv.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "storage/subscriber.h"
 
 namespace vendrel {
 
@@ -18,8 +19,8 @@ Result<SubscriberDetail> readDetail(const RecordDb &db)
     SubscriberDetail detail{
         db.text(sub::Name),
         {db.text(sub::Address), QString::number(db.value(sub::Phone).toLongLong()), db.text(sub::UserNumber),
-         numberText(db.number(sub::InstallFee)), dateText(db.date(sub::InstallDate)),
-         dateText(db.date(sub::PaidUntil)), numberText(db.number(sub::Arrears)), db.text(sub::Remarks)}};
+         moneyText(storedAmount(db, sub::InstallFee)), dateText(db.date(sub::InstallDate)),
+         dateText(db.date(sub::PaidUntil)), moneyText(storedAmount(db, sub::Arrears)), db.text(sub::Remarks)}};
     if (const Status &read = db.readStatus(); !read)
         return read;
     return detail;

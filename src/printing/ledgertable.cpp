@@ -1,6 +1,6 @@
 #include "printing/ledgertable.h"
 
-#include "common/textconv.h"
+#include "common/money.h"
 #include "platform/filesystem.h"
 #include "printing/printgrid.h"
 #include "session/windowmode.h"
@@ -13,11 +13,12 @@ namespace vendrel {
 
 namespace {
 
-double sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
+// Cells that are not amounts (names, dates) add nothing.
+Money sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
 {
-    double sum = 0;
+    Money sum;
     for (int r = firstRow; r <= lastRow; ++r)
-        sum += toNumber(grid.cellText(r, column));
+        sum += moneyFromText(grid.cellText(r, column)).value_or(Money());
     return sum;
 }
 
@@ -35,12 +36,12 @@ Status appendTotalRow(PrintGrid &grid)
 {
     const int n = grid.rowCount();
     const int arrears = grid.columnWithHeading(kArrearsHeading);
-    const double sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : 0;
+    const Money sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : Money();
     if (Status read = grid.readStatus(); !read)
         return read;
     grid.appendRow();
     if (arrears > 0)
-        grid.setCellText(n + 1, arrears, sumText(sum));
+        grid.setCellText(n + 1, arrears, moneyText(sum));
     grid.setCellText(n + 1, 2, kTotalCaption);
     return Status::ok();
 }
@@ -48,7 +49,7 @@ Status appendTotalRow(PrintGrid &grid)
 Result<QString> selectionHint(const PrintGrid &grid, int topRow, int column, int rows, int columns)
 {
     const QString hint = rows == 1 && columns == 1 ? grid.cellText(topRow, column)
-                                                   : sumText(sumColumn(grid, column, topRow, topRow + rows - 1));
+                                                   : moneyText(sumColumn(grid, column, topRow, topRow + rows - 1));
     if (Status read = grid.readStatus(); !read)
         return read;
     return hint;

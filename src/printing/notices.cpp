@@ -3,6 +3,7 @@
 #include "common/textconv.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "storage/subscriber.h"
 
 namespace vendrel {
 
@@ -43,14 +44,14 @@ NoticeSpacing secondCopySpacing(NoticeRun run)
     return {8, 13, 32};
 }
 
-QString noticeCopy(const QString &name, double arrears, const QDate &today, const NoticeSpacing &spacing)
+QString noticeCopy(const QString &name, Money arrears, const QDate &today, const NoticeSpacing &spacing)
 {
     const QString date = dateText(today);
     QString copy = kCrLf.repeated(spacing.lineEnds);
     copy += blanks(18) + QStringLiteral("催收通知") + kCrLf;
     copy += blanks(24) + QStringLiteral("催字(") + blanks(5) + QStringLiteral(")号") + kCrLf.repeated(3);
     copy += blanks(9) + name + QStringLiteral("同志：") + kCrLf;
-    copy += QStringLiteral("    您截至") + date + QStringLiteral("止，已欠费") + numberText(arrears)
+    copy += QStringLiteral("    您截至") + date + QStringLiteral("止，已欠费") + moneyText(arrears)
             + QStringLiteral("元。") + kCrLf;
     copy += QStringLiteral("    请接到通知后速来办理缴费手续。") + kCrLf;
     copy += QStringLiteral("    我们的工作离不开您的支持，我们") + kCrLf;
@@ -71,7 +72,7 @@ void NoticeText::append(const QString &copy)
 void appendNotices(NoticeText &notices, const RecordDb &db, const QDate &today, NoticeRun run)
 {
     const QString name = db.text(sub::Name);
-    const double arrears = db.number(sub::Arrears);
+    const Money arrears = storedAmount(db, sub::Arrears);
     notices.append(noticeCopy(name, arrears, today, firstCopySpacing(run)));
     notices.append(noticeCopy(name, arrears, today, secondCopySpacing(run)));
 }

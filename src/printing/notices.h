@@ -4,6 +4,7 @@
 // from there. 一户 writes them for the current subscriber; 多户 for twenty records
 // to a page, page by page.
 
+#include "common/money.h"
 #include "common/result.h"
 
 #include <QDate>
@@ -35,7 +36,7 @@ NoticeSpacing secondCopySpacing(NoticeRun run);
 
 // One copy, with no line end after the date at its foot; the arrears in the form
 // of a stored amount (25, 12.5).
-QString noticeCopy(const QString &name, double arrears, const QDate &today, const NoticeSpacing &spacing);
+QString noticeCopy(const QString &name, Money arrears, const QDate &today, const NoticeSpacing &spacing);
 
 // Notice copies one after the other, and where each copy begins in the text.
 struct NoticeText {

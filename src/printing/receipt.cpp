@@ -1,12 +1,10 @@
 #include "printing/receipt.h"
 
+#include "billing/settlement.h"
 #include "common/textconv.h"
-#include "printing/moneytext.h"
+#include "billing/moneytext.h"
 #include "printing/printgrid.h"
 #include "storage/subscriber.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace vendrel {
 
@@ -16,16 +14,15 @@ constexpr int kCentred = 5;
 
 } // namespace
 
-Receipt paymentReceipt(const SubscriberRecord &record, double amount, const QDate &today)
+Receipt paymentReceipt(const SubscriberRecord &record, Money amount, const QDate &today)
 {
     return {ReceiptVariant::Payment, record.name, record.address, amount, record.paidUntil, today};
 }
 
-Receipt batchReceipt(const SubscriberRecord &record, double monthlyFee, const QDate &today)
+Receipt batchReceipt(const SubscriberRecord &record, Money monthlyFee, const QDate &today)
 {
-    const int months = monthsPaidFor(record.arrears, monthlyFee);
     return {ReceiptVariant::Batch, record.name, record.address, record.arrears,
-            movedByMonths(record.paidUntil, months), today};
+            settledPaidUntil(record, monthlyFee), today};
 }
 
 Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today)
@@ -60,23 +57,6 @@ void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
     grid.setCellText(5, 1, QStringLiteral(" 收视费缴至") + dateText(receipt.paidUntil));
     grid.mergeBlock(6, 3, 1, 2);
     grid.setCellText(6, 3, dateText(receipt.issued));
-}
-
-int monthsPaidFor(double amount, double monthlyFee)
-{
-    if (!(monthlyFee != 0) || !std::isfinite(amount))
-        return 0;
-    const double quotient = amount / monthlyFee;
-    const double nearest = std::round(quotient);
-    const double whole = std::fabs(quotient - nearest) < 1e-6 ? nearest : std::trunc(quotient);
-    // Far outside any real payment; kept inside int so the date arithmetic stays defined.
-    constexpr double kLimit = 1'000'000;
-    return int(std::clamp(whole, -kLimit, kLimit));
-}
-
-QDateTime movedByMonths(const QDateTime &paidUntil, int months)
-{
-    return paidUntil.addMonths(months);
 }
 
 } // namespace vendrel

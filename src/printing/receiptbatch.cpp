@@ -1,9 +1,8 @@
 #include "printing/receiptbatch.h"
 
-#include "common/textconv.h"
+#include "billing/settlement.h"
 #include "printing/receipt.h"
 #include "storage/layouts.h"
-#include "storage/paymentlog.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
 
@@ -12,20 +11,6 @@ namespace vendrel {
 namespace {
 
 const QString kNothingSettled = QStringLiteral("所有用户的欠费都没有结算。");
-
-// The receipt's amount taken as paid: the record as a cash payment of its arrears leaves it.
-Status settle(RecordDb &db, const SubscriberRecord &before, const Receipt &receipt, const BatchRun &run)
-{
-    SubscriberRecord after = before;
-    after.paidUntil = receipt.paidUntil;
-    after.arrears = 0;
-    after.yearTotal = before.arrears + before.yearTotal;
-    after.paymentDate = run.now;
-    after.handler = run.role;
-    if (Status s = db.modify(changedSubscriberValues(before, after)); !s)
-        return s;
-    return db.appendMemo(sub::PaymentLog, cashPaymentEntry(run.now.date(), numberText(before.arrears), run.role));
-}
 
 Status atRecord(const RecordDb &db, const Status &error)
 {
@@ -60,11 +45,11 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
         return result;
     }
 
-    std::optional<RecordDb::Transaction> transaction;
+    std::optional<SettlementRun> settlement;
     if (run.settle) {
-        transaction.emplace(db);
-        if (!transaction->status())
-            return failed(transaction->status());
+        settlement.emplace(db, run.monthlyFee, run.role, run.now);
+        if (!settlement->status())
+            return failed(settlement->status());
     }
 
     const QDate today = run.now.date();
@@ -82,8 +67,8 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
             return atRecord(db, record.status());
         const Receipt receipt = batchReceipt(*record, run.monthlyFee, today);
         layOutReceipt(grid, receipt);
-        if (run.settle) {
-            if (Status s = settle(db, *record, receipt, run); !s)
+        if (settlement) {
+            if (Status s = settlement->settle(*record); !s)
                 return atRecord(db, s);
         }
         ++result.receipts;
@@ -93,7 +78,7 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
 
     Result<PrintedTo> printed = printer.printGridPages(nextPage);
     if (!printed) {
-        // The transaction, if any, rolls back as it goes out of scope.
+        // The settlement, if any, rolls back as it goes out of scope.
         if (cancelled) {
             result.outcome = BatchResult::Outcome::Cancelled;
             return result;
@@ -101,8 +86,8 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
         return failed(printed.status());
     }
     result.printed = *printed;
-    if (transaction) {
-        if (Status committed = transaction->commit(); !committed) {
+    if (settlement) {
+        if (Status committed = settlement->commit(); !committed) {
             result.outcome = BatchResult::Outcome::PrintedNotSettled;
             result.error = committed;
         }

@@ -5,6 +5,7 @@
 // settlement and its log entry land in one commit, made only when the job was
 // printed without error.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "platform/prompts.h"
 #include "printing/printer.h"
@@ -21,7 +22,7 @@ class RecordDb;
 
 struct BatchRun {
     bool settle = false;
-    double monthlyFee = 0;
+    Money monthlyFee;
     QString role;  // who settles: the logged-in role
     QDateTime now; // one clock reading for the whole run
 };

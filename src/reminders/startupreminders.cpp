@@ -2,6 +2,7 @@
 
 #include "common/textconv.h"
 #include "storage/layouts.h"
+#include "storage/subscriber.h"
 
 namespace vendrel {
 
@@ -12,9 +13,9 @@ constexpr int kDueToDay = 7;
 
 } // namespace
 
-bool startupRemindersRun(int recordCount, double arrearsThreshold)
+bool startupRemindersRun(int recordCount, Money arrearsThreshold)
 {
-    return recordCount > 1 && arrearsThreshold > 1e-7;
+    return recordCount > 1 && arrearsThreshold > Money();
 }
 
 QStringList arrearsListFields()
@@ -22,17 +23,17 @@ QStringList arrearsListFields()
     return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Phone, sub::Arrears, sub::PaidUntil, sub::Remarks});
 }
 
-bool inArrearsList(const QString &name, double arrears, double arrearsThreshold)
+bool inArrearsList(const QString &name, Money arrears, Money arrearsThreshold)
 {
-    return !name.isEmpty() && amountReaches(arrears, arrearsThreshold);
+    return !name.isEmpty() && arrears >= arrearsThreshold;
 }
 
-Status buildArrearsList(RecordDb &subscribers, double arrearsThreshold, const QString &listPath,
+Status buildArrearsList(RecordDb &subscribers, Money arrearsThreshold, const QString &listPath,
                         const QDateTime &now)
 {
     return subscribers.copyTo(listPath, now,
                               [arrearsThreshold](const RecordDb &db) {
-                                  return inArrearsList(db.text(sub::Name), db.number(sub::Arrears),
+                                  return inArrearsList(db.text(sub::Name), storedAmount(db, sub::Arrears),
                                                        arrearsThreshold);
                               },
                               arrearsListFields());

@@ -3,6 +3,7 @@
 // arrears have reached the reminder threshold, and the reminder check, the
 // subscribers whose notebook reminder date is near.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 
@@ -15,15 +16,15 @@ namespace vendrel {
 
 // The start-up reminders run when the database holds subscribers (the system
 // record is record 1) and a threshold is set.
-bool startupRemindersRun(int recordCount, double arrearsThreshold);
+bool startupRemindersRun(int recordCount, Money arrearsThreshold);
 
 // The stored names of the arrears list's fields, in their order.
 QStringList arrearsListFields();
 // A subscriber (a record with a name) whose arrears reach the threshold.
-bool inArrearsList(const QString &name, double arrears, double arrearsThreshold);
+bool inArrearsList(const QString &name, Money arrears, Money arrearsThreshold);
 // Writes the arrears list at listPath, in record order, replacing any earlier list.
 // The cursor stays where it was.
-Status buildArrearsList(RecordDb &subscribers, double arrearsThreshold, const QString &listPath,
+Status buildArrearsList(RecordDb &subscribers, Money arrearsThreshold, const QString &listPath,
                         const QDateTime &now);
 
 // A reminder date from two days ago to seven days ahead, counted in calendar days,

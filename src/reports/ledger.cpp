@@ -1,13 +1,14 @@
 #include "reports/ledger.h"
 
+#include "common/money.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "storage/subscriber.h"
 
 #include <QDir>
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace vendrel {
@@ -18,16 +19,6 @@ constexpr int kArrearsList = 1;
 constexpr int kInstallationList = 2;
 constexpr int kCollectedList = 3;
 constexpr int kSuspendedList = 4;
-
-// Amounts are stored as single floats, so 0.0000001 reads back a hair above 1e-7;
-// in that precision it is the tolerance itself and counts as not set.
-const double kStoredTolerance = double(float(1e-7));
-
-bool isAbove(double stored)
-{
-    return stored > kStoredTolerance;
-}
-
 
 } // namespace
 
@@ -53,15 +44,15 @@ QString ledgerText(const LedgerTotals &t, bool village)
     const QString crlf = QStringLiteral("\r\n");
     QString text = crlf;
     text += village ? QStringLiteral("本村用户总欠收视费合计: ") : QStringLiteral("用户总欠收视费合计: ");
-    text += sumText(t.arrears);
+    text += moneyText(t.arrears);
     text += village ? QStringLiteral(" 元     本村全部用户共:") : QStringLiteral(" 元     全部用户共:");
     text += QString::number(t.subscribers);
     text += QStringLiteral("户") + crlf + crlf + QStringLiteral("初装费合计: ");
-    text += sumText(t.installation);
+    text += moneyText(t.installation);
     text += QStringLiteral(" 元     共:");
     text += QString::number(t.installationCount);
     text += QStringLiteral("户") + crlf + crlf + QStringLiteral("本年累计收回收视费:");
-    text += sumText(t.collected);
+    text += moneyText(t.collected);
     text += QStringLiteral("元      共");
     text += QString::number(t.collectedCount);
     text += QStringLiteral("户") + crlf + crlf + crlf + QStringLiteral("目前共有:");
@@ -94,25 +85,25 @@ Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, co
         if (!village.isEmpty() && !containsText(subscribers.text(sub::Address), village))
             continue;
         const int rec = subscribers.recNo();
-        const double arrears = subscribers.number(sub::Arrears);
-        const double yearTotal = subscribers.number(sub::YearTotal);
-        const double installFee = subscribers.number(sub::InstallFee);
+        const Money arrears = storedAmount(subscribers, sub::Arrears);
+        const Money yearTotal = storedAmount(subscribers, sub::YearTotal);
+        const Money installFee = storedAmount(subscribers, sub::InstallFee);
         totals.arrears += arrears;
         ++totals.subscribers;
-        if (isAbove(std::abs(yearTotal))) {
+        if (!yearTotal.isZero()) {
             totals.collected += yearTotal;
             ++totals.collectedCount;
         }
-        if (isAbove(installFee)) {
+        if (installFee > Money()) {
             totals.installation += installFee;
             ++totals.installationCount;
         }
         const bool suspended = containsText(subscribers.text(sub::Remarks), kSuspendedMark);
         if (suspended)
             ++totals.suspended;
-        listed[kArrearsList - 1][rec] = isAbove(arrears);
-        listed[kInstallationList - 1][rec] = isAbove(installFee);
-        listed[kCollectedList - 1][rec] = isAbove(yearTotal); // unlike the collected total: positive only
+        listed[kArrearsList - 1][rec] = arrears > Money();
+        listed[kInstallationList - 1][rec] = installFee > Money();
+        listed[kCollectedList - 1][rec] = yearTotal > Money(); // unlike the collected total: positive only
         listed[kSuspendedList - 1][rec] = suspended;
     }
     subscribers.go(saved);

@@ -3,6 +3,7 @@
 // collected this year, suspended households), for the whole office or one village,
 // with the four detail lists qd1.kvf .. qd4.kvf behind the 明细 buttons.
 
+#include "common/money.h"
 #include "common/result.h"
 
 #include <QDateTime>
@@ -14,11 +15,11 @@ namespace vendrel {
 class RecordDb;
 
 struct LedgerTotals {
-    double arrears = 0; // every considered subscriber, whatever the sign
+    Money arrears; // every considered subscriber, whatever the sign
     int subscribers = 0;
-    double installation = 0; // installation fees above 1e-7
+    Money installation; // installation fees above 0
     int installationCount = 0;
-    double collected = 0; // yearly totals that are set, negative ones too
+    Money collected; // yearly totals that are set, negative ones too
     int collectedCount = 0;
     int suspended = 0; // 备注 holds 报停
 

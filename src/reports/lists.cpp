@@ -2,6 +2,7 @@
 
 #include "common/textconv.h"
 #include "storage/layouts.h"
+#include "storage/subscriber.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +46,7 @@ Status buildList(RecordDb &subscribers, ListKind kind, const QString &listPath, 
                                   fields);
     case ListKind::PaidThisYear:
         return subscribers.copyTo(listPath, now,
-                                  [](const RecordDb &db) { return amountReaches(db.number(sub::YearTotal), 1); },
+                                  [](const RecordDb &db) { return storedAmount(db, sub::YearTotal) >= Money::fromYuan(1); },
                                   fields);
     case ListKind::PaidUntilYear:
         return subscribers.sortTo(listPath, now, subscriberFieldName(sub::PaidUntil), false,

@@ -2,13 +2,15 @@
 // The settings a run works with, fixed by the login: the settings database is
 // closed then, and nothing changes them until the program ends.
 
+#include "common/money.h"
+
 #include <QString>
 
 namespace vendrel {
 
 struct RunSettings {
-    double monthlyFee = 0;
-    double arrearsThreshold = 0;
+    Money monthlyFee;
+    Money arrearsThreshold;
     QString unitName;
     // Who logged in: "管理员", "操作员1" or "操作员2".
     QString role;

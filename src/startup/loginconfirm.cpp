@@ -1,6 +1,7 @@
 #include "startup/loginconfirm.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "session/windowmode.h"
 #include "startup/passwords.h"
@@ -94,15 +95,23 @@ ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QSt
     };
     if (text.trimmed().isEmpty())
         return refuse(QStringLiteral("不能为空"));
-    const std::optional<double> amount = parseNumber(text);
-    if (!amount)
+    Money amount;
+    switch (parseMoney(text, amount)) {
+    case AmountProblem::None:
+        break;
+    case AmountProblem::NotANumber:
         return refuse(QStringLiteral("必须是数字"));
-    if (!amountIsSet(*amount))
+    case AmountProblem::TooPrecise:
+        return refuse(QStringLiteral("只记到分,不能超过两位小数"));
+    case AmountProblem::NotStorable:
+        return refuse(QStringLiteral("不能超过") + moneyText(Money::fromFen(Money::kMaxStorableFen)) + u'元');
+    }
+    if (amount.isZero())
         return refuse(sign == Sign::PositiveOnly ? QStringLiteral("不能为0")
                                                  : QStringLiteral("不能为0(填负数则不再提醒)"));
-    if (sign == Sign::PositiveOnly && *amount < 0)
+    if (sign == Sign::PositiveOnly && amount < Money())
         return refuse(QStringLiteral("不能是负数"));
-    const Status written = writeSetting(db, field, *amount);
+    const Status written = writeSetting(db, field, amount.stored());
     return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram, {}};
 }
 
@@ -150,7 +159,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
     const int m = windowMode;
     ConfirmOutcome outcome;
 
-    if (!amountIsSet(start.monthlyFee) && m != mode::SetMonthlyFee)
+    if (start.monthlyFee.isZero() && m != mode::SetMonthlyFee)
         return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay, {}};
 
     if (std::optional<ConfirmOutcome> changed = changePassword(db, m, form))
@@ -162,7 +171,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
         return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"), Sign::PositiveOnly,
                          QStringLiteral("月租标准设置成功"));
 
-    if (!amountIsSet(start.arrearsThreshold) && m != mode::SetArrearsThreshold) {
+    if (start.arrearsThreshold.isZero() && m != mode::SetArrearsThreshold) {
         outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));
         return outcome;
     }

@@ -48,8 +48,8 @@ Result<StartSettings> loadSettings(const QString &settingsPath)
     RecordDb &settingsDb = **db;
     settingsDb.first();
     StartSettings loaded;
-    loaded.monthlyFee = settingsDb.number(settings::MonthlyFee);
-    loaded.arrearsThreshold = settingsDb.number(settings::ArrearsThreshold);
+    loaded.monthlyFee = Money::fromStored(settingsDb.number(settings::MonthlyFee));
+    loaded.arrearsThreshold = Money::fromStored(settingsDb.number(settings::ArrearsThreshold));
     loaded.unitName = settingsDb.text(settings::UnitName);
     loaded.created = settingsDb.created();
     loaded.db = std::move(*db);

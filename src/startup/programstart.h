@@ -3,6 +3,7 @@
 // the daily backup, then either loading the settings values or, at the very first
 // run, creating the settings database.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "session/services.h"
 #include "storage/recorddb.h"
@@ -16,8 +17,8 @@ namespace vendrel {
 // The settings as read at start, with the settings database they came from: it
 // stays open (shared) until the login, whose jobs write to it.
 struct StartSettings {
-    double monthlyFee = 0;
-    double arrearsThreshold = 0;
+    Money monthlyFee;
+    Money arrearsThreshold;
     QString unitName;
     QDateTime created;
     std::unique_ptr<RecordDb> db;

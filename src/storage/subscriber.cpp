@@ -30,15 +30,20 @@ void forEachField(SubscriberRecord &r, Visit visit)
 
 void readInto(const RecordDb &db, int k, QString &out) { out = db.text(k); }
 void readInto(const RecordDb &db, int k, qint64 &out) { out = db.value(k).toLongLong(); }
-void readInto(const RecordDb &db, int k, double &out) { out = db.number(k); }
+void readInto(const RecordDb &db, int k, Money &out) { out = storedAmount(db, k); }
 void readInto(const RecordDb &db, int k, QDateTime &out) { out = db.date(k); }
 
 QVariant stored(const QString &v) { return v; }
 QVariant stored(qint64 v) { return qlonglong(v); }
-QVariant stored(double v) { return v; }
+QVariant stored(Money v) { return v.stored(); }
 QVariant stored(const QDateTime &v) { return v; }
 
 } // namespace
+
+Money storedAmount(const RecordDb &db, int k)
+{
+    return Money::fromStored(db.number(k));
+}
 
 bool hasSubscriberLayout(const RecordDb &db)
 {

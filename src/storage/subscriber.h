@@ -3,6 +3,7 @@
 // subscriber database and written back as field values, so the billing rules can
 // be pure functions over it.
 
+#include "common/money.h"
 #include "common/result.h"
 #include "common/textconv.h"
 #include "storage/recorddb.h"
@@ -19,14 +20,14 @@ struct SubscriberRecord {
     QString name;                          // 用户名称; empty only in the system record
     QString address;                       // 用户地址
     qint64 phone = 0;                      // 联系电话
-    double installFee = 0;                 // 初装费用
+    Money installFee;                      // 初装费用
     QDateTime installDate = emptyDate();   // 初装日期
     QDateTime paidUntil = emptyDate();     // 收视结止
-    double arrears = 0;                    // 欠费金额
+    Money arrears;                         // 欠费金额
     QString remarks;                       // 备注
     QString userNumber;                    // 用户编号
     QString paymentLog;                    // 备2
-    double yearTotal = 0;                  // 本年累交
+    Money yearTotal;                       // 本年累交
     QDateTime rollover = emptyDate();      // 转; in the system record the system billing date
     QDateTime reminderDate = emptyDate();  // tx
     QString notebook;                      // bj
@@ -42,6 +43,9 @@ bool hasSubscriberLayout(const RecordDb &db);
 // The current record of a subscriber database. No current record, another
 // layout or a read error give an error, never a record of empty values.
 Result<SubscriberRecord> readSubscriber(const RecordDb &db);
+
+// The amount field k of db's current record, to the fen.
+Money storedAmount(const RecordDb &db, int k);
 
 // Every field of the record, for add or modify.
 FieldValues subscriberValues(const SubscriberRecord &record);

@@ -1,6 +1,7 @@
 #include "subscribers/maintenance.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
@@ -67,11 +68,20 @@ Result<QDateTime> dateBox(const QString &box, const QString &text)
                              .arg(box));
 }
 
-Result<double> numberBox(const QString &box, const QString &text)
+// An amount box: blank is 0; otherwise a decimal to the fen that the field holds.
+Result<Money> amountBox(const QString &box, const QString &text)
 {
-    if (std::optional<double> number = parseNumber(text))
-        return *number;
-    return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏只能填一个数").arg(box));
+    if (text.trimmed().isEmpty())
+        return Money();
+    Money amount;
+    switch (const AmountProblem problem = parseMoney(text, amount)) {
+    case AmountProblem::None:
+        return amount;
+    case AmountProblem::NotANumber:
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏只能填一个数").arg(box));
+    default:
+        return Status::error(StatusCode::RefusedInput, amountProblemText(problem, box, text));
+    }
 }
 
 // The telephone number is stored as an integer: digits only (leading zeros are lost).
@@ -113,7 +123,7 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
     const Result<qlonglong> phone = phoneBox(form.phone);
     if (!phone)
         return refuse(phone.status(), sub::Phone);
-    const Result<double> fee = numberBox(QStringLiteral("初装费"), form.installFee);
+    const Result<Money> fee = amountBox(QStringLiteral("初装费"), form.installFee);
     if (!fee)
         return refuse(fee.status(), sub::InstallFee);
     const Result<QDateTime> installed = dateBox(QStringLiteral("初装日期"), form.installDate);
@@ -125,14 +135,14 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
 
     FormFields out;
     out.values = {{sub::Name, form.name},         {sub::Address, form.address},
-                  {sub::Phone, *phone},           {sub::InstallFee, *fee},
+                  {sub::Phone, *phone},           {sub::InstallFee, fee->stored()},
                   {sub::InstallDate, *installed}, {sub::PaidUntil, *paidUntil},
                   {sub::Remarks, form.remarks},   {sub::UserNumber, form.userNumber}};
     if (withArrears) {
-        const Result<double> arrears = numberBox(QStringLiteral("欠费金额"), form.arrears);
+        const Result<Money> arrears = amountBox(QStringLiteral("欠费金额"), form.arrears);
         if (!arrears)
             return refuse(arrears.status(), sub::Arrears);
-        out.values.emplace_back(sub::Arrears, *arrears);
+        out.values.emplace_back(sub::Arrears, arrears->stored());
     }
     return out;
 }

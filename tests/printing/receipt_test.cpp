@@ -2,7 +2,7 @@
 // grid, and the months an amount pays for.
 #include "printing/receipt.h"
 
-#include "printing/moneytext.h"
+#include "billing/moneytext.h"
 #include "printing/printgrid.h"
 #include "storage/subscriber.h"
 

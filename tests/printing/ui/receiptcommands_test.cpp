@@ -3,7 +3,7 @@
 // settles all or nothing, with scripted answers and the real progress window.
 #include "mainwindow/officefiles.h"
 #include "mainwindow/ui/browsingfixture.h"
-#include "printing/moneytext.h"
+#include "billing/moneytext.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/receiptgridview.h"
 #include "storage/paymentlog.h"

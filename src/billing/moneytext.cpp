@@ -1,8 +1,4 @@
-#include "printing/moneytext.h"
-
-#include "common/textconv.h"
-
-#include <cmath>
+#include "billing/moneytext.h"
 
 namespace vendrel {
 
@@ -59,13 +55,13 @@ QString yuanText(qint64 yuan)
 
 } // namespace
 
-QString capitalMoneyText(double amount)
+QString capitalMoneyText(Money amount)
 {
-    if (!std::isfinite(amount) || std::fabs(amount) >= double(kLimitYuan))
-        return sumText(amount);
-    const qint64 fen = std::llround(amount * 100);
+    const qint64 fen = amount.fen();
+    if (fen <= -kLimitYuan * 100 || fen >= kLimitYuan * 100)
+        return moneyText(amount);
     if (fen < 0)
-        return u'负' + capitalMoneyText(double(-fen) / 100);
+        return u'负' + capitalMoneyText(-amount);
 
     const qint64 yuan = fen / 100;
     const int jiao = int(fen / 10 % 10);

@@ -4,7 +4,6 @@
 // The writing follows the usual rules for bills and cheques:
 // - digits 零壹贰叁肆伍陆柒捌玖, places 拾佰仟, groups 万 and 亿 (万亿 above that),
 //   money units 元角分; 拾 always carries its digit (壹拾元整);
-// - the amount is first rounded to the fen, so 0.1 + 0.2 gives 叁角;
 // - 整 ends an amount that stops at 元 or 角 (壹佰元整, 壹佰元伍角整), never one with 分;
 // - one 零 stands for any run of skipped places inside the yuan part and across
 //   groups (壹仟零伍元整, 壹亿零伍万元整), and for a skipped 角 before 分
@@ -12,13 +11,15 @@
 //   (壹拾元伍角整);
 // - below one yuan the yuan part is left out (伍角整, 柒分); nothing at all is 零元整;
 // - a negative amount is written as its size after 负.
-// Amounts of 10^13 yuan and more, where a double no longer holds every fen, and
-// values that are not numbers are written as plain decimal text instead.
+// Amounts of 10^13 yuan and more, beyond any group name, are written as plain
+// money text instead.
+
+#include "common/money.h"
 
 #include <QString>
 
 namespace vendrel {
 
-QString capitalMoneyText(double amount);
+QString capitalMoneyText(Money amount);
 
 } // namespace vendrel

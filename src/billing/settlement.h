@@ -1,0 +1,45 @@
+#pragma once
+// Settling 多户 receipts: each household's arrears taken as a cash payment. The
+// receipts show what the settlement writes, so both come from the same rule.
+
+#include "billing/posting.h"
+#include "common/money.h"
+#include "common/result.h"
+#include "storage/recorddb.h"
+#include "storage/subscriber.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace vendrel {
+
+// Paid-until moved by the whole months record's arrears pay at monthlyFee.
+QDateTime settledPaidUntil(const SubscriberRecord &record, Money monthlyFee);
+
+// The record as a cash payment of its arrears leaves it: paid-until as above,
+// arrears 0, the arrears added to this year's total, payment date now, handled
+// by role, and a cash payment entry of the arrears.
+Posting settlementPosting(const SubscriberRecord &before, Money monthlyFee, const QDateTime &now,
+                          const QString &role);
+
+// A settling run: every settlement in one transaction, committed only when the
+// caller says so (after the receipts printed); left uncommitted, nothing lands.
+class SettlementRun {
+public:
+    SettlementRun(RecordDb &db, Money monthlyFee, const QString &role, const QDateTime &now);
+
+    // Whether the transaction began; nothing is settled when it did not.
+    const Status &status() const { return m_transaction.status(); }
+    // Settles db's current record, read before as before.
+    Status settle(const SubscriberRecord &before);
+    Status commit() { return m_transaction.commit(); }
+
+private:
+    RecordDb &m_db;
+    RecordDb::Transaction m_transaction;
+    Money m_monthlyFee;
+    QString m_role;
+    QDateTime m_now;
+};
+
+} // namespace vendrel
