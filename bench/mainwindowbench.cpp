@@ -66,7 +66,7 @@ std::unique_ptr<MainWindowBench::Run> MainWindowBench::login(const QString &dir)
 {
     auto run = std::make_unique<Run>(
         Services{m_clock, m_prompts, m_files, m_printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))});
-    run->window = std::make_unique<MainWindow>(run->services, RunSettings{30, 100, {}, QStringLiteral("管理员")},
+    run->window = std::make_unique<MainWindow>(run->services, RunSettings{Money::fromYuan(30), Money::fromYuan(100), {}, QStringLiteral("管理员")},
                                                nullptr, [] {});
     if (run->window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));

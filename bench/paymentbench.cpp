@@ -53,11 +53,11 @@ PaymentBench::PaymentBench(const OfficeGenerator &office, const QString &dir)
     auto db = openSubscriberDatabase(m_files, m_payServices.file(files::kSubscribers), m_clock.now());
     if (!db)
         fail(db.message());
-    m_office = std::make_unique<Office>(std::move(*db), RunSettings{30, 100, {}, QStringLiteral("管理员")});
+    m_office = std::make_unique<Office>(std::move(*db), RunSettings{Money::fromYuan(30), Money::fromYuan(100), {}, QStringLiteral("管理员")});
     m_office->setCurrentRecord(middleSubscriber(m_office->subscribers()));
 
     // No arrears threshold: the start-up reminders would hold the window behind their list.
-    m_window = std::make_unique<MainWindow>(m_visitServices, RunSettings{30, 0, {}, QStringLiteral("管理员")},
+    m_window = std::make_unique<MainWindow>(m_visitServices, RunSettings{Money::fromYuan(30), Money::fromYuan(0), {}, QStringLiteral("管理员")},
                                             nullptr, [] {});
     if (m_window->hasEnded())
         fail(QStringLiteral("the main window ended the run"));

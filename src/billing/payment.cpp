@@ -50,17 +50,6 @@ Result<Money> amountOf(const QString &amountText)
     return amount;
 }
 
-// A payment that would take the year's total or the arrears past what the stored
-// field holds to the fen is refused rather than stored rounded.
-Result<Posting> storable(Posting posting, const QString &amountText)
-{
-    if (posting.record.yearTotal.isStorable() && posting.record.arrears.isStorable())
-        return posting;
-    return Status::error(StatusCode::RefusedInput,
-                         QStringLiteral("收了“%1”元后，该户的本年累交或欠费金额将超过%2元，无法记账")
-                             .arg(amountText.trimmed(), moneyText(Money::fromFen(Money::kMaxStorableFen))));
-}
-
 } // namespace
 
 Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amountText, Money monthlyFee,
@@ -76,7 +65,7 @@ Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amoun
     after.yearTotal = before.yearTotal + *amount;
     after.paymentDate = now;
     after.handler = role;
-    return storable(posting, amountText);
+    return posting;
 }
 
 Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amountText, const QDateTime &now,
@@ -94,7 +83,7 @@ Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amo
     after.yearTotal = before.yearTotal + *amount;
     after.paymentDate = now;
     after.handler = role;
-    return storable(posting, amountText);
+    return posting;
 }
 
 Result<QString> collectionVisit(const QString &visitDateText)

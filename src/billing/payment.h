@@ -21,8 +21,8 @@ QStringList cashAmountTexts(Money monthlyFee);
 
 // Cash: paid-until moves by the whole months amountText pays for, the amount comes
 // off the arrears and onto the year's total; payment date now, handled by role.
-// An amount that is not a number, not above 0, has more than two decimals, or
-// would take a stored amount past what its field holds, is refused.
+// An amount that is not a number, not above 0, has more than two decimals, or is
+// more than its field holds, is refused.
 Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amountText, Money monthlyFee,
                             const QDateTime &now, const QString &role);
 // The whole year at once: whatever the amount, paid-until and the rollover date

@@ -6,8 +6,26 @@
 
 namespace vendrel {
 
+namespace {
+
+// An amount the stored field cannot hold to the fen is refused rather than stored rounded.
+Status storable(const SubscriberRecord &record)
+{
+    for (const Money amount : {record.arrears, record.yearTotal, record.installFee}) {
+        if (!amount.isStorable())
+            return Status::error(StatusCode::RefusedInput,
+                                 QStringLiteral("%1的欠费、本年累交或初装费将超出%2元，无法记账")
+                                     .arg(record.name, moneyText(Money::fromFen(Money::kMaxStorableFen))));
+    }
+    return {};
+}
+
+} // namespace
+
 Status writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting)
 {
+    if (Status s = storable(posting.record); !s)
+        return s;
     std::optional<RecordDb::Transaction> own;
     if (!db.inTransaction()) {
         own.emplace(db);

@@ -21,7 +21,8 @@ struct Posting {
 };
 
 // Writes posting over before on db's current record: the changed fields and the
-// log entry, both or neither. Inside a transaction the caller holds (a settling
+// log entry, both or neither. An amount beyond what its field holds to the fen
+// is refused and nothing is written. Inside a transaction the caller holds (a settling
 // batch) they join it; otherwise they are one transaction of their own.
 Status writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting);
 

@@ -1,6 +1,7 @@
 #include "common/money.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace vendrel {
@@ -9,9 +10,9 @@ Money Money::fromStored(double value)
 {
     constexpr double kLimitFen = 9007199254740992.0; // 2^53
     const double fen = std::round(value * 100);
-    if (!std::isfinite(fen) || std::fabs(fen) > kLimitFen)
+    if (std::isnan(fen))
         return {};
-    return Money(qint64(fen));
+    return Money(qint64(std::clamp(fen, -kLimitFen, kLimitFen)));
 }
 
 double Money::stored() const

@@ -16,8 +16,8 @@ public:
     constexpr Money() = default;
     static constexpr Money fromFen(qint64 fen) { return Money(fen); }
     static constexpr Money fromYuan(qint64 yuan) { return Money(yuan * 100); }
-    // A stored single (or any double) to the nearest fen; what no fen count can
-    // hold (not a number, beyond ±2^53 fen) reads as 0.
+    // A stored single (or any double) to the nearest fen. Beyond ±2^53 fen it
+    // stays at that bound, far outside anything storable; not a number reads as 0.
     static Money fromStored(double value);
 
     constexpr qint64 fen() const { return m_fen; }

@@ -24,8 +24,8 @@ TEST_F(NewYearRun, ZeroesBothTotalsEverywhereAndNothingElse)
 {
     std::vector<SubscriberRecord> expected = recordsOnDisk();
     for (SubscriberRecord &r : expected) {
-        r.installFee = 0;
-        r.yearTotal = 0;
+        r.installFee = Money();
+        r.yearTotal = Money();
     }
     ASSERT_TRUE(runNewYearRollover(db()).isOk());
     EXPECT_EQ(recordsOnDisk(), expected);

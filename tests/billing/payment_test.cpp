@@ -1,7 +1,8 @@
 #include "billing/payment.h"
 
+#include "billing/months.h"
 #include "common/textconv.h"
-#include "printing/receipt.h"
+#include "support/money.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,23 @@ SubscriberRecord household(QDateTime paidUntil, double arrears, double yearTotal
     r.address = QStringLiteral("东庄一组");
     r.userNumber = QStringLiteral("001");
     r.paidUntil = paidUntil;
-    r.arrears = arrears;
-    r.yearTotal = yearTotal;
+    r.arrears = yuan(arrears);
+    r.yearTotal = yuan(yearTotal);
     r.rollover = day(2009, 4, 10);
     r.remarks = QStringLiteral("报停");
     r.paymentLog = QStringLiteral("\r\n    2009年1月5日该户缴费:20元  经办人:管理员");
     return r;
 }
 
-TEST(CashAmounts, ThirtySixMultiplesThatDivideBackToTheirMonths)
+TEST(CashAmounts, ThirtySixMultiplesInMoneyText)
 {
     // Fees are stored as single floats: 7.2 reads back as 7.19999980926513671875.
-    for (const double fee : {10.0, double(float(7.2)), double(float(12.5)), double(float(0.3)),
-                             double(float(33.33)), double(float(1.0 / 3)), double(float(0.043))}) {
-        const QStringList texts = cashAmountTexts(fee);
-        ASSERT_EQ(texts.size(), 36) << fee;
-        for (int months = 1; months <= 36; ++months) {
-            const std::optional<double> amount = parseNumber(texts[months - 1]);
-            ASSERT_TRUE(amount.has_value()) << texts[months - 1].toStdString();
-            EXPECT_EQ(monthsPaidFor(*amount, fee), months) << fee << " " << texts[months - 1].toStdString();
-            EXPECT_NEAR(*amount, months * fee, 1e-4);
-        }
-    }
-    EXPECT_EQ(cashAmountTexts(10).first(), QStringLiteral("10"));
-    EXPECT_EQ(cashAmountTexts(10).last(), QStringLiteral("360"));
-    EXPECT_EQ(cashAmountTexts(float(7.2))[2], QStringLiteral("21.6"));
+    EXPECT_EQ(cashAmountTexts(yuan(10)).first(), QStringLiteral("10"));
+    EXPECT_EQ(cashAmountTexts(yuan(10)).last(), QStringLiteral("360"));
+    EXPECT_EQ(cashAmountTexts(yuan(float(7.2)))[2], QStringLiteral("21.6"));
+    EXPECT_EQ(cashAmountTexts(yuan(float(1.2)))[25], QStringLiteral("31.2"));
+    EXPECT_EQ(cashAmountTexts(yuan(float(0.05)))[1], QStringLiteral("0.1"));
+    EXPECT_EQ(cashAmountTexts(yuan(float(33.33))).size(), kCashAmountCount);
 }
 
 TEST(CashPosting, MovesPaidUntilByWholeMonthsAndTheAmountOffTheArrears)
@@ -70,17 +63,17 @@ TEST(CashPosting, MovesPaidUntilByWholeMonthsAndTheAmountOffTheArrears)
     };
     for (const auto &c : cases) {
         const SubscriberRecord before = household(c.paidUntil, c.arrears, 20);
-        const Result<Posting> posting = cashPosting(before, c.amountText, c.fee, kNow, kRole);
+        const Result<Posting> posting = cashPosting(before, c.amountText, yuan(c.fee), kNow, kRole);
         ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
         SubscriberRecord want = before;
         want.paidUntil = c.wantPaidUntil;
-        want.arrears = c.wantArrears;
-        want.yearTotal = 20 + toNumber(c.amountText);
+        want.arrears = yuan(c.wantArrears);
+        want.yearTotal = yuan(20 + toNumber(c.amountText));
         want.paymentDate = kNow;
         want.handler = kRole;
         // Everything else, the rollover date and the remarks too, stays as it was.
         EXPECT_EQ(posting->record, want) << c.amountText.toStdString();
-        EXPECT_DOUBLE_EQ(posting->amount, toNumber(c.amountText));
+        EXPECT_EQ(posting->amount, yuan(toNumber(c.amountText)));
         EXPECT_EQ(posting->logEntry,
                   QStringLiteral("\r\n    2009年5月20日该户缴费:") + c.amountText + QStringLiteral("元  经办人:操作员1"));
     }
@@ -104,8 +97,8 @@ TEST(AnnualPosting, PaysToTheYearEndWhateverTheAmount)
         SubscriberRecord want = before;
         want.paidUntil = day(2009, 12, 31);
         want.rollover = day(2009, 12, 31);
-        want.arrears = 0;
-        want.yearTotal = c.wantTotal;
+        want.arrears = Money();
+        want.yearTotal = yuan(c.wantTotal);
         want.paymentDate = c.now;
         want.handler = kRole;
         EXPECT_EQ(posting->record, want) << c.amountText.toStdString();
@@ -119,7 +112,7 @@ TEST(PaymentInput, AmountsThatAreNoNumberAreRefusedNamingTheBox)
 {
     const SubscriberRecord before = household(day(2009, 3, 10), 25, 20);
     for (const QString &text : {QStringLiteral("abc"), QStringLiteral("12元"), QStringLiteral(" "), QStringLiteral("inf")}) {
-        for (const Result<Posting> &posting : {cashPosting(before, text, 10, kNow, kRole),
+        for (const Result<Posting> &posting : {cashPosting(before, text, yuan(10), kNow, kRole),
                                                annualPosting(before, text, kNow, kRole)}) {
             ASSERT_FALSE(posting.isOk()) << text.toStdString();
             EXPECT_EQ(posting.code(), StatusCode::RefusedInput);
@@ -127,6 +120,45 @@ TEST(PaymentInput, AmountsThatAreNoNumberAreRefusedNamingTheBox)
             EXPECT_TRUE(posting.message().contains(QStringLiteral("“缴费”框")));
         }
     }
+}
+
+TEST(PaymentInput, AmountsNotAboveZeroNotToTheFenOrBeyondTheFieldAreRefused)
+{
+    const struct {
+        QString typed;
+        double yearTotalBefore;
+        const char *says;
+    } cases[] = {
+        {QStringLiteral("-50"), 20, "不大于0"},
+        {QStringLiteral("0"), 20, "不大于0"},
+        {QStringLiteral("0.00"), 20, "不大于0"},
+        {QStringLiteral("1e12"), 20, "不是金额"},
+        {QStringLiteral("12.345"), 20, "超过两位小数"},
+        {QStringLiteral("131072.01"), 0, "太大"},
+        {QStringLiteral("999999999999"), 0, "太大"},
+    };
+    for (const auto &c : cases) {
+        const SubscriberRecord before = household(day(2009, 3, 10), 25, c.yearTotalBefore);
+        for (const Result<Posting> &posting : {cashPosting(before, c.typed, yuan(10), kNow, kRole),
+                                               annualPosting(before, c.typed, kNow, kRole)}) {
+            ASSERT_FALSE(posting.isOk()) << c.typed.toStdString();
+            EXPECT_EQ(posting.code(), StatusCode::RefusedInput);
+            EXPECT_TRUE(posting.message().contains(QString::fromUtf8(c.says))) << posting.message().toStdString();
+        }
+    }
+    // The largest storable amount itself is taken, and trailing zeros say nothing.
+    EXPECT_TRUE(annualPosting(household(day(2009, 3, 10), 0, 0), QStringLiteral("131072"), kNow, kRole).isOk());
+    const Result<Posting> zeros = cashPosting(household(day(2009, 3, 10), 0, 0), QStringLiteral("21.600"),
+                                              yuan(float(7.2)), kNow, kRole);
+    ASSERT_TRUE(zeros.isOk());
+    EXPECT_EQ(zeros->amount, Money::fromFen(2160));
+    EXPECT_TRUE(zeros->logEntry.contains(QStringLiteral("该户缴费:21.6元")));
+}
+
+TEST(PaymentInput, MoreThanTwoYearsOfFeesAsksFirst)
+{
+    EXPECT_FALSE(amountNeedsConfirmation(yuan(240), yuan(10)));
+    EXPECT_TRUE(amountNeedsConfirmation(yuan(240.01), yuan(10)));
 }
 
 TEST(CollectionVisit, LogsTheTypedDateAndRefusesWhatIsNoDate)

@@ -62,7 +62,7 @@ TEST(PaymentCrashChild, Run)
     LocalFileSystem fs;
     NoPrinter printer;
     const Services services{clock, prompts, fs, printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))};
-    Office office(std::move(*db), RunSettings{10, 100, {}, QStringLiteral("管理员")});
+    Office office(std::move(*db), RunSettings{Money::fromYuan(10), Money::fromYuan(100), {}, QStringLiteral("管理员")});
     office.setCurrentRecord(2);
     ASSERT_TRUE(QFile(QDir(dir).filePath(kStartedMarker)).open(QIODevice::WriteOnly));
     for (int round = 0; round < 100000; ++round) {

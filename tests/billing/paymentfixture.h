@@ -62,7 +62,7 @@ public:
         Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
         EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
         office = std::make_unique<Office>(std::move(*opened),
-                                          RunSettings{10, 100, QStringLiteral("城关广电站"), QStringLiteral("操作员1")});
+                                          RunSettings{Money::fromYuan(10), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("操作员1")});
         EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
         addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
         addHousehold(QStringLiteral("李四"), QStringLiteral("002"));

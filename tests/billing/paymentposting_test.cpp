@@ -2,7 +2,8 @@
 
 #include "billing/paymentbackup.h"
 #include "billing/paymentfixture.h"
-#include "storage/paymentlog.h"
+#include "billing/paymentlog.h"
+#include "billing/posting.h"
 
 using namespace vendrel;
 
@@ -14,17 +15,18 @@ TEST(TakePayment, PostsTheRecordAndOneLogEntryAfterSavingTheBackup)
 {
     PaymentFixture f;
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    const SubscriberRecord li = f.record(PaymentFixture::kLi);
     const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));
     ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
 
     const SubscriberRecord after = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(after.paidUntil, QDateTime(QDate(2009, 6, 10), QTime(0, 0)));
-    EXPECT_DOUBLE_EQ(after.arrears, -5);
-    EXPECT_DOUBLE_EQ(after.yearTotal, 50);
+    EXPECT_EQ(after.arrears, Money::fromYuan(-5));
+    EXPECT_EQ(after.yearTotal, Money::fromYuan(50));
     EXPECT_EQ(after.paymentDate, f.clock.now());
     EXPECT_EQ(after.handler, QStringLiteral("操作员1"));
     EXPECT_EQ(after.rollover, before.rollover);
-    EXPECT_EQ(after.paymentLog, before.paymentLog + cashPaymentEntry(QDate(2009, 5, 20), QStringLiteral("30"),
+    EXPECT_EQ(after.paymentLog, before.paymentLog + cashPaymentEntry(QDate(2009, 5, 20), Money::fromYuan(30),
                                                                      QStringLiteral("操作员1")));
 
     Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(paymentBackupPath(f.backupDir(), before.name));
@@ -38,7 +40,7 @@ TEST(TakePayment, PostsTheRecordAndOneLogEntryAfterSavingTheBackup)
     const SubscriberRecord again = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(again.paymentLog.count(QStringLiteral("2009年5月20日该户缴费:")), 2);
     EXPECT_EQ(again.paymentDate, f.clock.now());
-    EXPECT_EQ(f.record(PaymentFixture::kLi), f.record(PaymentFixture::kLi)) << "other households untouched";
+    EXPECT_EQ(f.record(PaymentFixture::kLi), li) << "other households untouched";
 }
 
 TEST(TakePayment, AnnualPaymentSavesTheBackupToo)
@@ -49,8 +51,8 @@ TEST(TakePayment, AnnualPaymentSavesTheBackupToo)
     const SubscriberRecord after = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(after.paidUntil, QDateTime(QDate(2009, 12, 31), QTime(0, 0)));
     EXPECT_EQ(after.rollover, after.paidUntil);
-    EXPECT_DOUBLE_EQ(after.arrears, 0);
-    EXPECT_DOUBLE_EQ(after.yearTotal, 120);
+    EXPECT_EQ(after.arrears, Money());
+    EXPECT_EQ(after.yearTotal, Money::fromYuan(120));
     EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户全年一次性缴费:100元")), 1);
     Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(paymentBackupPath(f.backupDir(), before.name));
     ASSERT_TRUE(backup.isOk());
@@ -103,6 +105,61 @@ TEST(CollectionVisitRecord, AppendsOnlyTheVisitEntry)
 
     EXPECT_FALSE(recordCollectionVisit(*f.office, QStringLiteral("2002")).isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TakePayment, MoreThanTwoYearsOfFeesIsTakenOnlyWhenConfirmed)
+{
+    PaymentFixture f;
+    const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    const QString question = largeAmountQuestion(Money::fromYuan(2500));
+    EXPECT_TRUE(question.contains(QStringLiteral("贰仟伍佰元整"))) << question.toStdString();
+    f.prompts.expectQuestion(question, false);
+    const Result<Posting> refused = takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("2500"));
+    EXPECT_FALSE(refused.isOk());
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
+
+    f.prompts.expectQuestion(question, true);
+    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("2500")).isOk());
+    EXPECT_EQ(f.record(PaymentFixture::kZhang).yearTotal, Money::fromYuan(2520));
+    // Two years of fees exactly is asked about by nobody.
+    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("240")).isOk());
+}
+
+// The record change is made first; when the log entry then cannot be written
+// (here a handler name GBK cannot carry), the change goes too.
+TEST(WritePosting, RecordChangeAndLogEntryLandTogether)
+{
+    PaymentFixture f;
+    const SubscriberRecord before = f.record(PaymentFixture::kZhang);
+    const Result<Posting> fine = cashPosting(before, QStringLiteral("30"), Money::fromYuan(10), f.clock.now(),
+                                             QStringLiteral("操作员1"));
+    ASSERT_TRUE(fine.isOk());
+    Posting unloggable = *fine;
+    unloggable.logEntry += QString::fromUtf8("\xF0\x9F\x98\x80");
+    f.office->atCurrent();
+    const Status written = writePosting(f.db(), before, unloggable);
+    EXPECT_FALSE(written.isOk());
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
+
+    // The same posting with an entry GBK carries lands whole.
+    f.office->atCurrent();
+    ASSERT_TRUE(writePosting(f.db(), before, *fine).isOk());
+    const SubscriberRecord after = f.record(PaymentFixture::kZhang);
+    EXPECT_EQ(after.arrears, Money::fromYuan(-5));
+    EXPECT_TRUE(after.paymentLog.endsWith(fine->logEntry));
+
+    // A posting that would take the year's total past what its field holds.
+    Posting tooMuch = *fine;
+    tooMuch.record.yearTotal = Money::fromFen(Money::kMaxStorableFen + 1);
+    f.office->atCurrent();
+    const Status refused = writePosting(f.db(), after, tooMuch);
+    EXPECT_EQ(refused.code(), StatusCode::RefusedInput);
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("131072元"))) << refused.message().toStdString();
+    EXPECT_EQ(f.record(PaymentFixture::kZhang), after);
 }
 
 } // namespace

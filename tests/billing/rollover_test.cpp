@@ -4,6 +4,7 @@
 
 #include "billing/suspension.h"
 #include "rolloverfixture.h"
+#include "support/money.h"
 
 #include <QFile>
 
@@ -67,13 +68,13 @@ TEST(RolloverRule, ChargesWholeCalendarMonthsOnceThirtyDaysHavePassed)
     for (const auto &c : cases) {
         SubscriberRecord before;
         before.name = QStringLiteral("张三");
-        before.arrears = 5;
+        before.arrears = yuan(5);
         before.rollover = c.rollover;
         before.paidUntil = c.paidUntil;
         before.remarks = c.remarks;
-        const RolloverChange change = rolloverChange(before, false, c.fee, c.now);
+        const RolloverChange change = rolloverChange(before, false, yuan(c.fee), c.now);
         EXPECT_EQ(change.outcome, c.outcome) << c.what;
-        EXPECT_EQ(change.after.arrears, 5 + c.charge) << c.what;
+        EXPECT_EQ(change.after.arrears, yuan(5 + c.charge)) << c.what;
         EXPECT_EQ(change.after.rollover, c.rolloverAfter) << c.what;
         SubscriberRecord rest = change.after;
         rest.arrears = before.arrears;
@@ -87,10 +88,10 @@ TEST(RolloverRule, SystemRecordTakesNowWhateverItHolds)
     SubscriberRecord system;
     system.rollover = at(2009, 6, 1);
     const QDateTime now = at(2009, 6, 2, 10, 5);
-    const RolloverChange change = rolloverChange(system, true, 30, now);
+    const RolloverChange change = rolloverChange(system, true, yuan(30), now);
     EXPECT_EQ(change.outcome, RolloverOutcome::SystemRecord);
     EXPECT_EQ(change.after.rollover, now);
-    EXPECT_EQ(change.after.arrears, 0);
+    EXPECT_EQ(change.after.arrears, Money());
 }
 
 class RolloverRun : public ::testing::Test, public test::RolloverFixture {};
@@ -104,22 +105,22 @@ TEST_F(RolloverRun, ChargesTalliesAndDatesTheSystemRecord)
     const int suspended = addHousehold({{sub::Rollover, at(2009, 1, 1)}, {sub::Remarks, QStringLiteral("于2009年2月1日报停")}});
     const int undated = addHousehold({});
 
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), 30, now);
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), now);
     ASSERT_TRUE(tally.isOk()) << tally.message().toStdString();
     EXPECT_EQ(tally->charged, 2);
     EXPECT_EQ(tally->noReferenceDate, 1);
 
     const std::vector<SubscriberRecord> r = recordsOnDisk();
     EXPECT_EQ(r[0].rollover, now);
-    EXPECT_EQ(r[due - 1].arrears, 72.5);
+    EXPECT_EQ(r[due - 1].arrears, yuan(72.5));
     EXPECT_EQ(r[due - 1].rollover, at(2009, 6, 10));
-    EXPECT_EQ(r[fresh - 1].arrears, 90);
+    EXPECT_EQ(r[fresh - 1].arrears, yuan(90));
     EXPECT_EQ(r[fresh - 1].rollover, at(2009, 6, 10));
     EXPECT_EQ(r[fresh - 1].paidUntil, at(2009, 3, 10));
     EXPECT_EQ(r[notDue - 1].rollover, at(2009, 6, 1));
     EXPECT_EQ(r[suspended - 1].rollover, now);
-    EXPECT_EQ(r[suspended - 1].arrears, 0);
-    EXPECT_EQ(r[undated - 1].arrears, 0);
+    EXPECT_EQ(r[suspended - 1].arrears, yuan(0));
+    EXPECT_EQ(r[undated - 1].arrears, yuan(0));
     EXPECT_TRUE(isEmptyDate(r[undated - 1].rollover));
 }
 
@@ -127,11 +128,11 @@ TEST_F(RolloverRun, SecondRunInTheSameMonthChargesNobodyAgain)
 {
     addHousehold({{sub::Rollover, at(2009, 4, 10)}});
     addHousehold({{sub::PaidUntil, at(2009, 5, 20)}});
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, at(2009, 6, 20)).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 6, 20)).isOk());
     const std::vector<SubscriberRecord> once = recordsOnDisk();
 
     const QDateTime later = at(2009, 6, 28);
-    const Result<RolloverTally> again = runMonthlyRollover(db(), 30, later);
+    const Result<RolloverTally> again = runMonthlyRollover(db(), yuan(30), later);
     ASSERT_TRUE(again.isOk());
     EXPECT_EQ(again->charged, 0);
     EXPECT_EQ(rolloverMessage(*again), kRolloverNoneCharged);
@@ -144,7 +145,7 @@ TEST_F(RolloverRun, SecondRunInTheSameMonthChargesNobodyAgain)
 TEST_F(RolloverRun, OnlyTheSystemRecordGetsTheDateAndTheNothingMessage)
 {
     const QDateTime now = at(2009, 6, 20, 9, 30);
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), 30, now);
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), now);
     ASSERT_TRUE(tally.isOk());
     EXPECT_EQ(rolloverMessage(*tally), kRolloverNoneCharged);
     EXPECT_EQ(recordsOnDisk()[0].rollover, now);
@@ -165,7 +166,7 @@ TEST_F(RolloverRun, AFailedWriteLeavesEverybodyAsTheyWere)
     const std::vector<SubscriberRecord> before = recordsOnDisk();
     failWritesTo(4); // records 2 and 3 are charged first
 
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), 30, at(2009, 6, 20));
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), at(2009, 6, 20));
     ASSERT_FALSE(tally.isOk());
     EXPECT_NE(tally.message(), QString());
     EXPECT_EQ(recordsOnDisk(), before);
@@ -177,7 +178,7 @@ TEST_F(RolloverRun, ListsExactlyThePassedOverHouseholds)
     addHousehold({{sub::Name, QStringLiteral("无日期")}, {sub::UserNumber, QStringLiteral("A7")}});
     addHousehold({{sub::Name, QStringLiteral("报停户")}, {sub::Remarks, QStringLiteral("于2009年2月1日报停")}});
     const QDateTime now = at(2009, 6, 20);
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, now).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), now).isOk());
     db().go(3);
 
     ASSERT_TRUE(writeNoReferenceDateList(db(), file(files::kList), now).isOk());
@@ -197,16 +198,16 @@ TEST_F(RolloverRun, AfterReopeningChargingRestartsFromTheReopeningDate)
     const int household = addHousehold({{sub::Rollover, at(2009, 2, 10)}, {sub::Arrears, 0}});
     ASSERT_TRUE(db().go(household));
     ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, at(2009, 4, 20)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, at(2009, 5, 20)).isOk());
-    EXPECT_EQ(record(household).arrears, 0);
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 4, 20)).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 5, 20)).isOk());
+    EXPECT_EQ(record(household).arrears, yuan(0));
 
     ASSERT_TRUE(db().go(household));
     ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, at(2009, 6, 25)).isOk());
-    EXPECT_EQ(record(household).arrears, 0);
-    ASSERT_TRUE(runMonthlyRollover(db(), 30, at(2009, 7, 15)).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 6, 25)).isOk());
+    EXPECT_EQ(record(household).arrears, yuan(0));
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 7, 15)).isOk());
     const SubscriberRecord after = record(household);
-    EXPECT_EQ(after.arrears, 30);
+    EXPECT_EQ(after.arrears, yuan(30));
     EXPECT_EQ(after.rollover, at(2009, 7, 10));
 }

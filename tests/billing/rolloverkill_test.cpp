@@ -7,6 +7,7 @@
 
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
+#include "storage/subscriber.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ const char *const kJobVariable = "VENDREL_BILLING_KILL_JOB";
 const QString kReady = QStringLiteral("ready.marker");
 const QString kDone = QStringLiteral("done.marker");
 constexpr int kHouseholds = 20000;
-constexpr double kFee = 30;
+constexpr Money kFee = Money::fromYuan(30);
 // Where in the run the kills fall, as fractions of its length measured in this process.
 constexpr double kKillPoints[] = {0.1, 0.3, 0.5, 0.7, 0.9};
 
@@ -106,7 +107,7 @@ std::optional<bool> wholeOrNothing(Job job, RecordDb &db)
             done = db.date(sub::Rollover) == kRolloverNow;
             untouched = db.date(sub::Rollover) == kCreated;
         } else if (job == Job::Rollover) {
-            done = db.number(sub::Arrears) == kFee && db.date(sub::Rollover) == kReference.addMonths(1);
+            done = storedAmount(db, sub::Arrears) == kFee && db.date(sub::Rollover) == kReference.addMonths(1);
             untouched = db.number(sub::Arrears) == 0 && db.date(sub::Rollover) == kReference;
         } else {
             done = db.number(sub::InstallFee) == 0 && db.number(sub::YearTotal) == 0;

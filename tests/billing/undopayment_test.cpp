@@ -4,7 +4,7 @@
 #include "billing/paymentfixture.h"
 #include "billing/paymentposting.h"
 #include "common/textconv.h"
-#include "storage/paymentlog.h"
+#include "billing/paymentlog.h"
 
 #include <QFile>
 
@@ -87,7 +87,7 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         {"a settling receipt run logged since",
          [](PaymentFixture &f) {
              f.office->atCurrent();
-             ASSERT_TRUE(f.db().appendMemo(sub::PaymentLog, cashPaymentEntry(QDate(2009, 5, 21), QStringLiteral("0"),
+             ASSERT_TRUE(f.db().appendMemo(sub::PaymentLog, cashPaymentEntry(QDate(2009, 5, 21), Money(),
                                                                               QStringLiteral("管理员"))).isOk());
          },
          true,

@@ -72,63 +72,13 @@ TEST(ParseDate, ReadsBackWhatDateTextWrites)
         EXPECT_EQ(parseDate(dateText(d)), d) << dateText(d).toStdString();
 }
 
-TEST(NumberText, ShortestDecimalWithoutSeparators)
-{
-    const struct {
-        double value;
-        const char *text;
-    } cases[] = {
-        {0, "0"},
-        {-0.0, "0"},
-        {1e-13, "0"},
-        {36, "36"},
-        {-5, "-5"},
-        {12.5, "12.5"},
-        {double(12.5f), "12.5"},
-        {double(12.3f), "12.3"},
-        {double(0.05f), "0.05"},
-        {double(12.3f) + double(12.3f) + double(12.3f), "36.9"},
-        {0.1 + 0.2, "0.3"},
-        {double(1234567.5f), "1234567.5"},
-        // Below 2^24 a value shows at single-float precision, as amounts are stored.
-        {12345678.9, "12345679"},
-        {16777216.5, "16777216.5"},
-        {100000000, "100000000"},
-        {13812345678.0, "13812345678"},
-        {-13812345678.0, "-13812345678"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.text;
-}
-
-TEST(SumText, ExactToTheFen)
-{
-    const struct {
-        double sum;
-        const char *text;
-    } cases[] = {
-        {999999.99, "999999.99"},
-        {200000.07, "200000.07"},
-        {30.5, "30.5"},
-        {0, "0"},
-        {-0.001, "0"},
-        {-12.5, "-12.5"},
-        {0.1 + 0.2, "0.3"},
-        {double(12.3f) * 10, "123"}, // ten stored 12.3s
-        {12345678.9, "12345678.9"},
-        {1234567890.126, "1234567890.13"},
-        {1652418.4, "1652418.4"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(sumText(c.sum), QString::fromLatin1(c.text)) << c.text;
-}
-
-TEST(ValueText, DatesAsDateTextAndNumbersAsNumberText)
+TEST(ValueText, DatesAsDateTextIntegersInFullAndSinglesAsMoney)
 {
     EXPECT_EQ(valueText(QVariant(at(2009, 1, 5))), QStringLiteral("2009年1月5日"));
     EXPECT_EQ(valueText(QVariant(QDate(2009, 1, 5))), QStringLiteral("2009年1月5日"));
     EXPECT_EQ(valueText(QVariant(emptyDate())), QStringLiteral("100年1月1日"));
     EXPECT_EQ(valueText(QVariant(double(12.3f))), QStringLiteral("12.3"));
+    EXPECT_EQ(valueText(QVariant(double(21.599998f))), QStringLiteral("21.6"));
     EXPECT_EQ(valueText(QVariant(12.5f)), QStringLiteral("12.5"));
     EXPECT_EQ(valueText(QVariant(qlonglong(13812345678))), QStringLiteral("13812345678"));
     EXPECT_EQ(valueText(QVariant(36)), QStringLiteral("36"));
@@ -158,27 +108,6 @@ TEST(ParseNumber, EmptyIsZeroAndGarbageIsRefused)
     EXPECT_EQ(toNumber(QStringLiteral("abc")), 0.0);
     EXPECT_EQ(toNumber(QStringLiteral("")), 0.0);
     EXPECT_EQ(toNumber(QStringLiteral("30")), 30.0);
-}
-
-TEST(Amounts, ToleranceOfOneTenMillionth)
-{
-    const struct {
-        double amount;
-        bool set;
-    } isSet[] = {{0, false}, {1e-7, false}, {-1e-7, false}, {2e-7, true}, {-2e-7, true}, {double(0.1f), true}};
-    for (const auto &c : isSet)
-        EXPECT_EQ(amountIsSet(c.amount), c.set) << c.amount;
-
-    const struct {
-        double a, b;
-        bool reaches;
-    } reaches[] = {
-        {1, 1, true},          {2, 1, true},        {0.99999995, 1, true}, {0.9999998, 1, false},
-        {0.5, 1, false},       {-1, -1, true},      {double(0.1f) * 10, 1, true},
-        {0.1 + 0.2, 0.3, true}, {0.3, 0.1 + 0.2, true},
-    };
-    for (const auto &c : reaches)
-        EXPECT_EQ(amountReaches(c.a, c.b), c.reaches) << c.a << " vs " << c.b;
 }
 
 TEST(ContainsText, WorksOnCharactersAndIsCaseSensitive)

@@ -2,6 +2,7 @@
 
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "support/money.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,11 @@ TEST(NoticeCopy, PieceByPiece)
                              + QStringLiteral("    送达：") + blanks(12) + QStringLiteral("(签收)") + crlf(3)
                              + blanks(36) + QStringLiteral("（公章）") + crlf(1)
                              + blanks(31) + QStringLiteral("2009年1月5日");
-    EXPECT_EQ(noticeCopy(QStringLiteral("张三"), 12.5, kToday, {3, 12, 31}), expected);
-    EXPECT_TRUE(noticeCopy(QStringLiteral("李四"), 0, kToday, {8, 13, 32}).contains(QStringLiteral("已欠费0元。")));
-    EXPECT_TRUE(noticeCopy(QStringLiteral("李四"), float(10.1), kToday, {8, 13, 32}).contains(QStringLiteral("已欠费10.1元。")));
+    EXPECT_EQ(noticeCopy(QStringLiteral("张三"), yuan(12.5), kToday, {3, 12, 31}), expected);
+    EXPECT_TRUE(noticeCopy(QStringLiteral("李四"), Money(), kToday, {8, 13, 32}).contains(QStringLiteral("已欠费0元。")));
+    EXPECT_TRUE(noticeCopy(QStringLiteral("李四"), yuan(float(10.1)), kToday, {8, 13, 32}).contains(QStringLiteral("已欠费10.1元。")));
+    // Three months of 7.2 as the rollover stored them before money was kept to the fen.
+    EXPECT_TRUE(noticeCopy(QStringLiteral("李四"), yuan(21.599998), kToday, {8, 13, 32}).contains(QStringLiteral("已欠费21.6元。")));
 }
 
 TEST(NoticeCopy, SpacingOfEachRun)
@@ -151,8 +154,8 @@ TEST_F(NoticePages, CopiesFollowOneAnotherWithTheirPageSpacing)
         EXPECT_EQ(parts.join(QString()), notices.text) << "nothing between the copies";
         EXPECT_EQ(notices.copyStarts.first(), 0);
         const int r = c.page == 0 ? 2 : 41;
-        EXPECT_EQ(parts[0], noticeCopy(QStringLiteral("用户%1").arg(r), r * 10.0, kToday, firstCopySpacing(c.run)));
-        EXPECT_EQ(parts[1], noticeCopy(QStringLiteral("用户%1").arg(r), r * 10.0, kToday, secondCopySpacing(c.run)));
+        EXPECT_EQ(parts[0], noticeCopy(QStringLiteral("用户%1").arg(r), yuan(r * 10.0), kToday, firstCopySpacing(c.run)));
+        EXPECT_EQ(parts[1], noticeCopy(QStringLiteral("用户%1").arg(r), yuan(r * 10.0), kToday, secondCopySpacing(c.run)));
     }
 }
 

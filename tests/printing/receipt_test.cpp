@@ -2,9 +2,11 @@
 // grid, and the months an amount pays for.
 #include "printing/receipt.h"
 
+#include "billing/months.h"
 #include "billing/moneytext.h"
 #include "printing/printgrid.h"
 #include "storage/subscriber.h"
+#include "support/money.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -22,7 +24,7 @@ class CapitalMoneyText : public testing::TestWithParam<MoneyCase> {};
 
 TEST_P(CapitalMoneyText, WritesTheAmountInFinancialCapitals)
 {
-    EXPECT_EQ(capitalMoneyText(GetParam().amount), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(capitalMoneyText(yuan(GetParam().amount)), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Receipts, CapitalMoneyText, testing::Values(
@@ -54,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Receipts, CapitalMoneyText, testing::Values(
     MoneyCase{9999999999999.99, "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
     MoneyCase{25, "贰拾伍元整"}));
 
-TEST(CapitalMoneyTextLimits, AmountsBeyondTheFenOfADoubleAreWrittenAsDecimals)
+TEST(CapitalMoneyTextLimits, AmountsBeyondTheGroupNamesAreWrittenAsMoneyText)
 {
-    EXPECT_EQ(capitalMoneyText(1e13), QStringLiteral("10000000000000"));
-    EXPECT_FALSE(capitalMoneyText(std::numeric_limits<double>::quiet_NaN()).isEmpty());
-    EXPECT_FALSE(capitalMoneyText(std::numeric_limits<double>::infinity()).isEmpty());
+    EXPECT_EQ(capitalMoneyText(Money::fromYuan(10'000'000'000'000)), QStringLiteral("10000000000000"));
+    EXPECT_EQ(capitalMoneyText(-Money::fromYuan(10'000'000'000'000)), QStringLiteral("-10000000000000"));
+    EXPECT_EQ(capitalMoneyText(Money::fromFen(std::numeric_limits<qint64>::min())), QStringLiteral("-92233720368547758.08"));
 }
 
 SubscriberRecord household()
@@ -67,8 +69,8 @@ SubscriberRecord household()
     r.name = QStringLiteral("张三");
     r.address = QStringLiteral("东村3号");
     r.paidUntil = QDateTime(QDate(2009, 3, 10), QTime(0, 0));
-    r.arrears = 25;
-    r.yearTotal = 120;
+    r.arrears = yuan(25);
+    r.yearTotal = yuan(120);
     return r;
 }
 
@@ -77,7 +79,7 @@ const QDate kToday(2009, 1, 5);
 TEST(ReceiptLayout, PaymentVariantWritesEveryCellAndShape)
 {
     PrintGrid grid(6, 4);
-    layOutReceipt(grid, paymentReceipt(household(), 30, kToday));
+    layOutReceipt(grid, paymentReceipt(household(), yuan(30), kToday));
 
     EXPECT_EQ(grid.cellText(1, 2), QStringLiteral(" 收         据"));
     EXPECT_EQ(grid.cellText(3, 1), QStringLiteral("    收到"));
@@ -110,7 +112,7 @@ TEST(ReceiptLayout, ReprintShowsTheYearsTotalAcrossTheRowAndAPaymentAfterItSplit
 
     SubscriberRecord other = household();
     other.name = QStringLiteral("李四");
-    layOutReceipt(grid, paymentReceipt(other, 0.5, kToday));
+    layOutReceipt(grid, paymentReceipt(other, yuan(0.5), kToday));
     EXPECT_EQ(grid.cellText(3, 2), QStringLiteral("李四"));
     EXPECT_EQ(grid.cellText(4, 1), QStringLiteral("人民币大写"));
     EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("伍角整"));
@@ -130,9 +132,9 @@ class BatchReceipt : public testing::TestWithParam<BatchCase> {};
 TEST_P(BatchReceipt, ShowsTheArrearsAndTheDateTheyPayUpTo)
 {
     SubscriberRecord r = household();
-    r.arrears = GetParam().arrears;
+    r.arrears = yuan(GetParam().arrears);
     PrintGrid grid(6, 4);
-    layOutReceipt(grid, batchReceipt(r, 10, kToday));
+    layOutReceipt(grid, batchReceipt(r, yuan(10), kToday));
     EXPECT_EQ(grid.cellText(4, 2), QString::fromUtf8(GetParam().amount));
     EXPECT_EQ(grid.cellText(5, 1), QStringLiteral(" 收视费缴至") + QStringLiteral("%1年%2月%3日")
                                        .arg(GetParam().paidUntilShown.year())
@@ -146,17 +148,17 @@ INSTANTIATE_TEST_SUITE_P(Receipts, BatchReceipt, testing::Values(
     BatchCase{-5, QDate(2009, 3, 10), "负伍元整"},
     BatchCase{-15, QDate(2009, 2, 10), "负壹拾伍元整"}));
 
-TEST(MonthsPaidFor, CutsTowardZeroAndToleratesTheFeesRoundingError)
+TEST(MonthsPaidFor, CutsTowardZero)
 {
-    EXPECT_EQ(monthsPaidFor(30, 10), 3);
-    EXPECT_EQ(monthsPaidFor(39.99, 10), 3);
-    EXPECT_EQ(monthsPaidFor(-15, 10), -1);
-    EXPECT_EQ(monthsPaidFor(-5, 10), 0);
+    EXPECT_EQ(monthsPaidFor(yuan(30), yuan(10)), 3);
+    EXPECT_EQ(monthsPaidFor(yuan(39.99), yuan(10)), 3);
+    EXPECT_EQ(monthsPaidFor(yuan(-15), yuan(10)), -1);
+    EXPECT_EQ(monthsPaidFor(yuan(-5), yuan(10)), 0);
     // A fee kept as a single-precision field value.
-    const double fee = double(7.2f);
-    for (int i = 1; i <= 36; ++i)
-        EXPECT_EQ(monthsPaidFor(QString::number(i * 7.2).toDouble(), fee), i) << i;
-    EXPECT_EQ(monthsPaidFor(10, 0), 0);
+    const Money fee = yuan(double(7.2f));
+    EXPECT_EQ(monthsPaidFor(yuan(21.59), fee), 2);
+    EXPECT_EQ(monthsPaidFor(yuan(21.6), fee), 3);
+    EXPECT_EQ(monthsPaidFor(yuan(10), Money()), 0);
     EXPECT_EQ(movedByMonths(QDateTime(QDate(2009, 1, 31), QTime()), 1).date(), QDate(2009, 2, 28));
 }
 

@@ -2,12 +2,13 @@
 // settlement of each, and a run that ends early, fails or is killed settling nobody.
 #include "printing/receiptbatch.h"
 
+#include "billing/paymentlog.h"
 #include "printing/printgrid.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
-#include "storage/paymentlog.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
+#include "support/money.h"
 #include "support/pagerecordingprinter.h"
 #include "support/tempdir.h"
 
@@ -71,9 +72,9 @@ protected:
         return all;
     }
 
-    BatchResult run(bool settle, const BatchProgress &progress = {})
+    BatchResult run(bool settle, const BatchProgress &progress = {}, Money fee = Money::fromYuan(10))
     {
-        return printBatchReceipts(*db, grid, printer, {settle, 10, kRole, kNow}, progress);
+        return printBatchReceipts(*db, grid, printer, {settle, fee, kRole, kNow}, progress);
     }
 
     TempDir dir;
@@ -104,6 +105,27 @@ const Expected kExpected[] = {
     {"壹拾元整", day(2009, 2, 28), 10, "10"},
 };
 
+// The arrears of 14 monthly fees of 7.2 as single-float sums store them:
+// 100.799988, not 100.8. The settlement pays all 14 months and says 100.8.
+TEST_F(ReceiptBatch, ArrearsOfAFeeNoSingleHoldsPayEveryMonthTheyStandFor)
+{
+    const float fee = 7.2f;
+    float owed = 0;
+    for (int month = 0; month < 14; ++month)
+        owed += fee;
+    ASSERT_NE(double(owed), double(float(100.8)));
+    add({{QStringLiteral("张三"), day(2009, 3, 10), owed, 0}});
+    const BatchResult result = run(true, {}, Money::fromStored(fee));
+    ASSERT_EQ(result.outcome, BatchResult::Outcome::Printed) << result.error.message().toStdString();
+    EXPECT_EQ(printer.cell(1, 4, 2), QStringLiteral("壹佰元捌角整"));
+    EXPECT_EQ(printer.cell(1, 5, 1), QStringLiteral(" 收视费缴至2010年5月10日"));
+    const SubscriberRecord r = records()[1];
+    EXPECT_EQ(r.paidUntil, day(2010, 5, 10));
+    EXPECT_EQ(r.arrears, Money());
+    EXPECT_EQ(r.yearTotal, Money::fromFen(10080));
+    EXPECT_TRUE(r.paymentLog.endsWith(QStringLiteral("该户缴费:100.8元  经办人:操作员1")));
+}
+
 TEST_F(ReceiptBatch, SettlingRunPrintsEveryReceiptInRecordOrderAndSettlesEachHousehold)
 {
     add(kHouseholds);
@@ -125,12 +147,12 @@ TEST_F(ReceiptBatch, SettlingRunPrintsEveryReceiptInRecordOrderAndSettlesEachHou
 
         const SubscriberRecord &r = after[i + 1];
         EXPECT_EQ(r.paidUntil, e.paidUntil);
-        EXPECT_EQ(r.arrears, 0);
-        EXPECT_EQ(r.yearTotal, e.yearTotal);
+        EXPECT_EQ(r.arrears, Money());
+        EXPECT_EQ(r.yearTotal, yuan(e.yearTotal));
         EXPECT_EQ(r.paymentDate, kNow);
         EXPECT_EQ(r.handler, kRole);
         EXPECT_EQ(r.remarks, kHouseholds[i].remarks);
-        EXPECT_EQ(r.paymentLog, kOldLog + cashPaymentEntry(kNow.date(), QString::fromUtf8(e.loggedAmount), kRole));
+        EXPECT_EQ(r.paymentLog, kOldLog + cashPaymentEntry(kNow.date(), yuan(atof(e.loggedAmount)), kRole));
     }
     // The grid keeps the last receipt.
     EXPECT_EQ(grid.cellText(3, 2), QStringLiteral("赵六"));
@@ -201,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Receipts, ReceiptBatchStops, testing::Values(
 
 TEST_F(ReceiptBatch, ARecordThatCannotBeSettledStopsTheRunAndUndoesTheSettlementsBeforeIt)
 {
-    // The third household's year total would leave the range of a stored amount.
-    add({kHouseholds[0], kHouseholds[1], {QStringLiteral("钱七"), day(2009, 1, 1), 3e38, 3e38}, kHouseholds[3]});
+    // The third household's year total would pass what a stored amount holds to the fen.
+    add({kHouseholds[0], kHouseholds[1], {QStringLiteral("钱七"), day(2009, 1, 1), 100, 131000}, kHouseholds[3]});
     const std::vector<SubscriberRecord> before = records();
     const BatchResult result = run(true);
     ASSERT_EQ(result.outcome, BatchResult::Outcome::Failed);
@@ -268,7 +290,7 @@ TEST(ReceiptBatchCrashChild, Run)
     ASSERT_TRUE(db.isOk());
     PrintGrid grid(6, 4);
     PageRecordingPrinter printer;
-    const BatchResult result = printBatchReceipts(**db, grid, printer, {true, 10, kRole, kNow}, [&](int done, int) {
+    const BatchResult result = printBatchReceipts(**db, grid, printer, {true, Money::fromYuan(10), kRole, kNow}, [&](int done, int) {
         if (done == kCrashHouseholds / 2)
             touch(QDir(dir).filePath(kStartedMarker));
         return true;
@@ -325,7 +347,7 @@ TEST(ReceiptBatchCrash, KilledWhileSettlingLeavesAllOrNothing)
             ASSERT_EQ((*db)->date(sub::PaidUntil), settled ? day(2009, 4, 1) : day(2009, 1, 1)) << pos;
             ASSERT_EQ((*db)->text(sub::Handler), settled ? kRole : QString()) << pos;
             ASSERT_EQ((*db)->text(sub::PaymentLog),
-                      settled ? kOldLog + cashPaymentEntry(kNow.date(), QStringLiteral("30"), kRole) : kOldLog)
+                      settled ? kOldLog + cashPaymentEntry(kNow.date(), Money::fromYuan(30), kRole) : kOldLog)
                 << pos;
         }
     }

@@ -16,11 +16,11 @@ TEST(StartupReminders, RunOnlyWithSubscribersAndAThreshold)
         double threshold;
         bool run;
     } cases[] = {
-        {2, 100, true},   {2, 1e-6, true},  {0, 100, false}, {1, 100, false}, // record 1 is the system record
+        {2, 100, true},   {2, 0.01, true},  {0, 100, false}, {1, 100, false}, // record 1 is the system record
         {2, 0, false},    {2, 1e-7, false}, {2, -5, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(startupRemindersRun(c.records, c.threshold), c.run) << c.records << " " << c.threshold;
+        EXPECT_EQ(startupRemindersRun(c.records, Money::fromStored(c.threshold)), c.run) << c.records << " " << c.threshold;
 }
 
 TEST(StartupReminders, DueFromTwoDaysAgoToSevenDaysAhead)
@@ -98,7 +98,7 @@ TEST_F(ArrearsList, HoldsTheSubscribersWhoseArrearsReachTheThreshold)
     ASSERT_TRUE(db->modify({{sub::Arrears, 500}}).isOk()); // the system record has no name
     ASSERT_TRUE(db->go(3));
 
-    ASSERT_TRUE(buildArrearsList(*db, 100, dir.file(files::kList), kNow).isOk());
+    ASSERT_TRUE(buildArrearsList(*db, Money::fromYuan(100), dir.file(files::kList), kNow).isOk());
     EXPECT_EQ(db->recNo(), 3);
 
     auto list = RecordDb::open(dir.file(files::kList));
@@ -110,6 +110,16 @@ TEST_F(ArrearsList, HoldsTheSubscribersWhoseArrearsReachTheThreshold)
                                    QStringLiteral("欠费金额"), QStringLiteral("收视结止"), QStringLiteral("备注")}));
     list->reset();
     EXPECT_EQ(listColumn(2), (QStringList{QStringLiteral("王五"), QStringLiteral("张三")}));
+}
+
+// Three months of a fee of 7.2 as the rollover once stored them (21.599998)
+// reach a threshold of 21.6 as the settings store it (21.6000004).
+TEST_F(ArrearsList, ArrearsReachTheThresholdToTheFen)
+{
+    open({{QStringLiteral("王五"), QStringLiteral("A1"), double(7.2f + 7.2f + 7.2f)},
+          {QStringLiteral("李明"), QStringLiteral("0012"), 21.59}});
+    ASSERT_TRUE(buildArrearsList(*db, Money::fromStored(double(21.6f)), dir.file(files::kList), kNow).isOk());
+    EXPECT_EQ(listColumn(2), QStringList{QStringLiteral("王五")});
 }
 
 } // namespace

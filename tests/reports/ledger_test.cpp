@@ -3,6 +3,7 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "support/money.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,13 @@ QStringList u(std::initializer_list<const char *> texts)
     for (const char *t : texts)
         list << QString::fromUtf8(t);
     return list;
+}
+
+LedgerTotals totalsOf(double arrears, int subscribers, double installation, int installationCount, double collected,
+                      int collectedCount, int suspended)
+{
+    return {yuan(arrears), subscribers, yuan(installation), installationCount, yuan(collected), collectedCount,
+            suspended};
 }
 
 class LedgerTest : public ::testing::Test {
@@ -111,7 +119,7 @@ TEST(LedgerListFields, InTheirOrder)
 
 TEST(LedgerText, OfficeAndVillageWordingWithEveryBlank)
 {
-    const LedgerTotals totals{1234.5, 5, 150.25, 2, -30, 1, 2};
+    const LedgerTotals totals = totalsOf(1234.5, 5, 150.25, 2, -30, 1, 2);
     EXPECT_EQ(ledgerText(totals, false),
               QStringLiteral("\r\n用户总欠收视费合计: 1234.5 元     全部用户共:5户\r\n\r\n"
                              "初装费合计: 150.25 元     共:2户\r\n\r\n"
@@ -126,11 +134,8 @@ TEST(LedgerText, OfficeAndVillageWordingWithEveryBlank)
 
 TEST(LedgerText, SumsShowToTheFen)
 {
-    // 100,000 households of 12.3 as stored (12.30000019...): the sum keeps its fen,
-    // which the single-float form of one stored value would lose.
     LedgerTotals totals;
-    for (int i = 0; i < 100000; ++i)
-        totals.arrears += double(float(12.3));
+    totals.arrears = Money::fromFen(123000002);
     totals.subscribers = 100000;
     EXPECT_TRUE(ledgerText(totals, false).contains(QStringLiteral("合计: 1230000.02 元     全部用户共:100000户")))
         << ledgerText(totals, false).toStdString();
@@ -145,9 +150,9 @@ TEST_F(LedgerTest, TotalsAndListsForTheOfficeAndEachVillage)
         QStringList lists[4];
     };
     const Case cases[] = {
-        {"", {32.8, 5, 150.25, 2, 150, 3, 2}, {u({"张三", "赵六"}), u({"张三", "王五"}), u({"张三", "钱七"}), u({"李四", "王五"})}},
-        {"东庄", {20.5, 3, 150.25, 2, 150, 3, 1}, {u({"张三"}), u({"张三", "王五"}), u({"张三", "钱七"}), u({"王五"})}},
-        {"西庄", {-5, 2, 50.25, 1, -30, 1, 2}, {{}, u({"王五"}), {}, u({"李四", "王五"})}},
+        {"", totalsOf(32.8, 5, 150.25, 2, 150, 3, 2), {u({"张三", "赵六"}), u({"张三", "王五"}), u({"张三", "钱七"}), u({"李四", "王五"})}},
+        {"东庄", totalsOf(20.5, 3, 150.25, 2, 150, 3, 1), {u({"张三"}), u({"张三", "王五"}), u({"张三", "钱七"}), u({"王五"})}},
+        {"西庄", totalsOf(-5, 2, 50.25, 1, -30, 1, 2), {{}, u({"王五"}), {}, u({"李四", "王五"})}},
         {"北村", {}, {{}, {}, {}, {}}},
     };
     for (const Case &c : cases) {
@@ -155,16 +160,31 @@ TEST_F(LedgerTest, TotalsAndListsForTheOfficeAndEachVillage)
         db->go(3);
         const LedgerTotals totals = run(QString::fromUtf8(c.village));
         EXPECT_EQ(db->recNo(), 3) << "the cursor is back where it was";
-        EXPECT_NEAR(totals.arrears, c.totals.arrears, 1e-5);
-        EXPECT_NEAR(totals.installation, c.totals.installation, 1e-5);
-        EXPECT_NEAR(totals.collected, c.totals.collected, 1e-5);
-        EXPECT_EQ(totals.subscribers, c.totals.subscribers);
-        EXPECT_EQ(totals.installationCount, c.totals.installationCount);
-        EXPECT_EQ(totals.collectedCount, c.totals.collectedCount);
-        EXPECT_EQ(totals.suspended, c.totals.suspended);
+        EXPECT_EQ(totals, c.totals);
         for (int n = 1; n <= kLedgerListCount; ++n)
             EXPECT_EQ(listed(n), c.lists[n - 1]) << "list " << n; // also: each run replaces the lists
     }
+}
+
+// Thousands of households charged three months at 7.2, each stored as the
+// single nearest its own sum: the totals add fen and come out exact.
+TEST_F(LedgerTest, TotalsOfAFeeNoSingleHoldsAreExact)
+{
+    constexpr int kHouseholds = 20000;
+    const float fee = 7.2f;
+    ASSERT_TRUE(db->beginTransaction().isOk());
+    for (int n = 0; n < kHouseholds; ++n)
+        ASSERT_TRUE(db->add({{sub::Name, QStringLiteral("用户%1").arg(n)},
+                             {sub::Arrears, double(fee + fee + fee)},
+                             {sub::InstallFee, double(fee)},
+                             {sub::YearTotal, double(fee * 3)}})
+                        .isOk());
+    ASSERT_TRUE(db->commit().isOk());
+    const LedgerTotals totals = run({});
+    EXPECT_EQ(totals.arrears, Money::fromYuan(432000));
+    EXPECT_EQ(totals.installation, Money::fromYuan(144000));
+    EXPECT_EQ(totals.collected, Money::fromYuan(432000));
+    EXPECT_TRUE(ledgerText(totals, false).contains(QStringLiteral("用户总欠收视费合计: 432000 元")));
 }
 
 TEST_F(LedgerTest, ListsCarryTheirFieldsValues)

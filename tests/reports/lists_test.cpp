@@ -175,7 +175,7 @@ TEST_F(ListsTest, AllListNeedsOneYuanPaidThisYear)
     const struct {
         double total;
         bool listed;
-    } cases[] = {{0, false}, {0.5, false}, {double(0.99999f), false}, {1, true}, {double(1.0000001f), true},
+    } cases[] = {{0, false}, {0.5, false}, {0.99, false}, {double(0.994f), false}, {double(0.99999f), true}, {1, true}, {double(1.0000001f), true},
                  {36, true}};
     for (const auto &c : cases) {
         db->go(2);

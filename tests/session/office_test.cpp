@@ -34,7 +34,7 @@ TEST(Office, TheCurrentSubscriberOutlivesScansOfTheCursor)
 {
     test::TempDir dir;
     Office office(subscribersWith(dir, {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三")}),
-                  RunSettings{30, 100, QStringLiteral("城关广电站"), QStringLiteral("管理员")});
+                  RunSettings{Money::fromYuan(30), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("管理员")});
     EXPECT_EQ(office.currentRecord(), 2) << "the first subscriber until one is shown";
     EXPECT_EQ(office.settings().unitName, QStringLiteral("城关广电站"));
 

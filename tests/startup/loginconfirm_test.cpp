@@ -145,8 +145,8 @@ TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)
         EXPECT_TRUE(out.notices.isEmpty()) << c.typed;
         EXPECT_EQ(out.next, AfterConfirm::OpenMainWindow) << c.typed;
         EXPECT_EQ(role, QString::fromUtf8(c.role));
-        EXPECT_DOUBLE_EQ(out.run.monthlyFee, 30);
-        EXPECT_DOUBLE_EQ(out.run.arrearsThreshold, 100);
+        EXPECT_EQ(out.run.monthlyFee, Money::fromYuan(30));
+        EXPECT_EQ(out.run.arrearsThreshold, Money::fromYuan(100));
         EXPECT_FALSE(loaded.db) << "the settings database is closed at login";
     }
 }

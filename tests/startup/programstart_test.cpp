@@ -64,8 +64,8 @@ TEST_F(ProgramStartTest, LaterStartBacksUpAndLoadsTheSettings)
 
     EXPECT_EQ(startProgram(services, loaded), StartOutcome::Ready);
 
-    EXPECT_DOUBLE_EQ(loaded.monthlyFee, 36.5);
-    EXPECT_DOUBLE_EQ(loaded.arrearsThreshold, 100);
+    EXPECT_EQ(loaded.monthlyFee, Money::fromFen(3650));
+    EXPECT_EQ(loaded.arrearsThreshold, Money::fromYuan(100));
     EXPECT_EQ(loaded.unitName, QStringLiteral("城关广电站"));
     EXPECT_EQ(loaded.created, clock.now().addDays(-1));
     ASSERT_TRUE(loaded.db);

@@ -25,14 +25,14 @@ SubscriberRecord fullRecord()
     r.name = QStringLiteral("张三");
     r.address = QStringLiteral("东庄村三组");
     r.phone = 13812345678;
-    r.installFee = 250;
+    r.installFee = Money::fromYuan(250);
     r.installDate = QDateTime(QDate(2008, 5, 1), QTime(0, 0));
     r.paidUntil = QDateTime(QDate(2009, 6, 10), QTime(0, 0));
-    r.arrears = -12.5;
+    r.arrears = Money::fromFen(-1250);
     r.remarks = QStringLiteral("报停");
     r.userNumber = QStringLiteral("0001");
     r.paymentLog = QStringLiteral("\r\n    2009年3月10日该户缴费:30元  经办人:管理员");
-    r.yearTotal = 1652.25;
+    r.yearTotal = Money::fromFen(165225);
     r.rollover = QDateTime(QDate(2009, 3, 1), QTime(0, 0));
     r.reminderDate = QDateTime(QDate(2009, 4, 1), QTime(0, 0));
     r.notebook = QStringLiteral("修机顶盒   2009年3月10日\r\n");
@@ -71,7 +71,7 @@ TEST_F(SubscriberTest, OnlyChangedFieldsAreWrittenBack)
     const SubscriberRecord before = fullRecord();
     ASSERT_TRUE(db->add(subscriberValues(before)).isOk());
     SubscriberRecord after = before;
-    after.arrears = 0;
+    after.arrears = Money();
     after.paidUntil = after.paidUntil.addMonths(3);
     after.paymentLog += QStringLiteral("\r\n    又一笔");
     const FieldValues changed = changedSubscriberValues(before, after);

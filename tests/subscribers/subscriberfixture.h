@@ -44,7 +44,7 @@ public:
         Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
         EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
         office = std::make_unique<Office>(std::move(*opened),
-                                          RunSettings{30, 100, QStringLiteral("城关广电站"), QStringLiteral("管理员")});
+                                          RunSettings{Money::fromYuan(30), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("管理员")});
         EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
     }
 

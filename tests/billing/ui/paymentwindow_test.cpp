@@ -140,7 +140,7 @@ TEST_F(Window, CashPaymentPostsLaysOutTheReceiptAndPrintsOnYes)
         EXPECT_FALSE(window->isVisible());
         const SubscriberRecord after = f.record(PaymentFixture::kZhang);
         EXPECT_EQ(after.paidUntil, before.paidUntil.addMonths(3));
-        EXPECT_DOUBLE_EQ(after.arrears, before.arrears - 30);
+        EXPECT_EQ(after.arrears, before.arrears - Money::fromYuan(30));
         EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户缴费:30元")), before.paymentLog.count(QStringLiteral("该户缴费:30元")) + 1);
         // The detail box is rewritten from the record whatever the answer.
         EXPECT_EQ(view.currentShown, shownBefore + 1);
@@ -190,7 +190,7 @@ TEST_F(Window, AnnualPaymentPostsOncePerEnterOrClick)
     f.prompts.verify();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(logEntries(mark), 1);
-    EXPECT_DOUBLE_EQ(f.record(PaymentFixture::kZhang).arrears, 0);
+    EXPECT_EQ(f.record(PaymentFixture::kZhang).arrears, Money());
 
     open(mode::OneOffPayment);
     amountBox()->setText(QStringLiteral("1"));

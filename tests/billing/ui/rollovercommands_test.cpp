@@ -32,12 +32,12 @@ TEST_F(RolloverCommands, MonthlyRolloverTellsAndRefreshes)
     monthlyRolloverCommand(services, *office, view);
     EXPECT_EQ(view.refreshes.size(), 1u);
     EXPECT_TRUE(view.tablesOpened.isEmpty());
-    EXPECT_EQ(record(household).arrears, 30);
+    EXPECT_EQ(record(household).arrears, Money::fromYuan(30));
     EXPECT_EQ(record(1).rollover, clock.now());
 
     prompts.expectMessage(QStringLiteral("结转失败,或者本月月租已结转"));
     monthlyRolloverCommand(services, *office, view);
-    EXPECT_EQ(record(household).arrears, 30);
+    EXPECT_EQ(record(household).arrears, Money::fromYuan(30));
     EXPECT_EQ(view.refreshes.size(), 2u);
 }
 
@@ -63,7 +63,7 @@ TEST_F(RolloverCommands, AFailedRolloverIsToldAndChargesNobody)
     failWritesTo(refused);
     {
         // The same failure, to know the reason the message must carry.
-        const Result<RolloverTally> probe = runMonthlyRollover(db(), 30, clock.now());
+        const Result<RolloverTally> probe = runMonthlyRollover(db(), Money::fromYuan(30), clock.now());
         ASSERT_FALSE(probe.isOk());
         prompts.expectMessage(rolloverFailedMessage(probe.status()));
     }
@@ -79,14 +79,14 @@ TEST_F(RolloverCommands, NewYearAsksFirstAndRewritesTheDetailText)
                            QStringLiteral("提醒询问："))
         .expectMessage(QStringLiteral("没有结转"));
     newYearRolloverCommand(services, *office, view);
-    EXPECT_EQ(record(household).yearTotal, 120);
+    EXPECT_EQ(record(household).yearTotal, Money::fromYuan(120));
 
     prompts.expectQuestion(kNewYearQuestion, true, kNewYearTitle).expectMessage(QStringLiteral("新年结转完毕"));
     newYearRolloverCommand(services, *office, view);
     const SubscriberRecord after = record(household);
-    EXPECT_EQ(after.yearTotal, 0);
-    EXPECT_EQ(after.installFee, 0);
-    EXPECT_EQ(after.arrears, 15);
+    EXPECT_EQ(after.yearTotal, Money::fromYuan(0));
+    EXPECT_EQ(after.installFee, Money::fromYuan(0));
+    EXPECT_EQ(after.arrears, Money::fromYuan(15));
     EXPECT_EQ(view.currentShown, 1);
 }
 

@@ -49,7 +49,7 @@ protected:
     Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
     // What the login fixed; set before openWindow. No reminder threshold: the
     // browsing display is built at once, without the start-up reminders.
-    RunSettings settings{30, 0, {}, QStringLiteral("管理员")};
+    RunSettings settings{Money::fromYuan(30), Money::fromYuan(0), {}, QStringLiteral("管理员")};
     int endCount = 0;
 };
 

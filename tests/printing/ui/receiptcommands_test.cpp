@@ -6,7 +6,7 @@
 #include "billing/moneytext.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/receiptgridview.h"
-#include "storage/paymentlog.h"
+#include "billing/paymentlog.h"
 #include "storage/subscriber.h"
 #include "support/ui/nextmodal.h"
 
@@ -134,12 +134,12 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
         EXPECT_TRUE(page.contains(capitals[i]));
         EXPECT_TRUE(page.contains(dateText(paidUntil[i])));
         EXPECT_EQ(after[i].paidUntil, paidUntil[i]);
-        EXPECT_EQ(after[i].arrears, 0);
-        EXPECT_EQ(after[i].yearTotal, kOwing[i].yearTotal + kOwing[i].arrears);
+        EXPECT_EQ(after[i].arrears, Money());
+        EXPECT_EQ(after[i].yearTotal, Money::fromStored(kOwing[i].yearTotal + kOwing[i].arrears));
         EXPECT_EQ(after[i].paymentDate, kNow);
         EXPECT_EQ(after[i].handler, QStringLiteral("管理员"));
         EXPECT_TRUE(after[i].paymentLog.endsWith(
-            cashPaymentEntry(kNow.date(), QString::number(kOwing[i].arrears), QStringLiteral("管理员"))));
+            cashPaymentEntry(kNow.date(), Money::fromStored(kOwing[i].arrears), QStringLiteral("管理员"))));
     }
     // The grid keeps the last receipt; the current subscriber is the one shown before.
     expectReceiptShown();

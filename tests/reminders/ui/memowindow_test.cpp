@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
         auto opened = RecordDb::open(path, ShareMode::Exclusive);
         ASSERT_TRUE(opened.isOk());
-        office = std::make_unique<Office>(std::move(*opened), RunSettings{30, 100, {}, QStringLiteral("管理员")});
+        office = std::make_unique<Office>(std::move(*opened), RunSettings{Money::fromYuan(30), Money::fromYuan(100), {}, QStringLiteral("管理员")});
         RecordDb &db = office->subscribers();
         ASSERT_TRUE(db.add({{sub::Rollover, clock.now()}}).isOk());
         ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("王五")}}).isOk());

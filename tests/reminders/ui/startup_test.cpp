@@ -34,7 +34,7 @@ struct Shown {
 
 class StartupReminders : public MainWindowFixture {
 protected:
-    void SetUp() override { settings.arrearsThreshold = 100; }
+    void SetUp() override { settings.arrearsThreshold = Money::fromYuan(100); }
 
     // The households 李明, 王五, 张三, 赵六 (records 2 to 5) with their arrears and reminders.
     void writeOffice(const std::vector<Arrears> &households)
@@ -160,7 +160,7 @@ class StartupWithoutReminders : public StartupReminders, public ::testing::WithP
 
 TEST_P(StartupWithoutReminders, BrowsingDisplayAtOnce)
 {
-    settings.arrearsThreshold = GetParam().threshold;
+    settings.arrearsThreshold = Money::fromStored(GetParam().threshold);
     if (GetParam().withSubscribers)
         writeOffice({{150, daysFromToday(clock.now(), 0)}});
     const Shown shown = start();

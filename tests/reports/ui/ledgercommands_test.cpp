@@ -7,6 +7,7 @@
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printgridview.h"
 #include "reports/ledger.h"
+#include "support/money.h"
 #include "support/ui/nextmodal.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ TEST_F(LedgerCommands, OfficeTotalsInTheSummaryLayoutWithTheDetailButtons)
 {
     window->show();
     trigger("actGeneralLedger");
-    EXPECT_EQ(detail(), ledgerText({50.5, 3, 100, 1, 108, 3, 1}, false));
+    EXPECT_EQ(detail(), ledgerText(LedgerTotals{yuan(50.5), 3, yuan(100), 1, yuan(108), 3, 1}, false));
     EXPECT_TRUE(buttonsShown({1, 2, 3, 4}));
     EXPECT_TRUE(child<QComboBox>(*window, "nameChooser")->isHidden());
     EXPECT_TRUE(child<QPushButton>(*window, "nextButton")->isHidden());
@@ -97,9 +98,9 @@ TEST_F(LedgerCommands, VillageTotalTakesTheVillageOfTheSelectedNode)
         LedgerTotals totals;
     };
     const Case cases[] = {
-        {"东庄", nullptr, {30.5, 2, 0, 0, 72, 2, 0}},
-        {"张李氏", "西庄", {20, 1, 100, 1, 36, 1, 1}},
-        {"王五", "东庄", {30.5, 2, 0, 0, 72, 2, 0}},
+        {"东庄", nullptr, LedgerTotals{yuan(30.5), 2, yuan(0), 0, yuan(72), 2, 0}},
+        {"张李氏", "西庄", LedgerTotals{yuan(20), 1, yuan(100), 1, yuan(36), 1, 1}},
+        {"王五", "东庄", LedgerTotals{yuan(30.5), 2, yuan(0), 0, yuan(72), 2, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.node);
@@ -113,10 +114,10 @@ TEST_F(LedgerCommands, VillageTotalTakesTheVillageOfTheSelectedNode)
     }
     // The office again afterwards; and from the pop-up with no node selected.
     trigger("actGeneralLedger");
-    EXPECT_EQ(detail(), ledgerText({50.5, 3, 100, 1, 108, 3, 1}, false));
+    EXPECT_EQ(detail(), ledgerText(LedgerTotals{yuan(50.5), 3, yuan(100), 1, yuan(108), 3, 1}, false));
     child<QTreeView>(*window, "villageTree")->selectionModel()->clearCurrentIndex();
     trigger("popVillageTotal");
-    EXPECT_EQ(detail(), ledgerText({50.5, 3, 100, 1, 108, 3, 1}, false));
+    EXPECT_EQ(detail(), ledgerText(LedgerTotals{yuan(50.5), 3, yuan(100), 1, yuan(108), 3, 1}, false));
 }
 
 TEST_F(LedgerCommands, DetailButtonOpensItsListAndHidesItself)

@@ -129,8 +129,8 @@ TEST_F(LoginWindowTest, FirstUseTakesThreeStarts)
         start.window->show();
         start.pressEnter(start.box(2)); // Enter reaches the default button
         EXPECT_EQ(start.mainWindowOpened, 1);
-        EXPECT_DOUBLE_EQ(start.run.monthlyFee, 25);
-        EXPECT_DOUBLE_EQ(start.run.arrearsThreshold, 75);
+        EXPECT_EQ(start.run.monthlyFee, Money::fromYuan(25));
+        EXPECT_EQ(start.run.arrearsThreshold, Money::fromYuan(75));
         EXPECT_EQ(start.run.role, QStringLiteral("管理员"));
         EXPECT_EQ(start.programEnded, 0) << "the main window has the run now";
     }
