@@ -2,8 +2,9 @@
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
-#include "ledgerbench.h"
 #include "backupbench.h"
+#include "feesurveybench.h"
+#include "ledgerbench.h"
 #include "listsbench.h"
 #include "mainwindowbench.h"
 #include "measurement.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     addGroup(backup.measurements());
     PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
     addGroup(payments.measurements());
+    addGroup(feeSurveyMeasurements());
 
     runMeasurements(measurements);
     receipts.reportMemory();

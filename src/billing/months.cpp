@@ -15,7 +15,19 @@ int monthsPaidFor(Money amount, Money monthlyFee)
 
 QDateTime movedByMonths(const QDateTime &paidUntil, int months)
 {
-    return paidUntil.addMonths(months);
+    // A local date-time made afresh consults the time zone, and a run moves the
+    // same few dates by the same months for a great many households, so the last
+    // answer is kept.
+    thread_local QDateTime from;
+    thread_local int by = 0;
+    thread_local QDateTime to;
+    if (!to.isValid() || months != by || paidUntil.date() != from.date() || paidUntil.time() != from.time()
+        || paidUntil.timeSpec() != from.timeSpec()) {
+        from = paidUntil;
+        by = months;
+        to = paidUntil.addMonths(months);
+    }
+    return to;
 }
 
 } // namespace vendrel

@@ -1,5 +1,6 @@
 #include "billing/rollover.h"
 
+#include "billing/months.h"
 #include "common/textconv.h"
 #include "reports/lists.h"
 #include "storage/layouts.h"
@@ -34,27 +35,6 @@ Result<SubscriberRecord> readRolloverFields(const RecordDb &db)
     return record;
 }
 
-// Moves dates by whole months. A local date-time made afresh consults the time
-// zone, and a run moves the same few reference dates for a great many
-// households, so the last answer is kept.
-class MonthStep {
-public:
-    QDateTime after(const QDateTime &date, int months)
-    {
-        if (!m_to.isValid() || months != m_months || date.date() != m_from.date() || date.time() != m_from.time()) {
-            m_from = date;
-            m_months = months;
-            m_to = date.addMonths(months);
-        }
-        return m_to;
-    }
-
-private:
-    QDateTime m_from;
-    int m_months = 0;
-    QDateTime m_to;
-};
-
 // Record 1 with an empty name; a later record is a subscriber whatever its name.
 bool isSystemRecord(const RecordDb &db, const SubscriberRecord &record)
 {
@@ -73,9 +53,10 @@ FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecor
     return values;
 }
 
-// The rule, moving dates with the month step the caller keeps.
-RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, Money monthlyFee, const QDateTime &now,
-                          MonthStep &step)
+} // namespace
+
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
+                              const QDateTime &now)
 {
     SubscriberRecord after = record;
     if (systemRecord) {
@@ -95,22 +76,13 @@ RolloverChange changeWith(const SubscriberRecord &record, bool systemRecord, Mon
         return {RolloverOutcome::NotDue, after};
     const int months = rolloverMonths(reference.date(), now.date());
     after.arrears = record.arrears + monthlyFee * months;
-    after.rollover = step.after(reference, months);
+    after.rollover = movedByMonths(reference, months);
     return {RolloverOutcome::Charged, after};
 }
-
-} // namespace
 
 int rolloverMonths(const QDate &reference, const QDate &now)
 {
     return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
-}
-
-RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
-                              const QDateTime &now)
-{
-    MonthStep step;
-    return changeWith(record, systemRecord, monthlyFee, now, step);
 }
 
 Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const QDateTime &now)
@@ -119,12 +91,11 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
     if (!transaction.status())
         return transaction.status();
     RolloverTally tally;
-    MonthStep step;
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         const Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();
-        const RolloverChange change = changeWith(*before, isSystemRecord(subscribers, *before), monthlyFee, now, step);
+        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, now);
         const FieldValues changed = rolloverWrites(*before, change.after);
         if (!changed.empty()) {
             if (Status s = subscribers.modify(changed); !s)
