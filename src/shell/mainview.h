@@ -41,6 +41,9 @@ public:
     virtual QWidget *widget() = 0;
     // 刷新显示: rebuild lists and tree and show the current subscriber again.
     virtual void refreshDisplay() = 0;
+    // The browsing display as the start builds it: lists, tree and the current
+    // subscriber, without the refresh's other steps (its scratch list stays).
+    virtual void buildDisplay() = 0;
     // Show the current subscriber without rebuilding the lists.
     virtual void showCurrentSubscriber() = 0;
     // Village tree edits made directly by the registry commands.

@@ -204,6 +204,11 @@ void MainWindow::refreshDisplay()
     m_browsing->refresh(refreshedDetailWidth(screenSize()));
 }
 
+void MainWindow::buildDisplay()
+{
+    m_browsing->build();
+}
+
 void MainWindow::showCurrentSubscriber()
 {
     m_browsing->showRecord(m_office->currentRecord());
