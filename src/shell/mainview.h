@@ -56,7 +56,8 @@ public:
     // The search turns the detail box's scroll bar on before its window opens.
     virtual void setDetailVerticalScrollBar(bool on) = 0;
     virtual ShownContent shownContent() const = 0;
-    // The receipt grid made visible exactly over the detail box (receipts).
+    // The receipt grid made visible exactly over the detail box (receipts). Anything
+    // written to the detail box afterwards (a subscriber, a summary) hides it again.
     virtual void showReceiptGrid() = 0;
     // The collection notices' "下 一 页" button.
     virtual void setNextPageVisible(bool visible) = 0;
