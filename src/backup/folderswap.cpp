@@ -15,9 +15,41 @@ void removeLeftover(const QString &path)
         QDir(path).removeRecursively();
 }
 
+// Copies a file, or a folder with everything in it, flushed to disk. A link is
+// copied as what it points to; a link to a folder is refused rather than followed.
+bool copyEntry(FileSystem &fs, const QFileInfo &from, const QString &to)
+{
+    if (!from.isDir())
+        return fs.copyFile(from.filePath(), to) && fs.syncFile(to);
+    if (from.isSymLink() || !fs.makeDir(to))
+        return false;
+    const QFileInfoList entries =
+        QDir(from.filePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries)
+        if (!copyEntry(fs, entry, QDir(to).filePath(entry.fileName())))
+            return false;
+    return fs.syncDir(to);
+}
+
+// The entries of folder that are not the program's own, copied into working.
+Status carryOver(FileSystem &fs, const QString &folder, const QString &working, const QStringList &ownNames)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString to = QDir(working).filePath(entry.fileName());
+        if (ownNames.contains(entry.fileName()) || fs.exists(to))
+            continue;
+        if (!copyEntry(fs, entry, to))
+            return Status::error(StatusCode::Io, QStringLiteral("无法把 %1 留在新的 %2 中").arg(entry.filePath(), folder));
+    }
+    return {};
+}
+
 } // namespace
 
-Status replaceFolder(FileSystem &fs, const QString &folder, const std::function<Status(const QString &working)> &fill)
+Status replaceFolder(FileSystem &fs, const QString &folder, const std::function<Status(const QString &working)> &fill,
+                     const QStringList &ownNames)
 {
     const QString working = folder + QStringLiteral("未完成");
     const QString setAside = folder + QStringLiteral("旧");
@@ -31,7 +63,10 @@ Status replaceFolder(FileSystem &fs, const QString &folder, const std::function<
     removeLeftover(working);
     if (!fs.makeDir(working))
         return failed(QStringLiteral("无法建立文件夹 %1").arg(working));
-    if (Status filled = fill(working); !filled) {
+    Status filled = fill(working);
+    if (filled)
+        filled = carryOver(fs, folder, working, ownNames);
+    if (!filled) {
         removeLeftover(working);
         return filled;
     }

@@ -35,6 +35,8 @@ BackupOutcome backUpNow(Office &office, FileSystem &fs, const Locations &where, 
     if (!stamp || !loadTreeCache(fs, cache, *stamp))
         tree = readBrowsingContent(subscribers, fs, cache, villages).status();
     subscribers.go(record);
+    // The folder's own files; anything else in it is the operator's and stays.
+    const QStringList ownFiles = files::dailyBackupFiles() << files::kOnDemandBackupNote;
     outcome.reopened = office.withSubscribersClosed(
         [&](const QString &) {
             outcome.copies = replaceFolder(fs, where.file(files::kOnDemandBackupDir), [&](const QString &working) {
@@ -43,7 +45,7 @@ BackupOutcome backUpNow(Office &office, FileSystem &fs, const Locations &where, 
                 if (!note || !fs.writeAll(notePath, *note))
                     return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(notePath));
                 return copyDataFilesChecked(fs, where, working);
-            });
+            }, ownFiles);
         },
         open);
     if (!outcome.copies)

@@ -1,6 +1,7 @@
 #pragma once
 // The on-demand backup (toolbar 数据备份): the seven data files and an explanation
 // copied into the folder 随时备份, which always holds the latest complete backup.
+// Anything else kept in that folder stays there.
 
 #include "common/result.h"
 #include "platform/filesystem.h"

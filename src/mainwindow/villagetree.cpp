@@ -122,6 +122,14 @@ int VillageTree::find(const QString &text, int start, TreeMatch match, bool exac
     return -1;
 }
 
+int VillageTree::findRecord(int record) const
+{
+    for (int i = 0; i < int(m_items.size()); ++i)
+        if (m_items[i].level == 1 && m_items[i].value == record)
+            return i;
+    return -1;
+}
+
 void VillageTree::appendVillage(const QString &name)
 {
     m_items.push_back(villageItem(name));

@@ -60,6 +60,9 @@ public:
     // First item from start (inclusive) whose text matches, or -1. Unless exactCase,
     // both texts compare in upper case.
     int find(const QString &text, int start, TreeMatch match, bool exactCase = false) const;
+    // The first subscriber item of record, or -1 (a record is under every village its
+    // address names, and under none when it names none).
+    int findRecord(int record) const;
 
     void appendVillage(const QString &name);
     // Removes the item; a village goes with its subscribers.

@@ -41,6 +41,9 @@ public:
     virtual QWidget *widget() = 0;
     // 刷新显示: rebuild lists and tree and show the current subscriber again.
     virtual void refreshDisplay() = 0;
+    // The browsing display as the start builds it: lists, tree and the current
+    // subscriber, without the refresh's other steps (its scratch list stays).
+    virtual void buildDisplay() = 0;
     // Show the current subscriber without rebuilding the lists.
     virtual void showCurrentSubscriber() = 0;
     // Village tree edits made directly by the registry commands.
@@ -53,7 +56,8 @@ public:
     // The search turns the detail box's scroll bar on before its window opens.
     virtual void setDetailVerticalScrollBar(bool on) = 0;
     virtual ShownContent shownContent() const = 0;
-    // The receipt grid made visible exactly over the detail box (receipts).
+    // The receipt grid made visible exactly over the detail box (receipts). Anything
+    // written to the detail box afterwards (a subscriber, a summary) hides it again.
     virtual void showReceiptGrid() = 0;
     // The collection notices' "下 一 页" button.
     virtual void setNextPageVisible(bool visible) = 0;

@@ -133,15 +133,21 @@ const QString kDoneMarker = QStringLiteral("done.marker");
 constexpr int kCrashHouseholds = 300;
 const QDateTime kFirstTime(QDate(2009, 1, 5), QTime(8, 0, 0));
 const QDateTime kSecondTime(QDate(2009, 1, 5), QTime(9, 0, 0));
+// A file the operator keeps in the backup folder.
+const QString kOperatorFile = QStringLiteral("operator-notes.txt");
+const QByteArray kOperatorText = "kept by the operator";
 
 // The folder holds one whole backup: every file, a pair that opens, and the
-// explanation of the time whose records it holds. The time, or nothing when missing.
+// explanation of the time whose records it holds, with the operator's file beside
+// them. The time, or nothing when missing.
 std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
 {
     if (!QFileInfo::exists(folder))
         return std::nullopt;
     const QDir dir(folder);
-    EXPECT_EQ(dir.entryList(QDir::Files).size(), 8) << folder.toStdString();
+    EXPECT_EQ(dir.entryList(QDir::Files).size(), 9) << folder.toStdString();
+    QFile kept(dir.filePath(kOperatorFile));
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == kOperatorText) << folder.toStdString();
     Result<std::unique_ptr<RecordDb>> copy = RecordDb::open(dir.filePath(files::kSubscribers), ShareMode::Shared);
     EXPECT_TRUE(copy.isOk()) << copy.message().toStdString();
     QFile note(dir.filePath(files::kOnDemandBackupNote));
@@ -179,7 +185,7 @@ TEST(BackupCrashChild, Run)
     ASSERT_TRUE(done.open(QIODevice::WriteOnly));
 }
 
-TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWhole)
+TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOperatorsFile)
 {
     test::BackupFixture f;
     ASSERT_TRUE(f.db().beginTransaction().isOk());
@@ -196,6 +202,7 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWhole)
     for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
         f.clock.set(kFirstTime);
         expectDone(backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()));
+        ASSERT_TRUE(f.files.writeAll(QDir(folder).filePath(kOperatorFile), kOperatorText));
         ASSERT_TRUE(f.db().add({{sub::Name, QStringLiteral("新户")}}).isOk());
         const Status closed = f.office->withSubscribersClosed(
             [&](const QString &) {

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Receipts, CapitalMoneyText, testing::Values(
     MoneyCase{120000000000, "壹仟贰佰亿元整"},
     MoneyCase{1000000000000, "壹万亿元整"},
     MoneyCase{1200000000005, "壹万贰仟亿零伍元整"},
+    MoneyCase{1000010000000, "壹万亿壹仟万元整"}, // no 零 for the empty places ending the 亿 part
     MoneyCase{9999999999999.99, "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
     MoneyCase{25, "贰拾伍元整"}));
 

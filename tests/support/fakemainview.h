@@ -21,6 +21,7 @@ public:
         int currentRecord;
     };
     std::vector<Refresh> refreshes;
+    int displaysBuilt = 0;
     QStringList appendedVillages;
     int removedNodes = 0;
     int currentShown = 0;
@@ -47,6 +48,7 @@ public:
     {
         refreshes.push_back({m_office ? m_office->currentRecord() : 0});
     }
+    void buildDisplay() override { ++displaysBuilt; }
     void showCurrentSubscriber() override { ++currentShown; }
     void appendVillageNode(const QString &name) override
     {

@@ -61,6 +61,10 @@ PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView 
     buildControls();
     const Result<SubscriberRecord> record = currentSubscriber(office);
     setUpForMode(record ? record->name : QString());
+    if (record) {
+        m_userNumber->setText(record->userNumber);
+        m_address->setText(record->address);
+    }
     // Only now: filling the list selects its first item, which is no choice.
     connect(m_amountList, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -78,6 +82,12 @@ void PaymentWindow::buildControls()
     };
     m_heading = label("headingLabel", {}, QRect(16, 14, 360, 34));
     m_heading->setFont(windowFont(14));
+    label("userNumberCaption", QStringLiteral("用户编号"), QRect(24, 206, 72, 20));
+    m_userNumber = label("userNumberLabel", {}, QRect(100, 206, 180, 20));
+    label("addressCaption", QStringLiteral("用户地址"), QRect(24, 228, 72, 20));
+    m_address = label("addressLabel", {}, QRect(100, 228, 180, 44));
+    m_address->setWordWrap(true);
+    m_address->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_close = label("closeLabel", QStringLiteral("×"), QRect(389, 2, 18, 18));
     m_close->setAlignment(Qt::AlignCenter);
     m_close->setCursor(Qt::PointingHandCursor);

@@ -48,6 +48,9 @@ private:
     const int m_mode;
 
     QLabel *m_heading = nullptr;
+    // The household's user number and address: names repeat, these tell it apart.
+    QLabel *m_userNumber = nullptr;
+    QLabel *m_address = nullptr;
     QLabel *m_close = nullptr;
     QLabel *m_paymentCaption = nullptr;
     QComboBox *m_amountList = nullptr;

@@ -58,14 +58,24 @@ void SuspensionWindow::buildControls()
     named(new QLabel(QStringLiteral("填入日期后敲回车"), this), "hintLabel", {40, 126, 200, 24});
     m_confirm = named(new QPushButton(QStringLiteral("确定"), this), "confirmButton", {226, 164, 90, 30});
     m_confirm->setEnabled(false);
-    // Enter in a box must never press it; Enter on it, once it has the focus, does.
-    m_confirm->setAutoDefault(true);
+    // Enter in a box must never press it: an auto-default button would become the
+    // dialog's default once it had the focus and stay so after the focus went back
+    // to a box. Enter on it, while it has the focus, presses it (the filter below).
+    m_confirm->setAutoDefault(false);
     m_confirm->setDefault(false);
+    m_confirm->installEventFilter(this);
     connect(m_confirm, &QPushButton::clicked, this, &SuspensionWindow::confirm);
 }
 
 bool SuspensionWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_confirm && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            m_confirm->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyRelease) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat())

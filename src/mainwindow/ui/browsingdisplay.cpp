@@ -118,8 +118,18 @@ void BrowsingDisplay::createControls(QWidget *area)
         if (index != m_treeShown)
             showFromTree(index);
     });
-    connect(m_tree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { emit treeMenuRequested(m_tree->viewport()->mapToGlobal(pos)); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The pop-up acts on the household shown: a household's node right-clicked is
+        // shown first, even the highlighted one a typed name found for another household.
+        const QModelIndex at = m_tree->indexAt(pos);
+        const int item = m_treeModel->itemOf(at);
+        if (item >= 0) {
+            const int record = m_treeModel->tree().items()[item].value;
+            if (record != 0 && record != m_office.currentRecord())
+                showFromTree(at);
+        }
+        emit treeMenuRequested(m_tree->viewport()->mapToGlobal(pos));
+    });
 
     m_detail = place(new QTextEdit(area), "detailBox", kDetail);
     m_detail->setAcceptRichText(false);
@@ -214,7 +224,6 @@ void BrowsingDisplay::build(bool readContent)
     m_next->show();
     m_nameChooser->setFocus();
     m_nextPage->hide();
-    m_receiptGrid->hide();
 }
 
 void BrowsingDisplay::refresh(int detailWidth)
@@ -260,7 +269,7 @@ void BrowsingDisplay::setListsTo(int index)
     m_numberChooser->setCurrentIndex(index);
 }
 
-void BrowsingDisplay::selectItem(int index)
+void BrowsingDisplay::selectItem(int index, TreeNodeBy by)
 {
     if (index < 0 || index >= m_list.size())
         return;
@@ -269,7 +278,10 @@ void BrowsingDisplay::selectItem(int index)
     m_next->show();
     setListsTo(index);
 
-    const int found = m_treeModel->tree().find(m_list.names[index], 0, TreeMatch::BeginsWith);
+    // Names repeat: only the record number finds the node of the household shown.
+    const VillageTree &tree = m_treeModel->tree();
+    const int found = by == TreeNodeBy::TypedName ? tree.find(m_list.names[index], 0, TreeMatch::BeginsWith)
+                                                  : tree.findRecord(m_list.records[index]);
     m_treeShown = QPersistentModelIndex();
     {
         QScopedValueRollback<bool> quiet(m_updating, true);
@@ -309,7 +321,7 @@ void BrowsingDisplay::selectByText(QComboBox *combo, const QString &text)
         return;
     const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0 && index != combo->currentIndex())
-        selectItem(index);
+        selectItem(index, combo == m_nameChooser ? TreeNodeBy::TypedName : TreeNodeBy::Record);
 }
 
 void BrowsingDisplay::showFromTree(const QModelIndex &index)
@@ -332,7 +344,6 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
     db().go(node.value);
     if (!showCurrentDetail())
         return;
-    m_receiptGrid->hide();
     setChoosersVisible(true);
     setStepButtons(listItem);
     m_previous->show();
@@ -425,6 +436,8 @@ bool BrowsingDisplay::showCurrentDetail()
 
 void BrowsingDisplay::setDetailText(const QString &text)
 {
+    // Whatever writes the detail box is the output now: a receipt over it would hide it.
+    m_receiptGrid->hide();
     m_shownDetail.reset();
     m_blocksText.clear();
     m_blockStarts.clear();

@@ -59,7 +59,8 @@ public:
     void clearDetail();
     // What 开始打印 prints: the receipt grid when it is shown, else printText().
     ShownContent shownContent() const;
-    // The receipt grid over the detail box, where the detail box is now.
+    // The receipt grid over the detail box, where the detail box is now, until the
+    // detail box is written again.
     void showReceiptGrid();
     // What 开始打印 prints when the receipt grid is not shown: a subscriber with the
     // captions beside the values, any other text as the detail box holds it.
@@ -86,8 +87,11 @@ private:
     void createControls(QWidget *area);
     void fillTree(const SubscriberList &list);
     void setListsTo(int index);
-    // The browsing's "select": both lists on index, the tree on the name, the record shown.
-    void selectItem(int index);
+    // How select finds the tree node to highlight: the node of the record shown, or,
+    // for a name the operator typed, the first node beginning with that name.
+    enum class TreeNodeBy { Record, TypedName };
+    // The browsing's "select": both lists on index, the tree on its node, the record shown.
+    void selectItem(int index, TreeNodeBy by = TreeNodeBy::Record);
     // The operator picked item index of combo: show the record that item holds.
     void pick(QComboBox *combo, int index);
     // The operator typed text into combo: select the first item of exactly that text.

@@ -7,6 +7,7 @@
 #include "mainwindow/ui/commandmap.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
+#include "printing/ui/qtprinter.h"
 #include "reminders/startupreminders.h"
 #include "reminders/ui/remindercommands.h"
 #include "session/office.h"
@@ -83,6 +84,9 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
         return;
     }
     m_office = std::make_unique<Office>(std::move(*opened), std::move(settings));
+    // The database is ours alone: no other run prints now, and what a print cut
+    // short by the end of an earlier run left can go.
+    QtPrinter::removeUnfinishedFiles(services.locations);
     loadPrintLayout(services, m_office->receiptGrid());
 
     m_browsing = new BrowsingDisplay(services, *m_office, centralWidget());
@@ -202,6 +206,11 @@ void MainWindow::showAbout()
 void MainWindow::refreshDisplay()
 {
     m_browsing->refresh(refreshedDetailWidth(screenSize()));
+}
+
+void MainWindow::buildDisplay()
+{
+    m_browsing->build();
 }
 
 void MainWindow::showCurrentSubscriber()

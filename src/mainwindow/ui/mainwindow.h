@@ -45,6 +45,7 @@ public:
     // MainView
     QWidget *widget() override { return this; }
     void refreshDisplay() override;
+    void buildDisplay() override;
     void showCurrentSubscriber() override;
     void appendVillageNode(const QString &name) override;
     TreeSelection selectedTreeNode() const override;

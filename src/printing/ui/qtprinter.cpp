@@ -1,6 +1,7 @@
 #include "printing/ui/qtprinter.h"
 
 #include "platform/clock.h"
+#include "platform/filesync.h"
 #include "printing/ui/gridpages.h"
 
 #include <QApplication>
@@ -149,13 +150,43 @@ Status cannotPrint()
     return Status::error(StatusCode::Io, QStringLiteral("无法开始打印，请检查打印机。"));
 }
 
+// A PDF file is written under a name of its own and takes its final name only when
+// the job is complete, so a job cut short (the program killed) leaves no file that
+// passes for a print; the next start removes what it left.
+const QString kUnfinishedSuffix = QStringLiteral(".未完成");
+
+QString unfinishedPath(const PrintedTo &to)
+{
+    return QDir::fromNativeSeparators(to.where) + kUnfinishedSuffix;
+}
+
+// The job's pages go to the unfinished file.
+void writeUnfinished(QPrinter &printer, const PrintedTo &to)
+{
+    if (to.toFile)
+        printer.setOutputFileName(unfinishedPath(to));
+}
+
+// A job that did not complete leaves no file.
+Status abandoned(const PrintedTo &to, const Status &why)
+{
+    if (to.toFile)
+        QFile::remove(unfinishedPath(to));
+    return why;
+}
+
 Result<PrintedTo> finished(QPrinter &printer, PrintedTo to, int pages)
 {
     to.pages = pages;
     if (printer.printerState() == QPrinter::Error)
-        return Status::error(StatusCode::Io, QStringLiteral("打印出错，请检查打印机。"));
-    if (to.toFile && !QFileInfo::exists(to.where))
-        return Status::error(StatusCode::Io, QStringLiteral("无法写入文件 ") + to.where);
+        return abandoned(to, Status::error(StatusCode::Io, QStringLiteral("打印出错，请检查打印机。")));
+    if (to.toFile) {
+        const QString unfinished = unfinishedPath(to);
+        const QString path = QDir::fromNativeSeparators(to.where);
+        if (!QFileInfo::exists(unfinished) || !syncFile(unfinished) || !QFile::rename(unfinished, path)
+            || !syncDir(QFileInfo(path).absolutePath()))
+            return abandoned(to, Status::error(StatusCode::Io, QStringLiteral("无法写入文件 ") + to.where));
+    }
     return to;
 }
 
@@ -169,6 +200,13 @@ QtPrinter::QtPrinter(Locations locations, const Clock &clock, QWidget *parent, D
 QString QtPrinter::pdfFolderName()
 {
     return QStringLiteral("打印输出");
+}
+
+void QtPrinter::removeUnfinishedFiles(const Locations &locations)
+{
+    QDir folder(locations.file(pdfFolderName()));
+    for (const QString &name : folder.entryList({QLatin1Char('*') + kUnfinishedSuffix}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
 }
 
 Result<PrintedTo> QtPrinter::chooseOutput(QPrinter &printer) const
@@ -205,9 +243,10 @@ Result<PrintedTo> QtPrinter::printGrid(const PrintGrid &grid)
         return noPages();
 
     PrintProgress progress(m_parent, int(selected.size()));
+    writeUnfinished(printer, *output);
     QPainter painter;
     if (!painter.begin(&printer))
-        return cannotPrint();
+        return abandoned(*output, cannotPrint());
     for (int i = 0; i < selected.size(); ++i) {
         if (i > 0)
             printer.newPage();
@@ -232,15 +271,14 @@ Result<PrintedTo> QtPrinter::printGridPages(const NextGridPage &nextPage)
         return output;
     applyPageSettings(printer, (*grid)->printSettings());
 
+    writeUnfinished(printer, *output);
     QPainter painter;
     if (!painter.begin(&printer))
-        return cannotPrint();
+        return abandoned(*output, cannotPrint());
     const auto discard = [&](const Status &why) -> Result<PrintedTo> {
-        printer.abort(); // a printer that can still drop the job drops it; a PDF file is removed below
+        printer.abort(); // a printer that can still drop the job drops it; a PDF file is removed
         painter.end();
-        if (output->toFile)
-            QFile::remove(QDir::fromNativeSeparators(output->where));
-        return why;
+        return abandoned(*output, why);
     };
     int printed = 0;
     while (*grid) {
@@ -299,9 +337,10 @@ Result<PrintedTo> QtPrinter::printText(const QString &text, const QString &fontF
     const TextPages pages(text, font, printer, blockStarts);
 
     PrintProgress progress(m_parent, pages.pageCount());
+    writeUnfinished(printer, *output);
     QPainter painter;
     if (!painter.begin(&printer))
-        return cannotPrint();
+        return abandoned(*output, cannotPrint());
     for (int page = 1; page <= pages.pageCount(); ++page) {
         if (page > 1)
             printer.newPage();

@@ -1,7 +1,8 @@
 #pragma once
 // The printer seam on Qt: pages go to the system's default printer; where the
 // machine has none (or a test asks for it), into a new PDF file in the folder
-// "打印输出" of the program directory, named by the date and time of the print.
+// "打印输出" of the program directory, named by the date and time of the print and
+// written under a temporary name until the job is complete.
 // Jobs of several pages show their progress.
 
 #include "platform/locations.h"
@@ -35,6 +36,9 @@ public:
 
     // The folder PDF files are written to.
     static QString pdfFolderName();
+    // Removes what jobs cut short left in that folder. Only while no job can run:
+    // before the main window opens its first.
+    static void removeUnfinishedFiles(const Locations &locations);
 
 private:
     Result<PrintedTo> chooseOutput(QPrinter &printer) const;

@@ -1,5 +1,6 @@
 #include "reminders/ui/memowindow.h"
 
+#include "common/textconv.h"
 #include "reminders/notebook.h"
 #include "session/office.h"
 #include "session/services.h"
@@ -64,6 +65,10 @@ MemoWindow::MemoWindow(const Services &services, Office &office, const Subscribe
     // Entries end in CR LF; the box breaks lines at LF alone.
     m_oldNotes->setPlainText(QString(shown.notebook).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_caption->setText(notebookCaption(shown.name));
+    // Reading shows the reminder date that is set; writing starts with an empty box,
+    // as only a typed date is written.
+    if (mode == MemoMode::Read && !isEmptyDate(shown.reminderDate))
+        m_date->setText(dateText(shown.reminderDate));
     m_newNote->setFocus();
 }
 
@@ -108,6 +113,7 @@ void MemoWindow::useLayout(MemoMode mode)
                        static_cast<QWidget *>(m_prompt)})
         w->setVisible(writing);
     m_doneReading->setVisible(!writing);
+    m_date->setReadOnly(!writing);
 }
 
 void MemoWindow::reminderToggled(bool checked)

@@ -1,7 +1,7 @@
 #pragma once
 // The memo window: the notebook of the current subscriber, modal over the main
 // window. Writing (记) shows the notebook so far, a box for the new entry and the
-// reminder date; reading (读) shows the notebook only.
+// reminder date; reading (读) shows the notebook and the reminder date set, if any.
 
 #include <QDialog>
 

@@ -69,7 +69,7 @@ void reminderCheck(const Services &services, Office &office, MainView &view)
     if (due && !due->isEmpty())
         view.showSummary(*due, {});
     else
-        view.refreshDisplay();
+        view.buildDisplay();
 }
 
 } // namespace vendrel

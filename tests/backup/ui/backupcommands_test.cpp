@@ -2,6 +2,8 @@
 
 #include "backup/backupfixture.h"
 #include "backup/floppy.h"
+#include "backup/ondemandbackup.h"
+#include "common/gbk.h"
 #include "support/fakemainview.h"
 
 using namespace vendrel;
@@ -72,4 +74,35 @@ TEST_F(BackupCommands, ABackupThatWorksIsSilent)
     EXPECT_TRUE(QFile::exists(f.backupFile(files::kOnDemandBackupNote)));
     EXPECT_EQ(view.runsEnded, 0);
     EXPECT_TRUE(f.db().modify({{sub::Arrears, 3.0}}).isOk());
+}
+
+// What the operator keeps in 随时备份 (a file, a folder of files) stays through every
+// backup; the program's own files there are the new ones.
+TEST_F(BackupCommands, ABackupKeepsWhatTheOperatorPutInItsFolder)
+{
+    backUpNowCommand(f.services, *f.office, view);
+    const QString folder = f.file(files::kOnDemandBackupDir);
+    const std::map<QString, QByteArray> kept{{QStringLiteral("operator-notes.txt"), "keep me"},
+                                             {QStringLiteral("旧资料/一月.txt"), "January"}};
+    for (const auto &[name, bytes] : kept) {
+        ASSERT_TRUE(QDir(folder).mkpath(QFileInfo(name).path()));
+        ASSERT_TRUE(f.files.writeAll(QDir(folder).filePath(name), bytes));
+    }
+    // A stale copy of a program file is not kept: the new backup replaces it.
+    ASSERT_TRUE(f.files.writeAll(f.backupFile(files::kPrintLayout), "stale"));
+
+    for (int run = 0; run < 2; ++run) {
+        f.clock.set(f.clock.now().addSecs(60));
+        backUpNowCommand(f.services, *f.office, view);
+        for (const auto &[name, bytes] : kept)
+            EXPECT_EQ(f.files.readAll(QDir(folder).filePath(name)), bytes) << name.toStdString() << " run " << run;
+        EXPECT_EQ(f.files.readAll(f.backupFile(files::kPrintLayout)), f.files.readAll(f.file(files::kPrintLayout)));
+        EXPECT_EQ(f.files.readAll(f.backupFile(files::kOnDemandBackupNote)),
+                  *gbk::encode(backupExplanation(f.clock.now())));
+    }
+    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote << QStringLiteral("operator-notes.txt")
+                                                << QStringLiteral("旧资料");
+    all.sort();
+    EXPECT_EQ(f.entries(folder), all);
+    EXPECT_EQ(view.runsEnded, 0);
 }

@@ -99,6 +99,8 @@ TEST_F(Window, EachModeSetsUpItsControls)
         open(c.mode);
         EXPECT_EQ(window->size(), QSize(411, 310));
         EXPECT_EQ(w<QLabel>("headingLabel")->text(), c.heading);
+        EXPECT_EQ(w<QLabel>("userNumberLabel")->text(), QStringLiteral("001"));
+        EXPECT_EQ(w<QLabel>("addressLabel")->text(), QStringLiteral("东庄一组"));
         EXPECT_EQ(w<QLabel>("paymentCaption")->text(), QStringLiteral("缴    费"));
         EXPECT_EQ(w<QLabel>("visitDateCaption")->text(), QStringLiteral("催收日期"));
         EXPECT_TRUE(w<QLabel>("visitDateCaption")->isEnabled());
@@ -324,6 +326,17 @@ TEST(PaymentRendering, EveryModeRenders)
         EXPECT_TRUE(picture.save(QDir(out).filePath(QStringLiteral("payment-%1.png").arg(QLatin1String(name)))));
         window.reject();
     }
+    // The longest user number and address a record holds, on the second 张三.
+    ASSERT_TRUE(f.db().go(PaymentFixture::kZhang2));
+    ASSERT_TRUE(f.db().modify({{sub::UserNumber, QStringLiteral("20090520101530123456")},
+                               {sub::Address, QStringLiteral("城关镇东关村第十二居民组北头院")}})
+                    .isOk());
+    f.office->setCurrentRecord(PaymentFixture::kZhang2);
+    PaymentWindow longest(f.services, *f.office, view, mode::CashPayment);
+    longest.show();
+    EXPECT_TRUE(longest.grab().save(QDir(out).filePath(QStringLiteral("payment-longest.png"))));
+    longest.reject();
+    f.office->setCurrentRecord(PaymentFixture::kZhang);
 
     // The receipt of a payment, printed as a PDF file.
     const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));

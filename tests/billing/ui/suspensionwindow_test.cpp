@@ -10,6 +10,7 @@
 #include "support/fakemainview.h"
 #include "support/ui/nextmodal.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,44 @@ TEST_F(SuspensionWindowTest, ReopensAndRestartsChargingFromTheDate)
     });
     EXPECT_EQ(record(suspended).remarks, QStringLiteral("于2009年6月10日开通"));
     EXPECT_EQ(record(suspended).rollover, QDateTime(QDate(2009, 6, 10), QTime()));
+}
+
+// The operator's keys on the shown window, each to the widget that has the focus:
+// 确定, once it had the focus, is no default button that Enter in a box presses.
+TEST_F(SuspensionWindowTest, EnterInABoxMovesOnEvenAfterConfirmHadTheFocus)
+{
+    run(mode::Suspend, active, [&](QDialog &w) {
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        const auto type = [&](const QString &keys) {
+            for (const QChar c : keys) {
+                QWidget *target = QApplication::focusWidget();
+                ASSERT_NE(target, nullptr);
+                if (c == QLatin1Char('\r'))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else
+                    QTest::keyClick(target, c.toLatin1());
+            }
+        };
+        type(QStringLiteral("2009\r6\r10\r"));
+        EXPECT_EQ(focused(w), QStringLiteral("confirmButton"));
+        EXPECT_FALSE(confirm(w)->isDefault());
+
+        // The month changed: its Enter moves to the day box and writes nothing.
+        QTest::mouseClick(box(w, "monthBox"), Qt::LeftButton);
+        EXPECT_EQ(focused(w), QStringLiteral("monthBox"));
+        QTest::keyClick(box(w, "monthBox"), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("7\r"));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(focused(w), QStringLiteral("dayBox"));
+        EXPECT_EQ(record(active).remarks, QStringLiteral("老户，常不在家"));
+
+        type(QStringLiteral("\r"));
+        EXPECT_EQ(focused(w), QStringLiteral("confirmButton"));
+        type(QStringLiteral("\r")); // Enter on 确定 presses it
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(record(active).remarks, QStringLiteral("于2009年7月10日报停"));
 }
 
 TEST_F(SuspensionWindowTest, RefusalsOpenNoWindowAndChangeNothing)

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/browsingfixture.h"
 
 #include "mainwindow/mainframe.h"
+#include "mainwindow/ui/commandmap.h"
 #include "mainwindow/treecache.h"
 #include "printing/ui/qtprinter.h"
 #include "printing/ui/pdftools.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -117,8 +119,8 @@ TEST_F(Browsing, ByName)
     open();
     names->setCurrentIndex(1); // 张三
     expectShowing(3);
-    // The tree highlights the first item beginning with the name: 张三丰, listed earlier.
-    EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
+    // A pick highlights the household's own node (the first of its two).
+    EXPECT_EQ(tree->currentIndex(), treeIndex(0, 1));
     EXPECT_TRUE(previous->isEnabled()); // the step buttons follow every selection
 
     names->lineEdit()->selectAll();
@@ -128,6 +130,12 @@ TEST_F(Browsing, ByName)
     expectShowing(4);
     EXPECT_EQ(tree->currentIndex(), treeIndex(2, 0));
 
+    // A typed name highlights the first item beginning with it: 张三丰, listed earlier.
+    names->lineEdit()->selectAll();
+    test::typeText(names, QStringLiteral("张三"));
+    expectShowing(3);
+    EXPECT_EQ(tree->currentIndex(), treeIndex(0, 0));
+
     names->setCurrentIndex(3); // 王五 is in no village: the tree has no current item
     expectShowing(5);
     EXPECT_FALSE(tree->currentIndex().isValid());
@@ -136,11 +144,21 @@ TEST_F(Browsing, ByName)
 TEST_F(Browsing, ClickingTheTreeItemTheNameHighlightedShowsIt)
 {
     open();
-    names->setCurrentIndex(1); // 张三, with 张三丰 highlighted in the tree
+    names->lineEdit()->selectAll();
+    test::typeText(names, QStringLiteral("张三")); // 张三, with 张三丰 highlighted in the tree
     expectShowing(3);
     emit tree->clicked(tree->currentIndex()); // no change of the current item
     expectShowing(2);
     emit tree->clicked(tree->currentIndex()); // a second click on what is shown changes nothing
+    expectShowing(2);
+
+    // The pop-up menu acts on the household shown: a right-click on the node a typed
+    // name highlighted for another household shows that node's household first.
+    names->lineEdit()->selectAll();
+    test::typeText(names, QStringLiteral("张三"));
+    expectShowing(3);
+    emit tree->customContextMenuRequested(tree->visualRect(tree->currentIndex()).center());
+    window->commands().treeMenu()->hide();
     expectShowing(2);
 }
 

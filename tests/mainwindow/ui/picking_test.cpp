@@ -2,8 +2,15 @@
 // repeat or are empty: a pick shows exactly the household picked, whatever way it
 // was made, and sets both step buttons from the position picked.
 #include "mainwindow/ui/browsingfixture.h"
+#include "mainwindow/ui/commandmap.h"
+#include "support/ui/nextmodal.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace vendrel;
 
@@ -134,4 +141,41 @@ TEST_F(Picking, ATreePickPutsTheListsOnThatVeryRecord)
     next->click();
     expectShowing(5);
     expectStepButtons(true, false);
+}
+
+// The second of two households of the same name, picked from the name list: the tree
+// highlights its own node, and 本户交费 from that node opens the payment window on
+// it, naming its user number and address.
+TEST_F(Picking, TheTreeHighlightsTheNodeOfTheHouseholdPickedAndItsMenuPaysThatOne)
+{
+    open();
+    names->setCurrentIndex(2); // the second 张三, record 4, under 西庄
+    expectShowing(4);
+    EXPECT_EQ(tree->currentIndex(), treeIndex(1, 1));
+
+    // A right-click on the highlighted node, as the mouse sends it.
+    const QPoint at = tree->visualRect(tree->currentIndex()).center();
+    QWidget *viewport = tree->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &menuEvent);
+    QMenu *menu = window->commands().treeMenu();
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    expectShowing(4);
+
+    QStringList shown;
+    test::NextModal look([&](QWidget *modal) {
+        ASSERT_NE(modal, nullptr);
+        for (const char *name : {"headingLabel", "userNumberLabel", "addressLabel"})
+            shown << modal->findChild<QLabel *>(QLatin1String(name))->text();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    child<QAction>(*window, "popCashPayment")->trigger();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("张三开始缴费喽"), QStringLiteral("0001"), QStringLiteral("西庄3号")}));
 }

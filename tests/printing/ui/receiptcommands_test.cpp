@@ -1,6 +1,8 @@
 // The receipt commands through the real main window: 一户 shows the current
 // subscriber's reprint for 打印开始, 多户 prints every receipt into one file and
 // settles all or nothing, with scripted answers and the real progress window.
+#include "billing/paymentbackup.h"
+#include "billing/undopayment.h"
 #include "mainwindow/officefiles.h"
 #include "mainwindow/ui/browsingfixture.h"
 #include "billing/moneytext.h"
@@ -11,9 +13,15 @@
 #include "support/ui/nextmodal.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <csignal>
 
 using namespace vendrel;
 using namespace vendrel::test;
@@ -195,6 +203,108 @@ TEST_F(ReceiptCommands, APrintFailureSettlesNobodyAndSaysSo)
                        PromptIcon::Warning);
     trigger("actReceiptsMany");
     EXPECT_EQ(households(), before);
+}
+
+// A receipt covers the detail box only while it is the output: whatever writes the
+// detail box next shows the box again.
+TEST_F(ReceiptCommands, ACommandThatWritesTheDetailBoxShowsItOverAReceipt)
+{
+    for (const char *command : {"actRecordsOfHousehold", "actGeneralLedger", "actNoticeOne", "actNoticesMany"}) {
+        SCOPED_TRACE(command);
+        trigger("actReceiptOne");
+        ASSERT_TRUE(receiptGrid()->isShown());
+        trigger(command);
+        EXPECT_FALSE(receiptGrid()->isShown());
+        EXPECT_TRUE(detail->isVisible());
+        EXPECT_FALSE(detail->toPlainText().isEmpty());
+    }
+    trigger("actReceiptOne");
+    names->setCurrentIndex(0); // a household picked is the output too
+    EXPECT_FALSE(receiptGrid()->isShown());
+    EXPECT_EQ(detail->toPlainText(), expectedDetail(2));
+}
+
+TEST_F(ReceiptCommands, UndoAfterAPrintedPaymentReceiptShowsTheRecordPutBack)
+{
+    const SubscriberRecord before = households()[1];
+    NextModal pay([](QWidget *modal) {
+        ASSERT_NE(modal, nullptr);
+        modal->findChild<QComboBox *>(QStringLiteral("amountList"))->setCurrentIndex(1);
+        modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    prompts.expectQuestion(QStringLiteral("是否要打印?"), true, kTitle).expectMessage(told(pdf()), PromptIcon::Information);
+    trigger("actCashPayment");
+    prompts.verify();
+    ASSERT_TRUE(receiptGrid()->isShown());
+    ASSERT_NE(households()[1], before);
+
+    const QString backup = paymentBackupPath(dir.file(files::kPaymentBackupDir), before.name);
+    prompts.expectQuestion(undoQuestion(QFileInfo(backup).lastModified(), before.name), true, kUndoQuestionTitle);
+    trigger("popUndoPayment");
+    prompts.verify();
+    EXPECT_FALSE(receiptGrid()->isShown());
+    EXPECT_TRUE(detail->isVisible());
+    expectShowing(3);
+    EXPECT_EQ(households()[1], before);
+}
+
+// --- A batch print killed in the middle of its job ---------------------------------
+
+const char *const kChildDirVariable = "VENDREL_RECEIPT_CHILD_DIR";
+const QString kEarlierPrint = QStringLiteral("20090104-080000.pdf");
+
+// Run by the test below in a child process: the batch, without settling, killed
+// (SIGKILL) once two receipts are drawn and the job is still open.
+TEST(ReceiptBatchChild, Run)
+{
+    const QString dir = qEnvironmentVariable(kChildDirVariable);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "helper of ReceiptCommands.AKilledBatchLeavesNoPdfFileAndTheNextStartRemovesItsLeftover";
+    FixedClock clock;
+    ScriptedPrompts prompts;
+    LocalFileSystem fs;
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    QtPrinter printer(where, clock, nullptr, QtPrinter::Destination::PdfFolder);
+    const Services services{clock, prompts, fs, printer, where};
+    MainWindow window(services, RunSettings{30, 0, {}, QStringLiteral("管理员")}, nullptr, [] {});
+    window.show();
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        const auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("receiptProgress"));
+        if (progress && progress->value() >= 2)
+            std::raise(SIGKILL);
+    });
+    killer.start(0);
+    prompts.expectQuestion(kQuestion, false, kTitle);
+    window.findChild<QAction *>(QStringLiteral("actReceiptsMany"))->trigger();
+    ADD_FAILURE() << "the batch ended before the kill";
+}
+
+TEST_F(ReceiptCommands, AKilledBatchLeavesNoPdfFileAndTheNextStartRemovesItsLeftover)
+{
+    window.reset(); // the child runs the office now
+    const QString folder = dir.file(QtPrinter::pdfFolderName());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(fs.writeAll(QDir(folder).filePath(kEarlierPrint), "an earlier print"));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ReceiptBatchChild.Run")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // No file passes for a print; the job's unfinished file is there beside the earlier print.
+    const QDir pdfs(folder);
+    EXPECT_EQ(pdfs.entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList{kEarlierPrint});
+    const QStringList left = pdfs.entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+
+    open(); // the next start
+    EXPECT_EQ(pdfs.entryList(QDir::Files), QStringList{kEarlierPrint});
+    EXPECT_EQ(fs.readAll(pdfs.filePath(kEarlierPrint)), "an earlier print");
 }
 
 class ReceiptWithoutSubscribers : public MainWindowFixture {};

@@ -162,18 +162,39 @@ TEST_F(MemoWindowTest, WritingAppendsTheNoteAndWritesTheReminderDate)
     EXPECT_EQ(record(3), expected);
 }
 
-TEST_F(MemoWindowTest, ReadingShowsTheNotebookAndWritesNothing)
+TEST_F(MemoWindowTest, ReadingShowsTheNotebookAndTheReminderDateAndWritesNothing)
 {
-    const qint64 changes = office->subscribers().changeCounter();
-    openMemo(MemoMode::Read, [&](QDialog &window) {
-        expectLayout(window, MemoMode::Read);
-        EXPECT_EQ(child<QPlainTextEdit>(window, "oldNotesBox")->toPlainText(),
-                  QStringLiteral("修机顶盒   2009年1月2日\n"));
-        render(window, "memo-read.png");
-        child<QPushButton>(window, "doneReadingButton")->click();
-        EXPECT_FALSE(window.isVisible());
+    const struct {
+        QDateTime reminder;
+        QString shown;
+    } cases[] = {
+        {emptyDate(), QString()},
+        {QDateTime(QDate(2009, 1, 12), QTime(0, 0)), QStringLiteral("2009年1月12日")},
+    };
+    for (const auto &c : cases) {
+        RecordDb &db = office->subscribers();
+        ASSERT_TRUE(db.go(3));
+        ASSERT_TRUE(db.modify({{sub::ReminderDate, c.reminder}}).isOk());
+        const qint64 changes = db.changeCounter();
+        openMemo(MemoMode::Read, [&](QDialog &window) {
+            expectLayout(window, MemoMode::Read);
+            EXPECT_EQ(child<QPlainTextEdit>(window, "oldNotesBox")->toPlainText(),
+                      QStringLiteral("修机顶盒   2009年1月2日\n"));
+            auto *date = child<QLineEdit>(window, "dateBox");
+            EXPECT_EQ(date->text(), c.shown);
+            EXPECT_TRUE(date->isReadOnly());
+            if (!c.shown.isEmpty())
+                render(window, "memo-read.png");
+            child<QPushButton>(window, "doneReadingButton")->click();
+            EXPECT_FALSE(window.isVisible());
+        });
+        EXPECT_EQ(db.changeCounter(), changes);
+    }
+    // Writing starts with an empty date box: only a date typed there is written.
+    openMemo(MemoMode::Write, [&](QDialog &window) {
+        EXPECT_TRUE(child<QLineEdit>(window, "dateBox")->text().isEmpty());
+        EXPECT_FALSE(child<QLineEdit>(window, "dateBox")->isReadOnly());
     });
-    EXPECT_EQ(office->subscribers().changeCounter(), changes);
 }
 
 TEST_F(MemoWindowTest, BothBoxesEmptyCloseWithoutWriting)

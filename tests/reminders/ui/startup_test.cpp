@@ -130,11 +130,14 @@ TEST_F(StartupReminders, NoneDueBuildsTheBrowsingDisplay)
     ASSERT_TRUE(shown.opened);
     EXPECT_EQ(shown.names, (QStringList{QStringLiteral("李明"), QStringLiteral("合  计")}));
 
+    // A list written meanwhile stays: the check builds the display, it does not refresh.
+    ASSERT_TRUE(RecordDb::create(dir.file(files::kList), subscriberFields(), clock.now()).isOk());
     continueButton()->click();
     EXPECT_TRUE(continueButton()->isHidden());
     EXPECT_EQ(names()->count(), 2);
     EXPECT_EQ(window->office().currentRecord(), 2);
     EXPECT_FALSE(detail().isEmpty()); // the subscriber shown
+    EXPECT_TRUE(QFile::exists(dir.file(files::kList)));
 }
 
 TEST_F(StartupReminders, ListThatCannotBeWrittenIsToldAndNotShown)
