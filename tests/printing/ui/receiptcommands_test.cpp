@@ -266,7 +266,7 @@ TEST(ReceiptBatchChild, Run)
     const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
     QtPrinter printer(where, clock, nullptr, QtPrinter::Destination::PdfFolder);
     const Services services{clock, prompts, fs, printer, where};
-    MainWindow window(services, RunSettings{30, 0, {}, QStringLiteral("管理员")}, nullptr, [] {});
+    MainWindow window(services, RunSettings{Money::fromYuan(30), Money(), {}, QStringLiteral("管理员")}, nullptr, [] {});
     window.show();
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
