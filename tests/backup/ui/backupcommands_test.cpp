@@ -21,7 +21,7 @@ protected:
 
 TEST_F(BackupCommands, NoToEitherFloppyQuestionChangesNothing)
 {
-    ASSERT_TRUE(exportToFloppy(f.db(), f.files, f.services.locations, f.clock.now()).isOk());
+    ASSERT_TRUE(exportToFloppy(f.db(), f.files, f.prompts, f.services.locations, f.clock.now()).isOk());
     f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
     const std::vector<std::pair<QString, std::function<void()>>> cases{
         {kExportQuestion, [&] { floppyExportCommand(f.services, *f.office); }},
