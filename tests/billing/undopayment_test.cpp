@@ -134,7 +134,7 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         const qint64 changes = f.db().changeCounter();
         QString message = c.message;
         if (message.isEmpty()) {
-            const Result<SubscriberRecord> read = readPaymentBackup(paymentBackupPath(f.backupDir(), before.name));
+            const Result<PaymentBackup> read = readPaymentBackup(paymentBackupPath(f.backupDir(), before.name));
             ASSERT_FALSE(read.isOk());
             ASSERT_TRUE(read.message().startsWith(QStringLiteral("交费备份无法使用，没有恢复："))) << read.message().toStdString();
             message = read.message();
