@@ -688,8 +688,15 @@ Status RecordDb::loadSchema(int recordColumns)
         return damaged();
     if (rc != SQLITE_DONE)
         return readError();
-    if (m_fields.isEmpty() || recordColumns != fieldCount())
+    if (m_fields.isEmpty() || recordColumns == 0) // no field list or no records table
         return damaged();
+    if (recordColumns != fieldCount())
+        return Status::error(StatusCode::Damaged,
+                             QStringLiteral("无法打开 %1: 文件中表“records”的结构与本系统的不同（%2列，字段表中有%3个字段），"
+                                            "可能被别的程序改动过，不能使用")
+                                 .arg(m_path)
+                                 .arg(recordColumns)
+                                 .arg(fieldCount()));
 
     // The records table must have a column for every field, and the memo table must exist.
     QByteArray columns, params;
