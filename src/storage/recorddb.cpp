@@ -29,9 +29,9 @@ const char *const kMemoFormat = "vendrel-edt-1";
 // Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
 
-// The schema of a pair, as SQLite keeps it: create() makes exactly this, the
-// schema check lets nothing else in.
-// (Plain texts: a pair may be opened while static objects are still being made.)
+// The schema of a pair, as SQLite keeps it: create() makes exactly this and the
+// schema check lets nothing else in. Plain texts, not objects: a pair may be
+// opened while static objects are still being made.
 const char *const kMetaTable = "CREATE TABLE meta(key TEXT PRIMARY KEY, value)";
 const char *const kMetaKeyIndex = "sqlite_autoindex_meta_1"; // SQLite's own, for the primary key
 const char *const kFieldsTable =

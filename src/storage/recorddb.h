@@ -41,8 +41,7 @@ enum class ShareMode { Shared, Exclusive };
 // or deleted (a sort or a replaced content gives new ids).
 struct RecordOrigin {
     QByteArray pair;
-    qint64 record = 0;
-    bool isSet() const { return !pair.isEmpty() && record > 0; }
+    qint64 record = 0; // 0: none
     bool operator==(const RecordOrigin &) const = default;
 };
 
