@@ -40,9 +40,9 @@ std::vector<Measurement> BackupBench::measurements()
              check(outcome.copies);
              check(outcome.reopened);
          }, {}},
-        {"floppy_export", [this] { check(exportToFloppy(m_office->subscribers(), m_files, m_where, m_now)); }, {}},
+        {"floppy_export", [this] { check(exportToFloppy(m_office->subscribers(), m_files, m_prompts, m_where, m_now)); }, {}},
         {"floppy_import", [this] {
-             const ImportOutcome outcome = importFromFloppy(*m_office, m_files, m_where, opener());
+             const ImportOutcome outcome = importFromFloppy(*m_office, m_files, m_where, m_now, opener());
              check(outcome.imported);
              check(outcome.reopened);
          }, {}},

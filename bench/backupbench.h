@@ -4,6 +4,7 @@
 // database to drive A: and its import from there (check and swap).
 
 #include "measurement.h"
+#include "noprompts.h"
 #include "officegenerator.h"
 
 #include "platform/filesystem.h"
@@ -26,6 +27,7 @@ private:
     QDateTime m_now;
     Locations m_where;
     LocalFileSystem m_files;
+    NoPrompts m_prompts;
     std::unique_ptr<Office> m_office;
 };
 

@@ -5,6 +5,7 @@
 #include "common/result.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
+#include "platform/prompts.h"
 #include "session/office.h"
 
 #include <QDateTime>
@@ -24,9 +25,14 @@ inline const QString kBeforeImportDir = QStringLiteral("导入前备份");
 // Copies every record of subscribers into bf.kvf + bf.edt and puts that pair on the
 // drive. Both files are written there under other names and checked, and then
 // take the place of the drive's pair in one crash-safe swap: the drive never holds
-// a new xdgj.kvf beside an old xdgj.edt. The error's message is kFloppyKvfFailed or
-// kFloppyEdtFailed, after which bf.kvf and bf.edt stay in the program directory.
-Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, const Locations &where, const QDateTime &now);
+// a new xdgj.kvf beside an old xdgj.edt. A drive without room for the new pair
+// beside the old one is asked about first (prompts): on 是 the old pair goes
+// before the new one is written, on 否 nothing is written. A failure's message
+// starts with kFloppyKvfFailed or kFloppyEdtFailed when a file could not be
+// written, or says what is missing or full; whatever the failed export wrote
+// (bf.*, the drive's xdgjnew.*) is removed again.
+Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, const Locations &where,
+                      const QDateTime &now);
 
 struct ImportOutcome {
     // The operator's message: kFloppyImported (with the kept folder named) or
@@ -37,11 +43,16 @@ struct ImportOutcome {
     Status reopened;
 };
 
-// Checks the drive's pair (both files, a pair of each other, whole, the subscriber
-// fields, a system record) before anything changes, then closes the subscriber
-// database, keeps its pair in 导入前备份, swaps the drive's pair in, discards the
-// tree cache and opens the database again, on its first subscriber.
-ImportOutcome importFromFloppy(Office &office, FileSystem &fs, const Locations &where,
+// Checks the drive's pair whole before anything in the program folder changes:
+// its headers and the room for it first, then a copy of it in the program folder
+// (the program's own schema and fields, every record and memo text readable, a
+// system record, and opened as the program opens it). A refused pair leaves the
+// program folder as it was. An accepted one counts as made now (so the login's
+// creation-time check takes it for this office's), takes the place of the
+// subscriber database, whose pair is kept in 导入前备份, the tree cache is
+// discarded, and the database is opened again, on its first subscriber. Messages
+// name the files on the drive.
+ImportOutcome importFromFloppy(Office &office, FileSystem &fs, const Locations &where, const QDateTime &now,
                                const Office::SubscriberOpener &open);
 
 } // namespace vendrel

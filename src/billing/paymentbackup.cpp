@@ -5,6 +5,7 @@
 #include "storage/subscriber.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace vendrel {
 
@@ -15,10 +16,15 @@ const QString kBackupSuffix = QStringLiteral("xdgj.kvf");
 // backup name ends so, since every one ends in "xdgj.kvf".
 const QString kScratchSuffix = QStringLiteral("xdgj.new.kvf");
 
+// Letters with case are escaped too: Windows compares file names without case,
+// so "Ab" and "ab" would otherwise share one backup (and "CON." would name the
+// device CON). Names without such characters keep their plain file names.
 bool mustEscape(QChar c, bool onlyDots)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|%");
-    return c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c) || (onlyDots && c == QLatin1Char('.'));
+    const bool hasCase = c.toUpper() != c || c.toLower() != c || c.toTitleCase() != c;
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c) || hasCase
+           || (onlyDots && c == QLatin1Char('.'));
 }
 
 QString escapedName(const QString &name)
@@ -34,10 +40,11 @@ QString escapedName(const QString &name)
     return escaped;
 }
 
-// Replaces every record of the backup pair at path by records, in one transaction.
-// Shared use is enough (only this program, which holds the subscriber database
-// exclusively, writes there) and spares the exclusive lock's extra commit.
-Status writeRecords(const QString &path, const std::vector<SubscriberRecord> &records)
+// Replaces every record of the backup pair at path by records, stamped with the
+// record they were taken from, in one transaction. Shared use is enough (only
+// this program, which holds the subscriber database exclusively, writes there)
+// and spares the exclusive lock's extra commit.
+Status writeRecords(const QString &path, const std::vector<SubscriberRecord> &records, const RecordOrigin &origin)
 {
     Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
     if (!opened)
@@ -54,6 +61,8 @@ Status writeRecords(const QString &path, const std::vector<SubscriberRecord> &re
     for (const SubscriberRecord &r : records)
         if (Status s = to.add(subscriberValues(r)); !s)
             return s;
+    if (Status s = to.setOrigin(origin); !s)
+        return s;
     return transaction.commit();
 }
 
@@ -84,6 +93,12 @@ Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db,
         return Status::error(StatusCode::NotFound, QStringLiteral("用户数据库中找不到用户 %1").arg(record.name));
     std::vector<SubscriberRecord> records;
     const int saved = db.recNo();
+    // The household being paid is the one db is on; with one record of that name
+    // and number it can only be that one.
+    const bool onPaid = std::find(positions->begin(), positions->end(), saved) != positions->end();
+    if (!onPaid)
+        db.go(positions->front());
+    const RecordOrigin origin = db.currentOrigin();
     for (int pos : *positions) {
         db.go(pos);
         Result<SubscriberRecord> r = readSubscriber(db);
@@ -99,7 +114,7 @@ Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db,
     // one that cannot be used, is written whole beside it and swapped into place: a
     // crash never leaves a backup that is empty or half made.
     const QString target = paymentBackupPath(backupDir, record.name);
-    const Status inPlace = fs.exists(target) ? writeRecords(target, records)
+    const Status inPlace = fs.exists(target) ? writeRecords(target, records, origin)
                                              : Status::error(StatusCode::NotFound, target);
     if (inPlace)
         return {};
@@ -109,7 +124,7 @@ Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db,
     const QString scratch = QDir(backupDir).filePath(escapedName(record.name) + kScratchSuffix);
     Status written = RecordDb::create(scratch, subscriberFields(), now);
     if (written)
-        written = writeRecords(scratch, records);
+        written = writeRecords(scratch, records, origin);
     if (!written) {
         RecordDb::removeFiles(scratch);
         return written;

@@ -15,10 +15,11 @@ class FileSystem;
 struct SubscriberRecord;
 
 // The backup's main file name for a subscriber name: the name, then "xdgj.kvf".
-// A character a file name cannot carry (\ / : * ? " < > |, control characters)
-// and the escape mark % itself are written as % and four hex digits of the
-// character, as are the dots of a name of nothing but dots. So the name never
-// leaves the folder and two names never share a file.
+// A character a file name cannot carry (\ / : * ? " < > |, control characters),
+// a letter with case (A, a, Ａ) and the escape mark % itself are written as % and
+// four hex digits of the character, as are the dots of a name of nothing but
+// dots. So the name never leaves the folder and two names never share a file,
+// not even where file names compare without case.
 QString paymentBackupFileName(const QString &name);
 
 // The backup of name inside backupDir.
@@ -26,7 +27,8 @@ QString paymentBackupPath(const QString &backupDir, const QString &name);
 
 // Copies every record of db with record's name and user number (found through
 // the index, not by reading them all) into the backup of that name, in place of
-// what it held, in one transaction. The folder is made when missing and hidden.
+// what it held, in one transaction, stamped with the pair and the record db is
+// on (the household paid). The folder is made when missing and hidden.
 Status savePaymentBackup(FileSystem &fs, const QString &backupDir, RecordDb &db, const SubscriberRecord &record,
                          const QDateTime &now);
 

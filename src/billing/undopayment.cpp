@@ -8,6 +8,7 @@
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
 
 namespace vendrel {
 
@@ -26,23 +27,30 @@ QString undoQuestion(const QDateTime &backupTime, const QString &name)
            + QStringLiteral(",您欲将用户 ") + name + QStringLiteral(" 的数据恢复到本次收费以前状态?别忘了重新收费哦 ＾＿＾");
 }
 
-Result<SubscriberRecord> readPaymentBackup(const QString &path)
+Result<PaymentBackup> readPaymentBackup(const QString &path)
 {
+    if (Status whole = RecordDb::checkIncoming(path); !whole)
+        return refused(whole.message());
     Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared);
     if (!opened)
         return refused(opened.message());
     RecordDb &backup = **opened;
-    if (!hasSubscriberLayout(backup))
-        return refused(QStringLiteral("%1 不是用户数据的备份").arg(path));
+    if (Status layout = checkSubscriberLayout(backup); !layout)
+        return refused(layout.message());
+    if (Status read = backup.readEveryRecord(); !read)
+        return refused(read.message());
     if (backup.recordCount() != 1)
         return Status::error(StatusCode::RefusedInput,
                              QStringLiteral("交费备份中有%1条记录，应当正好是1条，无法确定恢复哪一条，没有恢复")
                                  .arg(backup.recordCount()));
     backup.first();
     Result<SubscriberRecord> record = readSubscriber(backup);
+    const RecordOrigin origin = backup.origin();
     if (!record)
         return refused(record.message());
-    return record;
+    if (!backup.readStatus())
+        return refused(backup.readStatus().message());
+    return PaymentBackup{*record, origin};
 }
 
 int paymentsUndone(const SubscriberRecord &current, const SubscriberRecord &backup)
@@ -69,20 +77,30 @@ bool undoPayment(const Services &services, Office &office)
     if (!prompts.question(undoQuestion(services.files.modified(path), current->name), kUndoQuestionTitle))
         return false;
 
-    Result<SubscriberRecord> backup = readPaymentBackup(path);
-    if (!backup) {
-        prompts.message(backup.message(), PromptIcon::Warning);
+    Result<PaymentBackup> read = readPaymentBackup(path);
+    if (!read) {
+        prompts.message(read.message(), PromptIcon::Warning);
         return false;
     }
-    if (backup->userNumber != current->userNumber) {
+    const SubscriberRecord &backup = read->record;
+    if (backup.userNumber != current->userNumber) {
         prompts.message(kBackupNumberMismatch);
         return false;
     }
-    if (backup->name != current->name) {
-        prompts.message(refused(QStringLiteral("备份是另一位用户（%1）的").arg(backup->name)).message(), PromptIcon::Warning);
+    if (backup.name != current->name) {
+        prompts.message(refused(QStringLiteral("备份是另一位用户（%1）的").arg(backup.name)).message(), PromptIcon::Warning);
         return false;
     }
-    const int undone = paymentsUndone(*current, *backup);
+    // The same name and number in another office's database, or in this one
+    // before it was replaced, is another household.
+    if (read->origin != office.atCurrent().currentOrigin()) {
+        prompts.message(refused(QStringLiteral("备份不是从现在这份用户数据中的这一户取得的（可能是别处的备份，"
+                                               "或者备份之后用户数据被导入、恢复或重新排序过）"))
+                            .message(),
+                        PromptIcon::Warning);
+        return false;
+    }
+    const int undone = paymentsUndone(*current, backup);
     if (undone < 0) {
         prompts.message(QStringLiteral("交费备份与该用户现在的交费记录对不上，不是这笔交费之前的资料，没有恢复"),
                         PromptIcon::Warning);
@@ -98,7 +116,7 @@ bool undoPayment(const Services &services, Office &office)
 
     RecordDb &db = office.atCurrent();
     // The backup brings its own payment log back: no entry is added.
-    const Status restored = writePosting(db, *current, Posting{*backup, {}, current->yearTotal - backup->yearTotal});
+    const Status restored = writePosting(db, *current, Posting{backup, {}, current->yearTotal - backup.yearTotal});
     db.go(recNo);
     if (!restored) {
         prompts.message(QStringLiteral("取消交费未成功：") + restored.message(), PromptIcon::Warning);

@@ -21,9 +21,16 @@ inline const QString kUndoQuestionTitle = QStringLiteral("提醒询问：");
 // The question before restoring a backup taken at backupTime.
 QString undoQuestion(const QDateTime &backupTime, const QString &name);
 
-// The one record of the backup pair at path. A damaged or foreign file, another
-// layout, no record or more than one are refused.
-Result<SubscriberRecord> readPaymentBackup(const QString &path);
+// A payment backup: the record as it was, and where it was taken from.
+struct PaymentBackup {
+    SubscriberRecord record;
+    RecordOrigin origin;
+};
+
+// The one record of the backup pair at path, checked whole before it is used: a
+// file that is damaged, padded, of a foreign schema or another layout, a value
+// that cannot be read, no record or more than one, are refused.
+Result<PaymentBackup> readPaymentBackup(const QString &path);
 
 // How many payments restoring backup over current takes out of the payment log;
 // -1 when backup's log is not the beginning of current's (not its earlier state).

@@ -46,6 +46,16 @@ qint64 LocalFileSystem::size(const QString &path) const
     return info.exists() ? info.size() : -1;
 }
 
+qint64 LocalFileSystem::freeSpace(const QString &path) const
+{
+    // A file that does not exist yet: the volume of its folder.
+    const QFileInfo info(path);
+    const QString existing = info.exists() ? path : info.absolutePath();
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(nativePath(existing), error);
+    return error ? -1 : qint64(space.available);
+}
+
 QDateTime LocalFileSystem::modified(const QString &path) const
 {
     return QFileInfo(path).lastModified();

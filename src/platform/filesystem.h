@@ -17,6 +17,9 @@ public:
     virtual bool exists(const QString &path) const = 0;
     virtual bool isDir(const QString &path) const = 0;
     virtual qint64 size(const QString &path) const = 0; // -1 when missing
+    // Bytes this program may still write on the volume of path (a folder, or a
+    // file and its folder); -1 when it cannot be told.
+    virtual qint64 freeSpace(const QString &path) const = 0;
     virtual QDateTime modified(const QString &path) const = 0;
     virtual bool makeDir(const QString &path) = 0;       // with parents; true if it exists
     virtual bool copyFile(const QString &from, const QString &to) = 0; // never overwrites
@@ -47,6 +50,7 @@ public:
     bool exists(const QString &path) const override;
     bool isDir(const QString &path) const override;
     qint64 size(const QString &path) const override;
+    qint64 freeSpace(const QString &path) const override;
     QDateTime modified(const QString &path) const override;
     bool makeDir(const QString &path) override;
     bool copyFile(const QString &from, const QString &to) override;

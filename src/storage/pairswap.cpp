@@ -46,6 +46,11 @@ QString swapIntentPath(const QString &toMain)
     return toMain + QStringLiteral(".swap");
 }
 
+bool swapPending(const QString &toMain)
+{
+    return QFile::exists(swapIntentPath(toMain));
+}
+
 Status replacePair(const QString &fromMain, const QString &toMain)
 {
     const QFileInfo from(fromMain);

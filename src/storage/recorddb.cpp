@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace vendrel {
@@ -25,6 +28,37 @@ const char *const kMainFormat = "vendrel-kvf-1";
 const char *const kMemoFormat = "vendrel-edt-1";
 // Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
+
+// The schema of a pair, as SQLite keeps it: create() makes exactly this and the
+// schema check lets nothing else in. Plain texts, not objects: a pair may be
+// opened while static objects are still being made.
+const char *const kMetaTable = "CREATE TABLE meta(key TEXT PRIMARY KEY, value)";
+const char *const kMetaKeyIndex = "sqlite_autoindex_meta_1"; // SQLite's own, for the primary key
+const char *const kFieldsTable =
+    "CREATE TABLE fields(no INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, maxlen INTEGER NOT NULL)";
+const char *const kMemoTable = "CREATE TABLE memo(id INTEGER PRIMARY KEY, text BLOB NOT NULL)";
+
+QByteArray recordsTable(int columns)
+{
+    QByteArray sql = "CREATE TABLE records(id INTEGER PRIMARY KEY";
+    for (int k = 1; k <= columns; ++k)
+        sql += ", " + stored::column(k);
+    return sql + ")";
+}
+
+// How the schema names a kind of item to the operator.
+QString itemKind(const QByteArray &type)
+{
+    if (type == "table")
+        return QStringLiteral("表");
+    if (type == "index")
+        return QStringLiteral("索引");
+    if (type == "view")
+        return QStringLiteral("视图");
+    if (type == "trigger")
+        return QStringLiteral("触发器");
+    return QString::fromUtf8(type);
+}
 
 QByteArray newPairId()
 {
@@ -114,15 +148,24 @@ bool loadsAlone(const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
-    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
-              && sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    if (ok)
+        stored::defend(db);
+    ok = ok && sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
 
-// An SQLite file starts with this text and its page size, and is whole pages long.
-// False also for a file that cannot be read.
-bool looksWhole(const QString &path, QString *why)
+// What the first 100 bytes of an SQLite file say about it.
+struct FileHeader {
+    qint64 size = 0;      // of the file
+    qint64 pageSize = 0;  // 0: not an SQLite file
+    qint64 pageCount = 0; // 0 when the header does not vouch for it
+    qint64 freePages = 0;
+};
+
+// False (and why) for a file that cannot be read or is no SQLite file.
+bool readHeader(const QString &path, FileHeader *out, QString *why)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -130,22 +173,82 @@ bool looksWhole(const QString &path, QString *why)
         return false;
     }
     const QByteArray header = file.read(100);
-    const qint64 size = file.size();
+    out->size = file.size();
     const int code = header.size() == 100 ? (uchar(header[16]) << 8) | uchar(header[17]) : 0;
-    const qint64 pageSize = code == 1 ? 65536 : code;
-    if (!header.startsWith(QByteArray("SQLite format 3", 16)) || pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
-        *why = size == 0 ? QStringLiteral("文件是空的") : QStringLiteral("文件已损坏或不是本系统的数据库");
+    out->pageSize = code == 1 ? 65536 : code;
+    if (!header.startsWith(QByteArray("SQLite format 3", 16)) || out->pageSize < 512
+        || (out->pageSize & (out->pageSize - 1)) != 0) {
+        *why = out->size == 0 ? QStringLiteral("文件是空的") : QStringLiteral("文件已损坏或不是本系统的数据库");
         return false;
     }
     // The page count in the header counts only when SQLite marked it current (the
     // version-valid-for number equals the change counter).
     const auto number = [&](int at) { return qFromBigEndian<quint32>(header.constData() + at); };
-    const bool countValid = number(92) == number(24) && number(28) > 0;
-    if (size % pageSize != 0 || (countValid && qint64(number(28)) * pageSize > size)) {
+    out->pageCount = number(92) == number(24) ? number(28) : 0;
+    out->freePages = number(36);
+    return true;
+}
+
+// An SQLite file starts with this text and its page size, and is whole pages long:
+// as many as its header says, no fewer (cut short) and no more (something added
+// after the database, which SQLite would carry along unread). False also for a
+// file that cannot be read.
+bool looksWhole(const QString &path, QString *why)
+{
+    FileHeader header;
+    if (!readHeader(path, &header, why))
+        return false;
+    if (header.size % header.pageSize != 0 || header.pageCount * header.pageSize > header.size) {
         *why = QStringLiteral("文件不完整（已被截短）");
         return false;
     }
+    if (header.pageCount > 0 && header.pageCount * header.pageSize < header.size) {
+        *why = QStringLiteral("文件末尾多出了 %1 字节不属于数据库的内容，不是本系统写出的文件")
+                   .arg(header.size - header.pageCount * header.pageSize);
+        return false;
+    }
     return true;
+}
+
+// Whether a stored value (not null) has the form written for a field of this type.
+bool storedFits(FieldType type, const QVariant &raw)
+{
+    const bool integer = raw.typeId() == QMetaType::LongLong;
+    switch (type) {
+    case FieldType::Int32:
+        return integer && raw.toLongLong() >= std::numeric_limits<qint32>::min()
+               && raw.toLongLong() <= std::numeric_limits<qint32>::max();
+    case FieldType::Int64:
+    case FieldType::DateTime:
+    case FieldType::Memo: // the id of its text in the memo file
+        return integer;
+    case FieldType::Float:
+        return integer || (raw.typeId() == QMetaType::Double && std::isfinite(raw.toDouble()));
+    case FieldType::Text:
+    case FieldType::Bytes:
+        return raw.typeId() == QMetaType::QByteArray;
+    }
+    return false;
+}
+
+QString typeWord(FieldType type)
+{
+    switch (type) {
+    case FieldType::Int32:
+    case FieldType::Int64:
+        return QStringLiteral("整数");
+    case FieldType::Float:
+        return QStringLiteral("数值");
+    case FieldType::DateTime:
+        return QStringLiteral("日期");
+    case FieldType::Text:
+        return QStringLiteral("文字");
+    case FieldType::Bytes:
+        return QStringLiteral("字节串");
+    case FieldType::Memo:
+        return QStringLiteral("备注");
+    }
+    return {};
 }
 
 // Removes a file with its journal and any super-journal a commit over both files left.
@@ -207,10 +310,9 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
     if (!created.isValid())
         return Status::error(StatusCode::RefusedInput, QStringLiteral("创建时间无效"));
     const QByteArray pair = newPairId();
-    QByteArray columns;
     QList<QByteArray> mainSql{
-        "CREATE TABLE meta(key TEXT PRIMARY KEY, value)",
-        "CREATE TABLE fields(no INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, maxlen INTEGER NOT NULL)",
+        kMetaTable,
+        kFieldsTable,
         "INSERT INTO meta VALUES('format', '" + QByteArray(kMainFormat) + "'), ('pair', '" + pair + "'), ('created', "
             + QByteArray::number(stored::encodeDate(created)) + "), ('changes', 0)"};
     QStringList seen;
@@ -221,15 +323,14 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
             || (f.type == FieldType::Text && f.maxLength < 1))
             return Status::error(StatusCode::RefusedInput, QStringLiteral("字段定义错误: %1").arg(f.name));
         seen << f.name;
-        columns += ", " + stored::column(k);
         // The name goes in as a hex literal: no text of the caller becomes SQL.
         mainSql << "INSERT INTO fields VALUES(" + QByteArray::number(k) + ", x'" + name->toHex() + "', "
                        + QByteArray::number(int(f.type)) + ", " + QByteArray::number(f.maxLength) + ")";
     }
-    mainSql << "CREATE TABLE records(id INTEGER PRIMARY KEY" + columns + ")";
+    mainSql << recordsTable(fields.size());
     const QList<QByteArray> memoSql{
-        "CREATE TABLE meta(key TEXT PRIMARY KEY, value)",
-        "CREATE TABLE memo(id INTEGER PRIMARY KEY, text BLOB NOT NULL)",
+        kMetaTable,
+        kMemoTable,
         "INSERT INTO meta VALUES('format', '" + QByteArray(kMemoFormat) + "'), ('pair', '" + pair + "')"};
 
     if (!removeFiles(mainPath))
@@ -242,6 +343,27 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
     if (!status)
         removeFiles(mainPath);
     return status;
+}
+
+Status RecordDb::checkIncoming(const QString &mainPath)
+{
+    constexpr qint64 kMostUnused = 1024 * 1024;
+    for (const QString &path : {mainPath, memoPathFor(mainPath)}) {
+        if (!QFileInfo(path).isFile())
+            return Status::error(StatusCode::NotFound, QStringLiteral("文件不存在: %1").arg(path));
+        FileHeader header;
+        QString why;
+        if (!looksWhole(path, &why) || !readHeader(path, &header, &why))
+            return Status::error(StatusCode::Damaged, QStringLiteral("无法打开 %1: %2").arg(path, why));
+        const qint64 unused = header.freePages * header.pageSize;
+        if (header.freePages * 2 > header.size / header.pageSize && unused > kMostUnused)
+            return Status::error(StatusCode::RefusedInput,
+                                 QStringLiteral("%1 的 %2 KB 中有 %3 KB 是没有用到的空白，不像本系统写出的文件，不能使用")
+                                     .arg(path)
+                                     .arg((header.size + 1023) / 1024)
+                                     .arg(unused / 1024));
+    }
+    return {};
 }
 
 Result<std::unique_ptr<RecordDb>> RecordDb::open(const QString &mainPath, ShareMode mode)
@@ -294,7 +416,12 @@ Status RecordDb::load(ShareMode mode)
     // out not to be ours is left exactly as it was (the rollback writes nothing).
     if (Status s = exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
         return readError();
-    Status status = loadSchema();
+    Result<int> columns = checkSchema("main", m_path);
+    Status status = columns.status();
+    if (status)
+        status = checkSchema("memo", m_memoPath).status();
+    if (status)
+        status = loadSchema(*columns);
     if (status)
         status = loadRowids();
     if (status)
@@ -440,7 +567,77 @@ void RecordDb::noteReadError(const Status &error) const
         m_readStatus = error;
 }
 
-Status RecordDb::loadSchema()
+// Every item in the schema of one file must be one the program makes: the tables
+// of a pair, SQLite's index of the meta key and the field indexes findEqual makes.
+// A trigger, a view, or any other table or index is refused by name: it could run
+// SQL of its own on later reads and writes, or keep the program from opening the
+// file. Gives the number of columns of the records table (0 for the memo file).
+Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file) const
+{
+    struct Item {
+        QByteArray type, name, table, sql;
+    };
+    std::vector<Item> items;
+    sqlite3_stmt *s = nullptr;
+    const QByteArray query = "SELECT type, name, tbl_name, sql FROM " + schema + ".sqlite_schema";
+    int rc = sqlite3_prepare_v2(m_db, query.constData(), -1, &s, nullptr);
+    const auto text = [&](int col) {
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+    };
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            items.push_back({text(0), text(1), text(2), text(3)});
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+        return readError(file);
+
+    // Views and triggers are named first: they are what would run.
+    const auto rank = [](const Item &item) { return item.type == "view" ? 0 : item.type == "trigger" ? 1 : 2; };
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) { return rank(a) < rank(b); });
+    const bool isMain = schema == "main";
+    int columns = 0;
+    for (const Item &item : items)
+        if (isMain && item.type == "table" && item.name == "records")
+            columns = int(item.sql.count(", "));
+    // The statement a program-made item of this name has, or nothing for a name the program never uses.
+    const auto expected = [&](const Item &item) -> std::optional<std::pair<QByteArray, QByteArray>> {
+        if (item.name == "meta")
+            return std::pair{QByteArray("table"), QByteArray(kMetaTable)};
+        if (item.name == kMetaKeyIndex)
+            return std::pair{QByteArray("index"), QByteArray()};
+        if (!isMain)
+            return item.name == "memo" ? std::optional(std::pair{QByteArray("table"), QByteArray(kMemoTable)}) : std::nullopt;
+        if (item.name == "fields")
+            return std::pair{QByteArray("table"), QByteArray(kFieldsTable)};
+        if (item.name == "records")
+            return std::pair{QByteArray("table"), recordsTable(columns)};
+        const QByteArray indexPrefix = "records_c";
+        bool number = false;
+        const int k = item.name.startsWith(indexPrefix) ? item.name.mid(indexPrefix.size()).toInt(&number) : 0;
+        if (number && k >= 1 && k <= columns && item.name == "records_" + stored::column(k))
+            return std::pair{QByteArray("index"),
+                             "CREATE INDEX " + item.name + " ON records(" + stored::column(k) + ")"};
+        return std::nullopt;
+    };
+    for (const Item &item : items) {
+        const QString kind = itemKind(item.type);
+        const QString name = QString::fromUtf8(item.name.left(60));
+        const std::optional<std::pair<QByteArray, QByteArray>> own = expected(item);
+        if (!own || own->first != item.type)
+            return Status::error(StatusCode::Damaged,
+                                 QStringLiteral("无法打开 %1: 文件中有本系统不会建立的%2“%3”，可能被别的程序改动过，不能使用")
+                                     .arg(file, kind, name));
+        const QByteArray table = item.type != "index" ? item.name
+                                 : item.name == kMetaKeyIndex ? QByteArray("meta") : QByteArray("records");
+        if (item.sql != own->second || item.table != table)
+            return Status::error(StatusCode::Damaged,
+                                 QStringLiteral("无法打开 %1: 文件中%2“%3”的结构与本系统的不同，可能被别的程序改动过，不能使用")
+                                     .arg(file, kind, name));
+    }
+    return columns;
+}
+
+Status RecordDb::loadSchema(int recordColumns)
 {
     QVariant mainFormat, memoFormat, mainPair, memoPair, created;
     const struct {
@@ -487,10 +684,19 @@ Status RecordDb::loadSchema()
         m_fields.append({gbk::decode(stored::read(s, 1).toByteArray()), FieldType(type), sqlite3_column_int(s, 3)});
     }
     sqlite3_reset(s);
-    if (!valid || m_fields.isEmpty())
+    if (!valid)
         return damaged();
     if (rc != SQLITE_DONE)
         return readError();
+    if (m_fields.isEmpty() || recordColumns == 0) // no field list or no records table
+        return damaged();
+    if (recordColumns != fieldCount())
+        return Status::error(StatusCode::Damaged,
+                             QStringLiteral("无法打开 %1: 文件中表“records”的结构与本系统的不同（%2列，字段表中有%3个字段），"
+                                            "可能被别的程序改动过，不能使用")
+                                 .arg(m_path)
+                                 .arg(recordColumns)
+                                 .arg(fieldCount()));
 
     // The records table must have a column for every field, and the memo table must exist.
     QByteArray columns, params;
@@ -569,6 +775,54 @@ qint64 RecordDb::changeCounter() const
         return -1;
     }
     return changes;
+}
+
+RecordOrigin RecordDb::currentOrigin() const
+{
+    return {m_pairId, atEnd() ? 0 : m_rowids[m_pos - 1]};
+}
+
+RecordOrigin RecordDb::origin() const
+{
+    RecordOrigin origin;
+    Statement *st = statement("SELECT key, value FROM main.meta WHERE key IN ('origin-pair', 'origin-record')");
+    if (!st) {
+        noteReadError(readError());
+        return {};
+    }
+    sqlite3_stmt *s = st->reset();
+    int rc;
+    bool wellFormed = true;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const QVariant value = stored::read(s, 1);
+        if (stored::read(s, 0).toByteArray() == "origin-pair") {
+            wellFormed = wellFormed && value.typeId() == QMetaType::QByteArray;
+            origin.pair = value.toByteArray();
+        } else {
+            wellFormed = wellFormed && value.typeId() == QMetaType::LongLong;
+            origin.record = value.toLongLong();
+        }
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        noteReadError(readError());
+        return {};
+    }
+    if (!wellFormed) {
+        noteReadError(damaged());
+        return {};
+    }
+    return origin;
+}
+
+Status RecordDb::readEveryRecord()
+{
+    const int saved = m_pos;
+    for (m_pos = 1; m_pos <= recordCount() && m_readStatus; ++m_pos)
+        for (int k = 1; k <= fieldCount(); ++k)
+            (void)value(k);
+    m_pos = saved;
+    return m_readStatus;
 }
 
 FieldDef RecordDb::field(int k) const
@@ -698,10 +952,19 @@ QVariant RecordDb::value(int k) const
     return valueOf(k, row ? (*row)[k - 1] : QVariant());
 }
 
-// The value of field k from its stored form.
+// The value of field k from its stored form. A stored value of another form than
+// the one written for the field's type (a text in a number field, say) is a read
+// error: reading it as 0 would let the program compute, and store, from nothing.
 QVariant RecordDb::valueOf(int k, const QVariant &raw) const
 {
-    switch (m_fields[k - 1].type) {
+    const FieldDef &f = m_fields[k - 1];
+    if (!raw.isNull() && !storedFits(f.type, raw)) {
+        noteReadError(Status::error(StatusCode::Damaged,
+                                    QStringLiteral("无法读取 %1: “%2”中存放的不是%3，文件已损坏或被别的程序改动过")
+                                        .arg(m_path, f.name, typeWord(f.type))));
+        return valueOf(k, QVariant());
+    }
+    switch (f.type) {
     case FieldType::Int32:
         return raw.isNull() ? 0 : int(raw.toLongLong());
     case FieldType::Int64:

@@ -36,6 +36,15 @@ using RecordCondition = std::function<bool(const RecordDb &db)>;
 
 enum class ShareMode { Shared, Exclusive };
 
+// Where a copy of one record was taken from: the identity of the pair and the
+// record's id there, which stays with the record while other records are added
+// or deleted (a sort or a replaced content gives new ids).
+struct RecordOrigin {
+    QByteArray pair;
+    qint64 record = 0; // 0: none
+    bool operator==(const RecordOrigin &) const = default;
+};
+
 class RecordDb {
 public:
     ~RecordDb();
@@ -59,8 +68,17 @@ public:
     static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath,
                                                   ShareMode mode = ShareMode::Shared);
 
+    // For a pair that comes from elsewhere, before it is copied or opened: both
+    // files are SQLite files, whole pages as their headers say and nothing after
+    // the last page, and neither is mostly unused pages (more than half of a file,
+    // above 1 MB). Reads only the first bytes of each file, whatever its size.
+    static Status checkIncoming(const QString &mainPath);
+
     QString path() const { return m_path; }
     QDateTime created() const { return m_created; }
+    // A pair taken into this office from elsewhere counts as made here when it
+    // came; the records and the change counter stay as they are.
+    Status setCreated(const QDateTime &created);
     // The identity both files of a pair carry; a copy gets a new one.
     QByteArray pairIdentity() const { return m_pairId; }
     // Moves forward with every committed change and survives close and reopen; a
@@ -74,6 +92,14 @@ public:
     const FieldList &fields() const { return m_fields; }
     int fieldNumber(const QString &name) const; // 0 when there is no such field
     int recordCount() const { return int(m_rowids.size()); }
+
+    // This pair and the current record (unset past the end).
+    RecordOrigin currentOrigin() const;
+    // The origin a copy was stamped with (unset when it never was); a stored
+    // origin that cannot be read is a read error.
+    RecordOrigin origin() const;
+    // Stamps the pair as a copy of one record; part of the caller's transaction.
+    Status setOrigin(const RecordOrigin &origin);
 
     // Cursor. Positions run 1..recordCount(); recordCount()+1 is past the end.
     void first();
@@ -98,6 +124,11 @@ public:
     // the handle, and every write and commit is refused while it holds an error:
     // nothing computed from a value that could not be read is ever stored.
     const Status &readStatus() const { return m_readStatus; }
+    // Reads every field of every record, memo texts included, as a reader would:
+    // the first value that cannot be read (a missing memo text, a value of the
+    // wrong type, a damaged page) is the error, and readStatus() keeps it. The
+    // cursor is back where it was.
+    Status readEveryRecord();
 
     // Each write lands whole or not at all. A value that does not fit its field (a
     // text longer than its length in GBK bytes, a character GBK cannot carry, a
@@ -178,7 +209,8 @@ private:
     Status load(ShareMode mode);
     Status attachMemo(ShareMode mode);
     Status refuseUnusable(ShareMode mode) const;
-    Status loadSchema();
+    Result<int> checkSchema(const QByteArray &schema, const QString &file) const;
+    Status loadSchema(int recordColumns);
     Status loadRowids();
     Status checkFiles();
     Statement *statement(const QByteArray &sql) const;
@@ -260,5 +292,8 @@ private:
 // swap is finished by finishPendingSwaps(), which RecordDb::open runs too.
 Status replacePair(const QString &fromMain, const QString &toMain);
 Status finishPendingSwaps(const QString &toMain);
+// Whether a swap into toMain has begun and is not finished: the next open of
+// toMain finishes it, so the pair it replaces is as good as gone.
+bool swapPending(const QString &toMain);
 
 } // namespace vendrel

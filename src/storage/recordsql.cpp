@@ -84,7 +84,18 @@ QByteArray fileUri(const QString &path, bool create)
 int openFile(const QString &path, bool create, sqlite3 **db)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
-    return sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);
+    const int rc = sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        defend(*db);
+    return rc;
+}
+
+void defend(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
 }
 
 } // namespace vendrel::stored

@@ -47,8 +47,14 @@ QByteArray column(int k);
 void bind(sqlite3_stmt *stmt, int index, const QVariant &value);
 QVariant read(sqlite3_stmt *stmt, int col);
 
-// Opens a file as an SQLite database: read-write, never created unless asked.
+// Opens a file as an SQLite database: read-write, never created unless asked,
+// with the connection defended (defend()).
 int openFile(const QString &path, bool create, sqlite3 **db);
+// A file may come from anywhere (a floppy, a backup): SQLite's defensive mode,
+// schema items untrusted, and no trigger or view of a file ever run. The program
+// makes none; the schema check keeps files holding one out, and this is the
+// second wall.
+void defend(sqlite3 *db);
 // The URI SQLite is given for a file (also for ATTACH).
 QByteArray fileUri(const QString &path, bool create);
 

@@ -319,6 +319,30 @@ Status RecordDb::removeCurrent()
     return status;
 }
 
+Status RecordDb::setCreated(const QDateTime &created)
+{
+    if (!created.isValid())
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("创建时间无效"));
+    Status status = writeStep(false, [&] {
+        return run("UPDATE main.meta SET value = ? WHERE key = 'created'", {qlonglong(stored::encodeDate(created))});
+    }, Counting::NoChange);
+    if (status)
+        m_created = stored::decodeDate(stored::encodeDate(created));
+    return status;
+}
+
+Status RecordDb::setOrigin(const RecordOrigin &origin)
+{
+    const auto upsert = [](const QByteArray &key) {
+        return "INSERT INTO main.meta(key, value) VALUES('" + key + "', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    };
+    return writeStep(true, [&] {
+        if (Status s = run(upsert("origin-pair"), {QVariant(origin.pair)}); !s)
+            return s;
+        return run(upsert("origin-record"), {QVariant(qlonglong(origin.record))});
+    }, Counting::NoChange);
+}
+
 Status RecordDb::beginTransaction()
 {
     if (m_inTransaction)

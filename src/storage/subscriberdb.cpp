@@ -7,6 +7,23 @@
 
 namespace vendrel {
 
+Status checkSubscriberLayout(const RecordDb &db)
+{
+    const FieldList &expected = subscriberFields();
+    const auto differs = [&](const QString &what) {
+        return Status::error(StatusCode::Damaged, QStringLiteral("%1 不是本系统的用户数据库（字段不符：%2）").arg(db.path(), what));
+    };
+    if (db.fieldCount() != expected.size())
+        return differs(QStringLiteral("有%1个字段，应为%2个").arg(db.fieldCount()).arg(expected.size()));
+    for (int k = 1; k <= expected.size(); ++k) {
+        const FieldDef &want = expected[k - 1];
+        const FieldDef &has = db.field(k);
+        if (has.name != want.name || has.type != want.type || has.maxLength != want.maxLength)
+            return differs(QStringLiteral("第%1个字段“%2”的名称、类型或长度与本系统的不同").arg(k).arg(has.name.left(20)));
+    }
+    return {};
+}
+
 Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, const QString &mainPath,
                                                          const QDateTime &now)
 {
@@ -36,10 +53,8 @@ Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, c
                                  + advice);
     }
     RecordDb &db = **opened;
-    if (!hasSubscriberLayout(db))
-        return Status::error(StatusCode::Damaged,
-                             QStringLiteral("%1 不是本系统的用户数据库（字段不符），程序现在结束。\r\n").arg(mainName)
-                                 + kRestoreFromBackup);
+    if (Status layout = checkSubscriberLayout(db); !layout)
+        return Status::error(layout.code(), layout.message() + QStringLiteral("，程序现在结束。\r\n") + kRestoreFromBackup);
     const auto cannotWrite = [](const Status &why) {
         return Status::error(why.code(), QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(why.message()));
     };

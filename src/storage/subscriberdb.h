@@ -20,6 +20,10 @@ inline const QString kRestoreFromBackup = QStringLiteral(
     "按月份归档的文件夹“1”至“12”（每日备份文件夹按月移入其中），以及“随时备份”文件夹。"
     "恢复方法：先关闭本程序，再把某次备份中的 xdgj.kvf 和 xdgj.edt 复制到程序所在的文件夹，替换同名文件。");
 
+// Whether db has the subscriber field list exactly (names, types and lengths, in
+// order); the error names the file and the first field that differs.
+Status checkSubscriberLayout(const RecordDb &db);
+
 // Creates mainPath (with the subscriber fields) only when it does not exist, opens
 // it exclusively and, when it holds no record, adds the system record: empty, its
 // billing date (field 13) set to now. Errors carry the operator's message.

@@ -1,5 +1,6 @@
 #include "subscribers/maintenance.h"
 
+#include "common/daterange.h"
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
@@ -10,6 +11,7 @@
 #include "subscribers/villages.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vendrel {
 
@@ -50,7 +52,7 @@ int maxBytes(int field)
 Status checkText(const QString &box, const QString &text, int field)
 {
     const Result<QByteArray> bytes = gbk::encode(text);
-    if (!bytes)
+    if (!bytes || hasControlCharacter(text))
         return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏中有无法保存的字符，请改一改").arg(box));
     const int max = maxBytes(field);
     if (bytes->size() > max)
@@ -59,10 +61,13 @@ Status checkText(const QString &box, const QString &text, int field)
     return {};
 }
 
-Result<QDateTime> dateBox(const QString &box, const QString &text)
+Result<QDateTime> dateBox(const QString &box, const QString &text, const QDate &today)
 {
-    if (std::optional<QDateTime> date = parseDate(text))
+    if (std::optional<QDateTime> date = parseDate(text)) {
+        if (!isTypedDateInRange(*date, today))
+            return Status::error(StatusCode::RefusedInput, typedDateOutOfRangeMessage(box, today));
         return *date;
+    }
     return Status::error(StatusCode::RefusedInput,
                          QStringLiteral("“%1”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写")
                              .arg(box));
@@ -110,7 +115,12 @@ Status checkCurrentSubscriber(const RecordDb &db, EditAction action)
                              : QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
 }
 
-FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+FormFields formFieldValues(const SubscriberForm &form, bool withArrears, const QDate &today)
 {
     const auto refuse = [](const Status &why, int field) { return FormFields{{}, why, field}; };
     for (const auto &[box, text, field] : {std::tuple{QStringLiteral("姓名"), form.name, int(sub::Name)},
@@ -126,10 +136,10 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
     const Result<Money> fee = amountBox(QStringLiteral("初装费"), form.installFee);
     if (!fee)
         return refuse(fee.status(), sub::InstallFee);
-    const Result<QDateTime> installed = dateBox(QStringLiteral("初装日期"), form.installDate);
+    const Result<QDateTime> installed = dateBox(QStringLiteral("初装日期"), form.installDate, today);
     if (!installed)
         return refuse(installed.status(), sub::InstallDate);
-    const Result<QDateTime> paidUntil = dateBox(QStringLiteral("收视截止"), form.paidUntil);
+    const Result<QDateTime> paidUntil = dateBox(QStringLiteral("收视截止"), form.paidUntil, today);
     if (!paidUntil)
         return refuse(paidUntil.status(), sub::PaidUntil);
 
@@ -149,6 +159,8 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears)
 
 QString refusedInputMessage(const QString &box, const QString &attempted, int field)
 {
+    if (hasControlCharacter(attempted))
+        return QStringLiteral("“%1”栏不能填入控制字符(如换行、制表符、空字符)，这次输入没有填入").arg(box);
     if (!gbk::encode(attempted))
         return QStringLiteral("“%1”栏不能填入无法保存的字符(GBK字库中没有的字)，这次输入没有填入").arg(box);
     const int max = maxBytes(field);
@@ -166,7 +178,7 @@ EditResult addSubscriber(const Services &services, RecordDb &db, const Subscribe
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    FormFields fields = formFieldValues(form, false);
+    FormFields fields = formFieldValues(form, false, services.clock.today());
     if (!fields.refusal)
         return refused(fields.refusal.message(), fields.refusedField);
     // A new subscriber has never been rolled over: the reference date starts empty.
@@ -197,7 +209,7 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    const FormFields fields = formFieldValues(form, true);
+    const FormFields fields = formFieldValues(form, true, services.clock.today());
     if (!fields.refusal)
         return refused(fields.refusal.message(), fields.refusedField);
     if (Status s = db.modify(fields.values); !s)

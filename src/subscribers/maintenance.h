@@ -56,18 +56,23 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
 EditResult deleteSubscriber(RecordDb &db);
 
 // Field values of a form, converted and checked: dates, numbers and texts that
-// cannot be stored are refused with a message naming the box. Fields 1 to 6, 8, 9,
-// and 7 when withArrears.
+// cannot be stored are refused with a message naming the box, and so are texts
+// with control characters and dates outside the range an operator may type
+// (common/daterange.h). Fields 1 to 6, 8, 9, and 7 when withArrears.
 struct FormFields {
     FieldValues values;
     Status refusal;       // why the form cannot be stored; ok when it can
     int refusedField = 0; // the field whose box holds the fault
 };
-FormFields formFieldValues(const SubscriberForm &form, bool withArrears);
+FormFields formFieldValues(const SubscriberForm &form, bool withArrears, const QDate &today);
+
+// Control characters (NUL, tab, line ends and the like) have no place in a one-line
+// text field: they are refused like characters GBK cannot carry.
+bool hasControlCharacter(const QString &text);
 
 // The message for text typed or pasted into the box of a text field that the field
-// cannot take (too long in GBK bytes, or a character GBK cannot carry). The box
-// keeps what it held before.
+// cannot take (too long in GBK bytes, a character GBK cannot carry, a control
+// character). The box keeps what it held before.
 QString refusedInputMessage(const QString &box, const QString &attempted, int field);
 
 } // namespace vendrel

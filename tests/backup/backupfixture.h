@@ -7,6 +7,7 @@
 #include "subscribers/subscriberfixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <map>
 
@@ -66,6 +67,25 @@ public:
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
             QFile f(QDir(folder).filePath(name));
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            content[name] = f.readAll();
+        }
+        return content;
+    }
+    // Relative path -> bytes of every file and folder under folder (a folder maps to
+    // an empty array with the key ending in '/').
+    static std::map<QString, QByteArray> treeBytes(const QString &folder)
+    {
+        std::map<QString, QByteArray> content;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QDir(folder).relativeFilePath(path);
+            if (it.fileInfo().isDir()) {
+                content[name + QLatin1Char('/')] = {};
+                continue;
+            }
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
             content[name] = f.readAll();
         }
         return content;

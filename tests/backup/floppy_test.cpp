@@ -3,6 +3,7 @@
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
 #include "support/faultyfilesystem.h"
+#include "support/rawsql.h"
 
 #include <QProcess>
 
@@ -14,9 +15,9 @@ const QString kImported = QStringLiteral("导入成功\n原有的资料已保存
 
 class Floppy : public ::testing::Test {
 protected:
-    Status exportNow(FileSystem &fs) { return exportToFloppy(f.db(), fs, f.services.locations, f.clock.now()); }
+    Status exportNow(FileSystem &fs) { return exportToFloppy(f.db(), fs, f.prompts, f.services.locations, f.clock.now()); }
     Status exportNow() { return exportNow(f.files); }
-    ImportOutcome importNow() { return importFromFloppy(*f.office, f.files, f.services.locations, f.opener()); }
+    ImportOutcome importNow() { return importFromFloppy(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()); }
     QByteArray bytes(const QString &path) { return f.files.readAll(path); }
     test::BackupFixture f;
 };
@@ -87,13 +88,17 @@ TEST_F(Floppy, ARefusedDrivePairChangesNothing)
          },
          QStringLiteral("不配套")},
         {"truncated .kvf", [&] { writeBytes(kvf, bytes(kvf).chopped(100)); }, QStringLiteral("截短")},
-        {"not a database", [&] { writeBytes(kvf, "这不是数据库"); }, QStringLiteral("xdgjin.kvf")},
+        {"not a database", [&] { writeBytes(kvf, "这不是数据库"); }, kvf},
+        {"memo file not a database", [&] { writeBytes(edt, QByteArray(8192, '\0')); }, edt},
         {"settings database",
          [&] {
              writeBytes(kvf, bytes(f.file(files::kSettings)));
              writeBytes(edt, bytes(f.file(files::kSettingsMemo)));
          },
          QStringLiteral("字段不符")},
+        {"a longer name field",
+         [&] { test::runSql(kvf, "UPDATE fields SET maxlen = 200 WHERE no = 1"); },
+         kvf + QStringLiteral(" 不是本系统的用户数据库（字段不符：第1个字段“用户名称”")},
         {"no system record",
          [&] {
              ASSERT_TRUE(RecordDb::create(other, subscriberFields(), f.clock.now()).isOk());
@@ -111,14 +116,15 @@ TEST_F(Floppy, ARefusedDrivePairChangesNothing)
         ASSERT_TRUE(exportNow().isOk()) << c.what;
         c.prepare();
         RecordDb::removeFiles(other);
-        const auto program = f.folderBytes(f.dir.path());
+        const auto program = f.treeBytes(f.dir.path());
 
         const ImportOutcome outcome = importNow();
         EXPECT_FALSE(outcome.imported.isOk()) << c.what;
         EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("导入失败请重试或者打开软件复制到软件所在目录\n"))) << c.what;
         EXPECT_TRUE(outcome.message.contains(c.why)) << c.what << ": " << outcome.message.toStdString();
         EXPECT_TRUE(outcome.reopened.isOk()) << c.what;
-        EXPECT_EQ(f.folderBytes(f.dir.path()), program) << c.what << ": the current pair is byte-identical";
+        EXPECT_EQ(f.treeBytes(f.dir.path()), program) << c.what << ": the program folder is byte-identical";
+        EXPECT_FALSE(outcome.message.contains(QStringLiteral("xdgjin"))) << c.what << ": names the files on the drive";
         EXPECT_FALSE(QFileInfo::exists(f.file(kBeforeImportDir))) << c.what;
         EXPECT_EQ(f.records(f.db()), records) << c.what;
         EXPECT_EQ(f.db().recNo(), 3) << c.what;
@@ -149,16 +155,104 @@ TEST_F(Floppy, AnExportThatCannotWriteSaysWhichFileAndLeavesTheDrivePairAsItWas)
         c.fault(fs);
         const Status exported = exportNow(fs);
         EXPECT_EQ(exported.message(), c.message) << c.what;
-        EXPECT_EQ(f.folderBytes(f.drive()).at(files::kSubscribers), earlier.at(files::kSubscribers)) << c.what;
-        EXPECT_EQ(f.folderBytes(f.drive()).at(files::kSubscribersMemo), earlier.at(files::kSubscribersMemo)) << c.what;
-        EXPECT_TRUE(QFile::exists(f.file(files::kFloppyScratch))) << c.what;
-        EXPECT_TRUE(QFile::exists(f.file(QStringLiteral("bf.edt")))) << c.what;
+        EXPECT_EQ(f.folderBytes(f.drive()), earlier) << c.what << ": nothing of the failed export stays on the drive";
+        EXPECT_FALSE(QFile::exists(f.file(files::kFloppyScratch))) << c.what;
+        EXPECT_FALSE(QFile::exists(f.file(QStringLiteral("bf.edt")))) << c.what;
     }
 
-    // No drive at all.
+    // No drive at all: said so, and nothing is written.
     ASSERT_TRUE(QDir(f.drive()).removeRecursively());
     writeBytes(f.drive(), "no folder");
-    EXPECT_EQ(exportNow().message(), kFloppyKvfFailed);
+    const auto program = f.treeBytes(f.dir.path());
+    EXPECT_EQ(exportNow().message(), QStringLiteral("找不到软盘驱动器或文件夹 %1，请插好软盘后再试").arg(f.drive()));
+    EXPECT_EQ(f.treeBytes(f.dir.path()), program);
+    const ImportOutcome imported = importNow();
+    EXPECT_EQ(imported.message,
+              kFloppyImportFailed + QStringLiteral("\n找不到软盘驱动器或文件夹 %1，请插好软盘后再试").arg(f.drive()));
+}
+
+TEST_F(Floppy, AnExportToASmallDiskAsksBeforeOverwritingAndNamesTheRoomNeeded)
+{
+    ASSERT_TRUE(exportNow().isOk());
+    f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
+    const QStringList records = f.records(f.db());
+    const auto pairSize = [](const QString &main) { return QFileInfo(main).size() + QFileInfo(RecordDb::memoPathFor(main)).size(); };
+    const qint64 oldPair = pairSize(f.onDrive(files::kSubscribers));
+    const QString sample = f.file(QStringLiteral("sample.kvf"));
+    ASSERT_TRUE(f.db().copyTo(sample, f.clock.now()).isOk());
+    const qint64 needed = pairSize(sample) + 4096; // the pair and the swap's note
+    RecordDb::removeFiles(sample);
+    // Room for one copy only: the new pair fits once the old one is gone.
+    const qint64 free = needed - oldPair;
+    test::FaultyFileSystem fs;
+    fs.setFreeSpace(QStringLiteral("drive-a"), free);
+    const auto kb = [](qint64 bytes) { return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024); };
+    const QString question = QStringLiteral("软盘上的空间不够同时放下原有的资料和这次的资料：需要 %1，现有 %2。\n"
+                                            "是否直接覆盖软盘上原有的资料？覆盖时先删去原有的资料，写完之前软盘上没有一份完整的资料。")
+                                 .arg(kb(needed), kb(free));
+
+    const auto earlier = f.folderBytes(f.drive());
+    f.prompts.expectPlainQuestion(question, false);
+    const Status refused = exportNow(fs);
+    f.prompts.verify();
+    EXPECT_EQ(refused.message(), QStringLiteral("没有备份：软盘上需要 %1 的空间，现有 %2。请换一张有足够空间的软盘后再试")
+                                     .arg(kb(needed), kb(free)));
+    EXPECT_EQ(f.folderBytes(f.drive()), earlier);
+    EXPECT_FALSE(QFile::exists(f.file(files::kFloppyScratch)));
+
+    f.prompts.expectPlainQuestion(question, true);
+    ASSERT_TRUE(exportNow(fs).isOk());
+    f.prompts.verify();
+    EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), records);
+    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers}));
+
+    // Not even room for one copy: nothing is asked, and the old pair stays.
+    test::FaultyFileSystem full;
+    full.setFreeSpace(QStringLiteral("drive-a"), 0);
+    const auto before = f.folderBytes(f.drive());
+    const Status tooSmall = exportNow(full);
+    EXPECT_EQ(tooSmall.message(), QStringLiteral("软盘空间不足，没有备份：需要 %1 的空间，软盘上只有 0 KB，"
+                                                 "删去软盘上原有的资料也只有 %2。请换一张软盘后再试")
+                                      .arg(kb(needed), kb(pairSize(f.onDrive(files::kSubscribers)))));
+    EXPECT_EQ(f.folderBytes(f.drive()), before);
+}
+
+TEST_F(Floppy, AnImportOntoAFullProgramDiskSaysSoAndChangesNothing)
+{
+    ASSERT_TRUE(exportNow().isOk());
+    test::FaultyFileSystem fs;
+    fs.setFreeSpace(f.dir.path(), 10 * 1024);
+    const auto program = f.treeBytes(f.dir.path());
+    const ImportOutcome outcome = importFromFloppy(*f.office, fs, f.services.locations, f.clock.now(), f.opener());
+    EXPECT_FALSE(outcome.imported.isOk());
+    EXPECT_TRUE(outcome.message.startsWith(kFloppyImportFailed + QStringLiteral("\n程序所在的磁盘空间不足，没有导入：需要 ")))
+        << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("现有 10 KB"))) << outcome.message.toStdString();
+    EXPECT_EQ(f.treeBytes(f.dir.path()), program);
+}
+
+TEST_F(Floppy, APairMadeBeforeThisOfficesSettingsIsImportedAsMadeNow)
+{
+    // A floppy written on the old PC before this one was set up.
+    ASSERT_TRUE(exportNow().isOk());
+    const QDateTime written = f.clock.now().addYears(-1);
+    {
+        auto drive = RecordDb::open(f.onDrive(files::kSubscribers), ShareMode::Exclusive);
+        ASSERT_TRUE(drive.isOk());
+        ASSERT_TRUE((*drive)->setCreated(written).isOk());
+    }
+    auto settings = RecordDb::open(f.file(files::kSettings));
+    ASSERT_TRUE(settings.isOk());
+    const QDateTime settingsCreated = (*settings)->created();
+    ASSERT_GT(settingsCreated, written);
+    settings = Status();
+
+    f.clock.set(f.clock.now().addSecs(3600));
+    const ImportOutcome outcome = importNow();
+    ASSERT_TRUE(outcome.imported.isOk()) << outcome.message.toStdString();
+    // What the login compares: the subscriber database is not younger than the settings.
+    EXPECT_EQ(f.db().created(), f.clock.now());
+    EXPECT_GE(f.db().created(), settingsCreated);
 }
 
 TEST_F(Floppy, AnExportOverwritesDriveFilesThatAreNoSubscriberPair)
@@ -205,7 +299,7 @@ TEST(ImportCrashChild, Run)
     Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), now);
     ASSERT_TRUE(db.isOk());
     Office office(std::move(*db), RunSettings{});
-    const ImportOutcome outcome = importFromFloppy(office, fs, where, [&](const QString &path) {
+    const ImportOutcome outcome = importFromFloppy(office, fs, where, now, [&](const QString &path) {
         return openSubscriberDatabase(fs, path, now);
     });
     ASSERT_TRUE(outcome.imported.isOk() && outcome.reopened.isOk());
@@ -227,7 +321,7 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
     for (int i = 0; i < kCrashHouseholds; ++i)
         ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}}).isOk());
     ASSERT_TRUE(db.commit().isOk());
-    ASSERT_TRUE(exportToFloppy(db, f.files, f.services.locations, f.clock.now()).isOk());
+    ASSERT_TRUE(exportToFloppy(db, f.files, f.prompts, f.services.locations, f.clock.now()).isOk());
     const QStringList incoming = f.records(db);
 
     bool completed = false;

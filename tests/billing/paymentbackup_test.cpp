@@ -17,18 +17,39 @@ TEST(PaymentBackupName, EscapesWhatAFileNameCannotCarry)
         QString file;
     } cases[] = {
         {QStringLiteral("张三"), QStringLiteral("张三xdgj.kvf")},
-        {QStringLiteral("..\\..\\x"), QStringLiteral("..%005C..%005Cxxdgj.kvf")},
-        {QStringLiteral("../../x"), QStringLiteral("..%002F..%002Fxxdgj.kvf")},
+        {QStringLiteral("..\\..\\9"), QStringLiteral("..%005C..%005C9xdgj.kvf")},
+        {QStringLiteral("../../9"), QStringLiteral("..%002F..%002F9xdgj.kvf")},
         {QStringLiteral(".."), QStringLiteral("%002E%002Exdgj.kvf")},
         {QStringLiteral("李.四"), QStringLiteral("李.四xdgj.kvf")},
-        {QStringLiteral("a:b*c?\"<>|"), QStringLiteral("a%003Ab%002Ac%003F%0022%003C%003E%007Cxdgj.kvf")},
+        {QStringLiteral("1:2*3?\"<>|"), QStringLiteral("1%003A2%002A3%003F%0022%003C%003E%007Cxdgj.kvf")},
         {QStringLiteral("50%"), QStringLiteral("50%0025xdgj.kvf")},
         {QStringLiteral("王\t五"), QStringLiteral("王%0009五xdgj.kvf")},
+        // Letters with case, which Windows does not tell apart, and with them device names.
+        {QStringLiteral("Ab"), QStringLiteral("%0041%0062xdgj.kvf")},
+        {QStringLiteral("张三Ａ"), QStringLiteral("张三%FF21xdgj.kvf")},
+        {QStringLiteral("CON."), QStringLiteral("%0043%004F%004E.xdgj.kvf")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(paymentBackupFileName(c.name), c.file) << c.name.toStdString();
     // The escape mark is escaped too, so a name that looks escaped keeps a file of its own.
     EXPECT_NE(paymentBackupFileName(QStringLiteral("a/b")), paymentBackupFileName(QStringLiteral("a%002Fb")));
+}
+
+TEST(PaymentBackupName, NamesThatWindowsWouldNotTellApartGetFilesOfTheirOwn)
+{
+    const QStringList names{QStringLiteral("Ab"),  QStringLiteral("ab"),   QStringLiteral("AB"),
+                            QStringLiteral("ａ"),  QStringLiteral("Ａ"),   QStringLiteral("CON"),
+                            QStringLiteral("CON."), QStringLiteral("con"), QStringLiteral("Σσ"),
+                            QStringLiteral("σΣ")};
+    QStringList files; // as Windows compares them: without case, trailing dots and blanks dropped
+    for (const QString &name : names) {
+        QString file = paymentBackupFileName(name).toUpper();
+        while (file.endsWith(QLatin1Char('.')) || file.endsWith(QLatin1Char(' ')))
+            file.chop(1);
+        files << file;
+    }
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), names.size()) << files.join(QLatin1Char(' ')).toStdString();
 }
 
 QStringList allFiles(const QString &root)
@@ -61,8 +82,8 @@ TEST(PaymentBackup, HoldsTheRecordsOfThatNameAndNumberInsideTheBackupFolder)
     QStringList added = allFiles(f.dir.path());
     for (const QString &file : before.split(QLatin1Char(','), Qt::SkipEmptyParts))
         added.removeAll(file);
-    EXPECT_EQ(added, (QStringList{QStringLiteral("交费备份"), QStringLiteral("交费备份/..%002F..%002Fxxdgj.edt"),
-                                  QStringLiteral("交费备份/..%002F..%002Fxxdgj.kvf"), QStringLiteral("交费备份/张三xdgj.edt"),
+    EXPECT_EQ(added, (QStringList{QStringLiteral("交费备份"), QStringLiteral("交费备份/..%002F..%002F%0078xdgj.edt"),
+                                  QStringLiteral("交费备份/..%002F..%002F%0078xdgj.kvf"), QStringLiteral("交费备份/张三xdgj.edt"),
                                   QStringLiteral("交费备份/张三xdgj.kvf")}));
 
     // Both households named 张三 with number 001, not the 张三 numbered 009.

@@ -5,7 +5,9 @@
 
 #include "storage/subscriber.h"
 #include "subscribers/subscriberfixture.h"
-#include "support/rawsql.h"
+#include "support/refusedwrites.h"
+
+#include <memory>
 
 namespace vendrel::test {
 
@@ -49,13 +51,14 @@ public:
     {
         const RunSettings settings = office->settings();
         office.reset();
-        const QByteArray sql = "CREATE TRIGGER refuse BEFORE UPDATE ON records WHEN old.id = "
-                               + QByteArray::number(recNo) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END";
-        runSql(file(files::kSubscribers), sql.constData());
+        refusedWrites = std::make_unique<RefusedWrites>(file(files::kSubscribers), recNo);
         Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(file(files::kSubscribers), ShareMode::Exclusive);
         ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
         office = std::make_unique<Office>(std::move(*opened), settings);
     }
+
+private:
+    std::unique_ptr<RefusedWrites> refusedWrites;
 };
 
 } // namespace vendrel::test

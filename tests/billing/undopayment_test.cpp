@@ -99,6 +99,31 @@ TEST(UndoPayment, RefusesAndChangesNothing)
              ASSERT_TRUE(f.db().modify({{sub::PaymentLog, QStringLiteral("别的")}}).isOk());
          },
          true, QStringLiteral("交费备份与该用户现在的交费记录对不上，不是这笔交费之前的资料，没有恢复"), warning},
+        {"backup of the same household in another office's database",
+         [](PaymentFixture &f) {
+             // Same name, number and log up to the payment: only the pair tells them apart.
+             const QString other = f.dir.file(QStringLiteral("other.kvf"));
+             f.office->atCurrent();
+             ASSERT_TRUE(f.db().copyTo(other, f.clock.now()).isOk());
+             auto copy = RecordDb::open(other, ShareMode::Exclusive);
+             ASSERT_TRUE(copy.isOk());
+             ASSERT_TRUE((*copy)->go(PaymentFixture::kZhang));
+             ASSERT_TRUE((*copy)->modify({{sub::Arrears, 999.0}, {sub::PaidUntil, QDateTime(QDate(2001, 1, 1), QTime())}}).isOk());
+             const Result<SubscriberRecord> theirs = readSubscriber(**copy);
+             ASSERT_TRUE(theirs.isOk());
+             ASSERT_TRUE(savePaymentBackup(f.files, f.backupDir(), **copy, *theirs, f.clock.now()).isOk());
+         },
+         true, {}, warning},
+        {"backup of a household deleted and added again under that name and number",
+         [](PaymentFixture &f) {
+             f.office->atCurrent();
+             const Result<SubscriberRecord> record = readSubscriber(f.db());
+             ASSERT_TRUE(record.isOk());
+             ASSERT_TRUE(f.db().removeCurrent().isOk());
+             ASSERT_TRUE(f.db().add(subscriberValues(*record)).isOk());
+             f.office->setCurrentRecord(f.db().recordCount());
+         },
+         true, {}, warning},
         {"backup of two records",
          [](PaymentFixture &f) {
              f.addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
@@ -134,10 +159,11 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         const qint64 changes = f.db().changeCounter();
         QString message = c.message;
         if (message.isEmpty()) {
-            const Result<SubscriberRecord> read = readPaymentBackup(paymentBackupPath(f.backupDir(), before.name));
-            ASSERT_FALSE(read.isOk());
-            ASSERT_TRUE(read.message().startsWith(QStringLiteral("交费备份无法使用，没有恢复："))) << read.message().toStdString();
-            message = read.message();
+            const Result<PaymentBackup> read = readPaymentBackup(paymentBackupPath(f.backupDir(), before.name));
+            message = read ? QStringLiteral("交费备份无法使用，没有恢复：备份不是从现在这份用户数据中的这一户取得的（可能是别处的备份，"
+                                            "或者备份之后用户数据被导入、恢复或重新排序过）")
+                           : read.message();
+            ASSERT_TRUE(message.startsWith(QStringLiteral("交费备份无法使用，没有恢复："))) << message.toStdString();
         }
         if (c.asked)
             f.prompts.expectQuestion(questionFor(f, before.name), true, kUndoQuestionTitle);

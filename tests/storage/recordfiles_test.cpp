@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -221,6 +222,52 @@ TEST_F(RecordFilesTest, ReadErrorsReachTheCallerAndStopWrites)
         RecordDb::Transaction t(*db);
         EXPECT_FALSE(t.status().isOk()) << c.what;
         EXPECT_EQ(folderBytes(dir.path()), before) << c.what;
+    }
+}
+
+// A stored value of another form than its field's (written by some other tool) is
+// a read error whichever way it is read, never an empty value to compute with.
+TEST_F(RecordFilesTest, AValueOfTheWrongTypeIsAReadErrorHoweverItIsRead)
+{
+    const struct {
+        int field;
+        const char *stored;
+        const char *named;
+    } cases[] = {
+        {f::Int32, "'abc'", "“i”中存放的不是整数"},      {f::Int32, "2.5", "“i”中存放的不是整数"},
+        {f::Int32, "10000000000", "“i”中存放的不是整数"}, {f::Int64, "x'01'", "“l”中存放的不是整数"},
+        {f::Float, "'abc'", "“f”中存放的不是数值"},      {f::Float, "x'3f80'", "“f”中存放的不是数值"},
+        {f::Date, "'2009-01-05'", "“d”中存放的不是日期"}, {f::Text, "42", "“名”中存放的不是文字"},
+        {f::Bytes, "3.5", "“b”中存放的不是字节串"},       {f::Memo, "'abc'", "“m”中存放的不是备注"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in field " + std::to_string(c.field));
+        makePair(path, 3);
+        const QByteArray sql = "UPDATE records SET c" + QByteArray::number(c.field) + " = " + c.stored + " WHERE id = 2";
+        {
+            sqlite3 *raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        // As a number, a text and a value: each reader gets the field's empty value and the error.
+        for (const auto &read : std::vector<std::function<void(RecordDb &)>>{
+                 [&](RecordDb &db) { EXPECT_EQ(db.number(c.field), 0); },
+                 [&](RecordDb &db) { db.text(c.field); },
+                 [&](RecordDb &db) { db.value(c.field); }}) {
+            auto db = openDb(path, ShareMode::Shared);
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(db->go(2));
+            read(*db);
+            ASSERT_FALSE(db->readStatus().isOk());
+            EXPECT_TRUE(db->readStatus().message().contains(QString::fromUtf8(c.named)))
+                << db->readStatus().message().toStdString();
+            EXPECT_TRUE(db->readStatus().message().contains(path));
+            EXPECT_FALSE(db->modify({{f::Text, QStringLiteral("x")}}).isOk());
+        }
+        auto db = openDb(path, ShareMode::Shared);
+        ASSERT_TRUE(db);
+        EXPECT_FALSE(db->readEveryRecord().isOk());
     }
 }
 

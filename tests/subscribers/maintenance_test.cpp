@@ -80,6 +80,9 @@ TEST_F(Maintenance, PhoneSeparatorsAreDroppedAndDatesTakeDashesAndSlashes)
         {"(0371) 612 3456", "2026/3/5", 3716123456LL, QDate(2026, 3, 5)},
         {"（0371）6123456", "20260305", 3716123456LL, QDate(2026, 3, 5)},
         {" 139 1234 5678 ", "2026年3月5日", 13912345678LL, QDate(2026, 3, 5)},
+        // The ends of the range an operator may type (today is 2009-01-05).
+        {"1", "19000101", 1, QDate(1900, 1, 1)},
+        {"2", "20590105", 2, QDate(2059, 1, 5)},
     };
     int record = 1;
     for (const auto &c : cases) {
@@ -122,6 +125,20 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
          QStringLiteral("“姓名”栏的内容过长(最多20个字节，即10个汉字)"), sub::Name},
         {"not GBK", [](SubscriberForm &x) { x.remarks = QStringLiteral("\U0001F600"); }, EditOutcome::Refused,
          QStringLiteral("“备注”栏中有无法保存的字符，请改一改"), sub::Remarks},
+        {"NUL in the name", [](SubscriberForm &x) { x.name = QStringLiteral("李明") + QChar(0); }, EditOutcome::Refused,
+         QStringLiteral("“姓名”栏中有无法保存的字符，请改一改"), sub::Name},
+        {"tab in the user number", [](SubscriberForm &x) { x.userNumber = QStringLiteral("00\t12"); }, EditOutcome::Refused,
+         QStringLiteral("“用户编号”栏中有无法保存的字符，请改一改"), sub::UserNumber},
+        {"C1 control in the name", [](SubscriberForm &x) { x.name = QStringLiteral("李\u0085明"); }, EditOutcome::Refused,
+         QStringLiteral("“姓名”栏中有无法保存的字符，请改一改"), sub::Name},
+        {"paid until the year 9", [](SubscriberForm &x) { x.paidUntil = QStringLiteral("00090310"); }, EditOutcome::Refused,
+         QStringLiteral("“收视截止”栏的日期只能在1900年1月1日到2059年1月5日之间，请检查年份"), sub::PaidUntil},
+        {"installed before 1900", [](SubscriberForm &x) { x.installDate = QStringLiteral("1899年12月31日"); },
+         EditOutcome::Refused, QStringLiteral("“初装日期”栏的日期只能在1900年1月1日到2059年1月5日之间，请检查年份"),
+         sub::InstallDate},
+        {"paid until more than 50 years ahead", [](SubscriberForm &x) { x.paidUntil = QStringLiteral("2059-1-6"); },
+         EditOutcome::Refused, QStringLiteral("“收视截止”栏的日期只能在1900年1月1日到2059年1月5日之间，请检查年份"),
+         sub::PaidUntil},
     };
     for (const Case &c : cases) {
         SubscriberForm form = fullForm();
@@ -188,6 +205,9 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
          {QStringLiteral("“欠费金额”栏只能填一个数"), PromptIcon::None, {}}, sub::Arrears},
         {"bad date", 2, [](SubscriberForm &x) { x.installDate = QStringLiteral("去年"); }, EditOutcome::Refused,
          {QStringLiteral("“初装日期”栏的日期无法识别，请按\"20020101\"、\"2002-1-1\"、\"2002/1/1\"或“2002年1月1日”的格式填写"), PromptIcon::None, {}}, sub::InstallDate},
+        {"paid until the year 9", 2, [](SubscriberForm &x) { x.paidUntil = QStringLiteral("00090310"); }, EditOutcome::Refused,
+         {QStringLiteral("“收视截止”栏的日期只能在1900年1月1日到2059年1月5日之间，请检查年份"), PromptIcon::None, {}},
+         sub::PaidUntil},
         {"system record", 1, [](SubscriberForm &) {}, EditOutcome::Refused,
          {QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"), PromptIcon::None, {}}},
         {"past the end", 4, [](SubscriberForm &) {}, EditOutcome::Refused,

@@ -17,6 +17,16 @@ public:
     void failOn(Op op, const QString &pathPart = {}, int after = 0) { m_faults.append({op, pathPart, after}); }
     // Every operation works again.
     void heal() { m_faults.clear(); }
+    // Paths containing pathPart report this much free space (as a small or full disk would).
+    void setFreeSpace(const QString &pathPart, qint64 bytes) { m_freeSpace.append({pathPart, bytes}); }
+
+    qint64 freeSpace(const QString &path) const override
+    {
+        for (const auto &[part, bytes] : m_freeSpace)
+            if (path.contains(part))
+                return bytes;
+        return LocalFileSystem::freeSpace(path);
+    }
 
     bool makeDir(const QString &path) override
     {
@@ -69,6 +79,7 @@ public:
     }
 
 private:
+    QList<std::pair<QString, qint64>> m_freeSpace;
     struct Fault {
         Op op;
         QString pathPart;

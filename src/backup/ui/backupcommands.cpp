@@ -53,7 +53,8 @@ void floppyExportCommand(const Services &services, Office &office)
     Prompts &prompts = services.prompts;
     if (!prompts.plainQuestion(kFloppyExportQuestion))
         return;
-    const Status exported = exportToFloppy(office.subscribers(), services.files, services.locations, services.clock.now());
+    const Status exported =
+        exportToFloppy(office.subscribers(), services.files, prompts, services.locations, services.clock.now());
     prompts.message(exported ? kFloppyExported : exported.message());
 }
 
@@ -62,7 +63,8 @@ void floppyImportCommand(const Services &services, Office &office, MainView &vie
     Prompts &prompts = services.prompts;
     if (!prompts.plainQuestion(kFloppyImportQuestion))
         return;
-    const ImportOutcome outcome = importFromFloppy(office, services.files, services.locations, runOpener(services));
+    const ImportOutcome outcome =
+        importFromFloppy(office, services.files, services.locations, services.clock.now(), runOpener(services));
     prompts.message(outcome.message);
     if (endRunIfLost(outcome.reopened, services, view))
         return;

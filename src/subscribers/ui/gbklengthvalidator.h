@@ -1,6 +1,7 @@
 #pragma once
 // Stops input in an edit box at a text field's limit in GBK bytes, and refuses
-// characters GBK cannot carry: what the box shows is what can be stored. Each
+// characters GBK cannot carry and control characters: what the box shows is what
+// can be stored. Each
 // refusal is told, so that the window can say why a key or a paste had no effect.
 
 #include <QValidator>

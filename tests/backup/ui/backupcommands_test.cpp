@@ -23,7 +23,7 @@ protected:
 
 TEST_F(BackupCommands, NoToEitherFloppyQuestionChangesNothing)
 {
-    ASSERT_TRUE(exportToFloppy(f.db(), f.files, f.services.locations, f.clock.now()).isOk());
+    ASSERT_TRUE(exportToFloppy(f.db(), f.files, f.prompts, f.services.locations, f.clock.now()).isOk());
     f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("西庄9号")}});
     const std::vector<std::pair<QString, std::function<void()>>> cases{
         {kExportQuestion, [&] { floppyExportCommand(f.services, *f.office); }},
@@ -57,12 +57,13 @@ TEST_F(BackupCommands, ExportAndImportTellTheOperatorAndTheImportRefreshesTheDis
     EXPECT_EQ(view.refreshes[0].currentRecord, Office::kFirstSubscriber);
     EXPECT_EQ(view.runsEnded, 0);
 
-    // Without a drive both say they failed, and the display stays as it is.
+    // Without a drive both say the drive is missing, and the display stays as it is.
     ASSERT_TRUE(QDir(f.drive()).removeRecursively());
-    f.prompts.expectPlainQuestion(kExportQuestion, true).expectMessage(QStringLiteral("备份xdgj.kvf文件失败"));
+    const QString noDrive = QStringLiteral("找不到软盘驱动器或文件夹 %1，请插好软盘后再试").arg(f.drive());
+    f.prompts.expectPlainQuestion(kExportQuestion, true).expectMessage(noDrive);
     floppyExportCommand(f.services, *f.office);
     f.prompts.expectPlainQuestion(kImportQuestion, true)
-        .expectMessage(QStringLiteral("导入失败请重试或者打开软件复制到软件所在目录\n软盘上没有 xdgj.kvf"));
+        .expectMessage(QStringLiteral("导入失败请重试或者打开软件复制到软件所在目录\n") + noDrive);
     floppyImportCommand(f.services, *f.office, view);
     EXPECT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(f.records(f.db()), exported);

@@ -228,6 +228,19 @@ TEST_F(Editor, TextBoxesRefuseWhatTheFieldCannotTakeAndSayWhy)
              address->paste();
          },
          QString(), notGbk},
+        {"pasted NUL", name,
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("王") + QChar(0) + QStringLiteral("五"));
+             name->paste();
+         },
+         QStringLiteral("一二三四五六七八九十"),
+         QStringLiteral("“姓名”栏不能填入控制字符(如换行、制表符、空字符)，这次输入没有填入")},
+        {"pasted tab into the user number", box("userNumberBox"),
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("00\t12"));
+             box("userNumberBox")->paste();
+         },
+         QString(), QStringLiteral("“用户编号”栏不能填入控制字符(如换行、制表符、空字符)，这次输入没有填入")},
     };
     for (const auto &c : cases) {
         name->setFocus();
