@@ -2,6 +2,8 @@
 
 #include "common/textconv.h"
 
+#include <QRegularExpression>
+
 namespace vendrel {
 
 namespace {
@@ -23,6 +25,19 @@ QString cashPaymentEntry(const QDate &day, Money amount, const QString &role)
 QString annualPaymentEntry(const QDate &day, Money amount, const QString &role)
 {
     return paymentEntry(day, QStringLiteral("该户全年一次性缴费:"), amount, role);
+}
+
+std::optional<LoggedPayment> lastLoggedPayment(const QString &log)
+{
+    static const QRegularExpression entry(QStringLiteral("\r\n    \\d+年\\d+月\\d+日该户(全年一次性)?缴费:([^\r\n]*)")
+                                          + QRegularExpression::escape(kPaymentEntryMark)
+                                          + QStringLiteral("([^\r\n]*)"));
+    std::optional<LoggedPayment> last;
+    for (QRegularExpressionMatchIterator it = entry.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        last = LoggedPayment{m.capturedLength(1) > 0, m.captured(2), m.captured(3)};
+    }
+    return last;
 }
 
 QString collectionVisitEntry(const QDate &visitDay)

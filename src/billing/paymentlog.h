@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace vendrel {
 
@@ -18,5 +19,14 @@ QString collectionVisitEntry(const QDate &visitDay);
 
 // Every payment entry, cash or annual, ends with this before the handler.
 inline const QString kPaymentEntryMark = QStringLiteral("元  经办人:");
+
+// A payment as its log entry tells it.
+struct LoggedPayment {
+    bool annual = false;
+    QString amountText;
+    QString role;
+};
+// The last payment entry in log, if any.
+std::optional<LoggedPayment> lastLoggedPayment(const QString &log);
 
 } // namespace vendrel

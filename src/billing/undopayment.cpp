@@ -1,5 +1,6 @@
 #include "billing/undopayment.h"
 
+#include "billing/payment.h"
 #include "billing/paymentbackup.h"
 #include "billing/paymentlog.h"
 #include "billing/paymentposting.h"
@@ -19,7 +20,55 @@ Status refused(const QString &why)
     return Status::error(StatusCode::Damaged, QStringLiteral("交费备份无法使用，没有恢复：") + why);
 }
 
+// The record as the one payment logged since the backup leaves it, the log
+// aside; none when no payment entry can be read back.
+std::optional<SubscriberRecord> replayedPayment(const SubscriberRecord &backup, const SubscriberRecord &current,
+                                                Money monthlyFee)
+{
+    const std::optional<LoggedPayment> paid = lastLoggedPayment(current.paymentLog.mid(backup.paymentLog.size()));
+    if (!paid)
+        return backup;
+    const Result<Posting> posting =
+        paid->annual ? annualPosting(backup, paid->amountText, current.paymentDate, paid->role)
+                     : cashPosting(backup, paid->amountText, monthlyFee, current.paymentDate, paid->role);
+    if (!posting)
+        return std::nullopt;
+    return posting->record;
+}
+
+// What, besides the one payment, changed the record since the backup: empty
+// when nothing did.
+QString changesBesidesThePayment(const SubscriberRecord &backup, const SubscriberRecord &current, Money monthlyFee)
+{
+    std::optional<SubscriberRecord> expected = replayedPayment(backup, current, monthlyFee);
+    if (!expected)
+        return QStringLiteral("交费记录");
+    expected->paymentLog = current.paymentLog;
+    if (*expected == current)
+        return {};
+    QStringList changes;
+    if (expected->arrears != current.arrears || expected->rollover != current.rollover)
+        changes << QStringLiteral("月租结转");
+    if (expected->yearTotal != current.yearTotal || expected->installFee != current.installFee)
+        changes << QStringLiteral("新年结转");
+    SubscriberRecord rest = *expected;
+    rest.arrears = current.arrears;
+    rest.rollover = current.rollover;
+    rest.yearTotal = current.yearTotal;
+    rest.installFee = current.installFee;
+    if (rest != current)
+        changes << QStringLiteral("资料修改");
+    return changes.join(QStringLiteral("、"));
+}
+
 } // namespace
+
+QString changedSinceBackupMessage(const QString &changes)
+{
+    return QStringLiteral("交费备份之后，该户的资料除了这笔交费还有别的变动（%1），恢复备份会把这些变动一并抹去，没有恢复。"
+                          "这笔交费请核对后另行更正")
+        .arg(changes);
+}
 
 QString undoQuestion(const QDateTime &backupTime, const QString &name)
 {
@@ -111,6 +160,13 @@ bool undoPayment(const Services &services, Office &office)
                                        "取消交费只能撤销最近的一笔交费")
                             .arg(undone),
                         PromptIcon::Warning);
+        return false;
+    }
+
+    // An undo takes back one payment, never a rollover, a new year or an edit made since.
+    if (const QString changes = changesBesidesThePayment(backup, *current, office.settings().monthlyFee);
+        !changes.isEmpty()) {
+        prompts.message(changedSinceBackupMessage(changes), PromptIcon::Warning);
         return false;
     }
 

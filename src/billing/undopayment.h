@@ -18,6 +18,10 @@ inline const QString kBackupNumberMismatch = QStringLiteral(
     "失败!检测到交费备份的用户编号不符,可能存在同名用户备份");
 inline const QString kUndoQuestionTitle = QStringLiteral("提醒询问：");
 
+// The refusal of an undo when more than the payment changed the record since
+// the backup: changes names them (月租结转、新年结转、资料修改).
+QString changedSinceBackupMessage(const QString &changes);
+
 // The question before restoring a backup taken at backupTime.
 QString undoQuestion(const QDateTime &backupTime, const QString &name);
 

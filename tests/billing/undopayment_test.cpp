@@ -1,10 +1,12 @@
 #include "billing/undopayment.h"
 
+#include "billing/newyear.h"
 #include "billing/paymentbackup.h"
 #include "billing/paymentfixture.h"
-#include "billing/paymentposting.h"
-#include "common/textconv.h"
 #include "billing/paymentlog.h"
+#include "billing/paymentposting.h"
+#include "billing/rollover.h"
+#include "common/textconv.h"
 
 #include <QFile>
 
@@ -124,6 +126,21 @@ TEST(UndoPayment, RefusesAndChangesNothing)
              f.office->setCurrentRecord(f.db().recordCount());
          },
          true, {}, warning},
+        {"a rollover since",
+         [](PaymentFixture &f) {
+             ASSERT_TRUE(runMonthlyRollover(f.db(), f.office->settings().monthlyFee,
+                                            f.clock.now().addMonths(2)).isOk());
+         },
+         true, changedSinceBackupMessage(QStringLiteral("月租结转")), warning},
+        {"a new year since",
+         [](PaymentFixture &f) { ASSERT_TRUE(runNewYearRollover(f.db()).isOk()); }, true,
+         changedSinceBackupMessage(QStringLiteral("新年结转")), warning},
+        {"an edit since",
+         [](PaymentFixture &f) {
+             f.office->atCurrent();
+             ASSERT_TRUE(f.db().modify({{sub::Address, QStringLiteral("西庄二组")}}).isOk());
+         },
+         true, changedSinceBackupMessage(QStringLiteral("资料修改")), warning},
         {"backup of two records",
          [](PaymentFixture &f) {
              f.addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
