@@ -2,6 +2,7 @@
 
 #include "billing/months.h"
 #include "billing/paymentlog.h"
+#include "common/daterange.h"
 #include "common/textconv.h"
 
 namespace vendrel {
@@ -86,13 +87,15 @@ Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amo
     return posting;
 }
 
-Result<QString> collectionVisit(const QString &visitDateText)
+Result<QString> collectionVisit(const QString &visitDateText, const QDate &today)
 {
     const std::optional<QDateTime> day = parseDate(visitDateText);
     if (!day || isEmptyDate(*day))
         return Status::error(StatusCode::RefusedInput,
                              QStringLiteral("“催收日期”框中的“%1”不是日期，没有记录。请按20020101格式填写")
                                  .arg(visitDateText));
+    if (!isTypedDateInRange(*day, today))
+        return Status::error(StatusCode::RefusedInput, typedDateOutOfRangeMessage(QStringLiteral("催收日期"), today));
     return collectionVisitEntry(day->date());
 }
 

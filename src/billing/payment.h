@@ -31,8 +31,9 @@ Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amoun
 Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amountText, const QDateTime &now,
                               const QString &role);
 // The log entry of a collection visit on the date typed (the 20020101 form or
-// any other date form); a text that is no date, or is blank, is refused.
-Result<QString> collectionVisit(const QString &visitDateText);
+// any other date form); a text that is no date, is blank, or lies outside the
+// dates a box takes around today, is refused.
+Result<QString> collectionVisit(const QString &visitDateText, const QDate &today);
 
 // The refusal of an amount box text that is not a number.
 QString amountRefusedMessage(const QString &amountText);

@@ -65,9 +65,9 @@ Result<Posting> takePayment(const Services &services, Office &office, PaymentKin
     return posting;
 }
 
-Status recordCollectionVisit(Office &office, const QString &visitDateText)
+Status recordCollectionVisit(Office &office, const QString &visitDateText, const QDate &today)
 {
-    Result<QString> entry = collectionVisit(visitDateText);
+    Result<QString> entry = collectionVisit(visitDateText, today);
     if (!entry)
         return entry.status();
     Result<SubscriberRecord> record = currentSubscriber(office);

@@ -28,6 +28,6 @@ QString largeAmountQuestion(Money amount);
 Result<Posting> takePayment(const Services &services, Office &office, PaymentKind kind, const QString &amountText);
 
 // Appends the collection visit on the date typed to the current subscriber's log.
-Status recordCollectionVisit(Office &office, const QString &visitDateText);
+Status recordCollectionVisit(Office &office, const QString &visitDateText, const QDate &today);
 
 } // namespace vendrel

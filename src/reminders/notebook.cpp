@@ -1,5 +1,6 @@
 #include "reminders/notebook.h"
 
+#include "common/daterange.h"
 #include "common/gbk.h"
 #include "common/textconv.h"
 #include "storage/layouts.h"
@@ -25,6 +26,11 @@ NoteWrite noteWrite(const NoteForm &form, const QDate &today)
         if (!date) {
             write.refusal = Status::error(StatusCode::RefusedInput,
                                           QStringLiteral("提醒日期无法识别，请按20020101格式输入日期"));
+            write.refusedBox = NoteBox::ReminderDate;
+            return write;
+        }
+        if (!isTypedDateInRange(*date, today)) {
+            write.refusal = Status::error(StatusCode::RefusedInput, typedDateOutOfRangeMessage(QStringLiteral("提醒日期"), today));
             write.refusedBox = NoteBox::ReminderDate;
             return write;
         }

@@ -172,12 +172,14 @@ TEST(CollectionVisit, LogsTheTypedDateAndRefusesWhatIsNoDate)
         {QStringLiteral("20021301"), {}},
         {QStringLiteral("昨天"), {}},
         {QStringLiteral("  "), {}},
+        {QStringLiteral("00090310"), {}}, // the year 9
+        {QStringLiteral("20600101"), {}}, // more than 50 years ahead
     };
     for (const auto &c : cases) {
-        const Result<QString> entry = collectionVisit(c.typed);
+        const Result<QString> entry = collectionVisit(c.typed, kNow.date());
         if (c.entry.isEmpty()) {
             ASSERT_FALSE(entry.isOk()) << c.typed.toStdString();
-            EXPECT_TRUE(entry.message().contains(QStringLiteral("“催收日期”框"))) << entry.message().toStdString();
+            EXPECT_TRUE(entry.message().contains(QStringLiteral("“催收日期”"))) << entry.message().toStdString();
         } else {
             ASSERT_TRUE(entry.isOk()) << c.typed.toStdString();
             EXPECT_EQ(*entry, c.entry);

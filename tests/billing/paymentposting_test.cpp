@@ -98,12 +98,12 @@ TEST(CollectionVisitRecord, AppendsOnlyTheVisitEntry)
 {
     PaymentFixture f;
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    ASSERT_TRUE(recordCollectionVisit(*f.office, QStringLiteral("20020101")).isOk());
+    ASSERT_TRUE(recordCollectionVisit(*f.office, QStringLiteral("20020101"), f.clock.now().date()).isOk());
     SubscriberRecord want = before;
     want.paymentLog += QStringLiteral("\r\n    2002年1月1日已催收过此户");
     EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
 
-    EXPECT_FALSE(recordCollectionVisit(*f.office, QStringLiteral("2002")).isOk());
+    EXPECT_FALSE(recordCollectionVisit(*f.office, QStringLiteral("2002"), f.clock.now().date()).isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
 }
 

@@ -42,6 +42,8 @@ TEST(NoteWrite, RefusesWhatCannotBeStored)
         {QStringLiteral("修机顶盒"), QStringLiteral("2009011"), NoteBox::ReminderDate},
         {QStringLiteral("修机顶盒"), QStringLiteral("20090230"), NoteBox::ReminderDate},
         {QStringLiteral("下周"), QStringLiteral("下周一"), NoteBox::ReminderDate},
+        {QStringLiteral("修机顶盒"), QStringLiteral("00090110"), NoteBox::ReminderDate}, // the year 9
+        {QStringLiteral("修机顶盒"), QStringLiteral("20600110"), NoteBox::ReminderDate}, // over 50 years ahead
         {QStringLiteral("笑脸😀"), QStringLiteral("20090110"), NoteBox::Note}, // GBK has no emoji
     };
     for (const auto &c : cases) {

@@ -205,7 +205,7 @@ void PaymentWindow::pay(PaymentKind kind)
 void PaymentWindow::recordVisit()
 {
     Prompts &prompts = m_services.prompts;
-    if (Status s = recordCollectionVisit(m_office, m_visitDate->text()); !s) {
+    if (Status s = recordCollectionVisit(m_office, m_visitDate->text(), m_services.clock.now().date()); !s) {
         prompts.message(s.message(), PromptIcon::Warning);
         m_visitDate->setFocus();
         return;
