@@ -205,25 +205,35 @@ Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &p
     QList<int> memoColumns;
     for (int i = 1; i <= fieldNos.size(); ++i) {
         columns += ", " + stored::column(i);
-        selected += ", " + stored::column(fieldNos[i - 1]);
+        selected += ", r." + stored::column(fieldNos[i - 1]);
         if (m_fields[fieldNos[i - 1] - 1].type == FieldType::Memo)
             memoColumns << i;
     }
+    // The chosen ids go in as one JSON array: its n-th element (key n - 1) becomes
+    // record n of the new pair. CROSS JOIN keeps the array as the outer loop, so
+    // each record is found by its id and the new file is written front to back.
+    QByteArray ids = "[";
+    ids.reserve(qsizetype(positions.size()) * 8 + 2);
+    for (int pos : positions) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(m_rowids[pos - 1]);
+    }
+    ids += ']';
     Status status = writeStep(true, [&]() -> Status {
-        Statement *copy = statement("INSERT INTO target.records(id" + columns + ") SELECT ?" + selected
-                                    + " FROM main.records WHERE id = ?");
+        Statement *copy = statement("INSERT INTO target.records(id" + columns + ") SELECT chosen.key + 1"
+                                    + selected
+                                    + " FROM json_each(?) AS chosen CROSS JOIN main.records AS r"
+                                      " ON r.id = chosen.value");
         if (!copy)
             return writeError();
-        qint64 id = 1;
-        for (int pos : positions) {
-            sqlite3_stmt *s = copy->reset();
-            sqlite3_bind_int64(s, 1, id++);
-            sqlite3_bind_int64(s, 2, m_rowids[pos - 1]);
-            const int rc = sqlite3_step(s);
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE || sqlite3_changes(m_db) != 1)
-                return writeError();
-        }
+        sqlite3_stmt *s = copy->reset();
+        sqlite3_bind_text(s, 1, ids.constData(), int(ids.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        // Every chosen id is a record of this file: a missing one means the copy is short.
+        if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != sqlite3_int64(positions.size()))
+            return writeError();
         for (int i : memoColumns) {
             const QByteArray c = stored::column(i);
             // In memo order, so the new memo file is written front to back.

@@ -184,6 +184,34 @@ TEST_F(RecordCopyTest, SortWithConditionFieldListAndCollator)
     EXPECT_EQ(columnTexts(*sorted, 1).mid(8), QStringList({"r9", "r10", "r11", "r12"}));
 }
 
+// After deletes the record ids have gaps and no longer match positions: each
+// record still arrives whole, with its own memo text, and ties keep file order.
+TEST_F(RecordCopyTest, SortAfterDeletesKeepsEachRecordWithItsMemoAndTiesInOrder)
+{
+    auto db = numberedDb(sourcePath, 30);
+    ASSERT_TRUE(db);
+    for (int pos : {25, 12, 2, 1}) {
+        db->go(pos);
+        ASSERT_TRUE(db->removeCurrent().isOk());
+    }
+    for (db->first(); !db->atEnd(); db->skip()) // i becomes 0, 1, 2, 0, 1, 2, ...
+        ASSERT_TRUE(db->modify({{f::Int32, db->recNo() % 3}}).isOk());
+    const QStringList before = columnTexts(*db, f::Text);
+    ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("i"), true, {}, {"m", "名"}).isOk());
+    auto sorted = openDb(targetPath);
+    ASSERT_TRUE(sorted);
+    QStringList expected;
+    for (int key : {2, 1, 0})
+        for (int pos = 1; pos <= before.size(); ++pos)
+            if (pos % 3 == key)
+                expected << before[pos - 1];
+    EXPECT_EQ(columnTexts(*sorted, 2), expected);
+    QStringList memos = columnTexts(*sorted, 1);
+    for (QString &memo : memos)
+        memo.replace(0, 1, QStringLiteral("r"));
+    EXPECT_EQ(memos, expected);
+}
+
 // Inside a caller's transaction the copy takes another way (SQLite attaches no file
 // there); it must give the same files, and see the transaction's own changes.
 TEST_F(RecordCopyTest, CopyAndSortInsideATransactionGiveTheSameFiles)
