@@ -45,6 +45,11 @@ enum class Command {
     VillageTotal,
     UnregisterVillage,
     OnDemandBackup,
+    Journal,
+    Reversal,
+    DayClosing,
+    RestoreData,
+    ImportSubscribers,
 };
 
 class CommandTable {

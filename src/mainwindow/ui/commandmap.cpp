@@ -37,6 +37,7 @@
 //   催收通知 (menuNotices)        actNoticeOne, actNoticesMany
 //                              actStartPrinting
 // 关于软件 (menuAbout)         actAbout
+// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers
 // toolbar (toolBar)           tbRefresh, tbNewSubscriber, tbMonthlyRollover, tbCashPayment,
 //                             tbStartPrinting, tbSubscriberList, tbOnDemandBackup, tbCloseProgram
 // 右击 pop-up (treeMenu)       popCashPayment, popUndoPayment, popRecordsOfHousehold,
@@ -121,6 +122,15 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
 
     QMenu *about = addMenu(menuBar, "menuAbout", QStringLiteral("&Y.关于软件"));
     add(about, Command::About, "actAbout", QStringLiteral("&G.软件说明"));
+
+    // The books and the data as a whole, after every menu of the original layout.
+    QMenu *books = addMenu(menuBar, "menuBooks", QStringLiteral("&U.账务管理"));
+    add(books, Command::Journal, "actJournal", QStringLiteral("&R.账务日志"));
+    add(books, Command::Reversal, "actReversal", QStringLiteral("&C.冲正"));
+    add(books, Command::DayClosing, "actDayClosing", QStringLiteral("&D.日结"));
+    books->addSeparator();
+    add(books, Command::RestoreData, "actRestoreData", QStringLiteral("&H.恢复数据"));
+    add(books, Command::ImportSubscribers, "actImportSubscribers", QStringLiteral("&I.导入用户"));
 
     // The toolbar: eight captioned buttons with gaps between them.
     struct Button {

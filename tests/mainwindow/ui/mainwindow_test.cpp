@@ -188,7 +188,7 @@ TEST_F(MainWindowSetup, TrayIconTogglesBetweenNormalAndMinimised)
 TEST_F(MainWindowSetup, EveryCommandRunsItsHandlerOrIsShownDisabled)
 {
     auto window = openWindow();
-    for (int c = int(Command::Refresh); c <= int(Command::OnDemandBackup); ++c)
+    for (int c = int(Command::Refresh); c <= int(Command::ImportSubscribers); ++c)
         EXPECT_FALSE(window->commands().actions(Command(c)).isEmpty()) << "command " << c << " has no item";
 
     int enabled = 0;
