@@ -4,6 +4,7 @@
 // To measure more, add a group of measurements to the list below.
 #include "backupbench.h"
 #include "feesurveybench.h"
+#include "journalbench.h"
 #include "ledgerbench.h"
 #include "listsbench.h"
 #include "mainwindowbench.h"
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
     addGroup(backup.measurements());
     PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
     addGroup(payments.measurements());
+    JournalBench journal(office, dir.filePath(QStringLiteral("journal")));
+    addGroup(journal.measurements());
     addGroup(feeSurveyMeasurements());
 
     runMeasurements(measurements);

@@ -2,7 +2,9 @@
 
 #include "officegenerator.h"
 
+#include "billing/receiptnumbers.h"
 #include "platform/clock.h"
+#include "platform/filesystem.h"
 #include "printing/printgrid.h"
 #include "printing/receiptbatch.h"
 #include "printing/ui/qtprinter.h"
@@ -37,7 +39,9 @@ void settleAndPrint(const QString &dir, const QDateTime &now)
     if (!db)
         fail(db.message());
     PrintGrid grid(6, 4);
-    const BatchRun run{true, OfficeGenerator::kMonthlyFee, QStringLiteral("管理员"), now};
+    LocalFileSystem fileSystem;
+    ReceiptNumbers numbers(fileSystem, QDir(dir).filePath(files::kReceiptCounter));
+    const BatchRun run{true, OfficeGenerator::kMonthlyFee, QStringLiteral("管理员"), now, &numbers};
     const BatchResult result = printBatchReceipts(**db, grid, printer, run, {});
     if (result.outcome != BatchResult::Outcome::Printed)
         fail(QStringLiteral("receipts: ") + result.error.message());

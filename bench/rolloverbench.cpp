@@ -9,6 +9,10 @@
 
 namespace vendrel::bench {
 
+namespace {
+const QString kRole = QStringLiteral("管理员");
+} // namespace
+
 RolloverBench::RolloverBench(const OfficeGenerator &office, const QString &dir)
     : m_office(office), m_baseline(office, QDir(dir).filePath(QStringLiteral("sqlite")))
 {
@@ -26,7 +30,7 @@ RolloverBench::RolloverBench(const OfficeGenerator &office, const QString &dir)
 std::vector<Measurement> RolloverBench::measurements()
 {
     return {
-        {"rollover", [this] { rollover(); }, [this] { m_baseline.modifyAll(); }},
+        {"rollover", [this] { rollover(); }, [this] { m_baseline.rolloverWithJournal(); }},
         {"new_year", [this] { newYear(); }, [this] { m_baseline.modifyAll(); }},
         {"suspend", [this] { suspend(); }, {}},
     };
@@ -35,7 +39,7 @@ std::vector<Measurement> RolloverBench::measurements()
 void RolloverBench::rollover()
 {
     const Result<RolloverTally> tally =
-        runMonthlyRollover(*m_subscribers, OfficeGenerator::kMonthlyFee, m_office.now().addMonths(1));
+        runMonthlyRollover(*m_subscribers, OfficeGenerator::kMonthlyFee, {kRole, m_office.now().addMonths(1)});
     if (!tally)
         fail(tally.message());
     if (tally->charged < m_office.subscribers() / 2)
@@ -44,7 +48,7 @@ void RolloverBench::rollover()
 
 void RolloverBench::newYear()
 {
-    check(runNewYearRollover(*m_subscribers));
+    check(runNewYearRollover(*m_subscribers, {kRole, m_office.now()}));
 }
 
 void RolloverBench::suspend()
@@ -54,7 +58,7 @@ void RolloverBench::suspend()
         if (checkSuspensionStart(*m_subscribers, SuspensionJob::Suspend))
             break;
     }
-    check(applySuspension(*m_subscribers, SuspensionJob::Suspend, m_office.now().date()));
+    check(applySuspension(*m_subscribers, SuspensionJob::Suspend, m_office.now().date(), {kRole, m_office.now()}));
 }
 
 } // namespace vendrel::bench

@@ -156,6 +156,8 @@ void SqliteBaseline::create()
     }
     sqlite3_finalize(insert);
     sqlite3_finalize(memo);
+    for (const SideSchemaItem &item : journalSchema())
+        exec(db, item.sql);
     exec(db, "COMMIT");
     sqlite3_close(db);
 }
@@ -234,6 +236,45 @@ void SqliteBaseline::modifyAll()
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
+    exec(m_db, "COMMIT");
+}
+
+void SqliteBaseline::rolloverWithJournal()
+{
+    exec(m_db, "BEGIN");
+    sqlite3_stmt *update = prepare(m_db, "UPDATE main.records SET c7 = ?, c13 = ? WHERE id = ?");
+    sqlite3_stmt *insert = prepare(
+        m_db, "INSERT INTO main.journal(time, day, role, kind, record_id, record_no, name, user_no, amount, months,"
+              " paid_before, paid_after, arrears_before, arrears_after, year_before, year_after, rollover_before,"
+              " rollover_after, receipt, reverses, detail) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const QByteArray role = gbk::encodeLossy(QStringLiteral("管理员"));
+    const QByteArray name = gbk::encodeLossy(QStringLiteral("张三"));
+    const QByteArray number = QByteArrayLiteral("0012345");
+    const qint64 when = stored::encodeDate(m_office.now());
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+        const int pos = int(i) + 1;
+        sqlite3_bind_double(update, 1, double(float((pos % 24) * 10)));
+        sqlite3_bind_int64(update, 2, when);
+        sqlite3_bind_int64(update, 3, m_ids[i]);
+        check(m_db, sqlite3_step(update), "update");
+        sqlite3_reset(update);
+        int k = 0;
+        sqlite3_bind_int64(insert, ++k, when);
+        sqlite3_bind_int64(insert, ++k, m_office.now().date().toJulianDay());
+        bindBlob(insert, ++k, role);
+        sqlite3_bind_int(insert, ++k, 6);
+        sqlite3_bind_int64(insert, ++k, m_ids[i]);
+        sqlite3_bind_int(insert, ++k, pos);
+        bindBlob(insert, ++k, name);
+        bindBlob(insert, ++k, number);
+        for (int n = 0; n < 12; ++n)
+            sqlite3_bind_int64(insert, ++k, pos + n);
+        bindBlob(insert, ++k, QByteArray());
+        check(m_db, sqlite3_step(insert), "insert journal");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(update);
+    sqlite3_finalize(insert);
     exec(m_db, "COMMIT");
 }
 

@@ -22,6 +22,9 @@ public:
     void open();
     void scan();
     void modifyAll();
+    // The rollover's raw work: every record's arrears and rollover date updated,
+    // and one journal entry inserted per record, in one transaction.
+    void rolloverWithJournal();
     void copyWhere();
     void sortByAddress();
 

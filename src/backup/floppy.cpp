@@ -2,6 +2,7 @@
 
 #include "backup/folderswap.h"
 #include "storage/datafiles.h"
+#include "storage/journal.h"
 #include "storage/layouts.h"
 #include "storage/subscriber.h"
 #include "storage/subscriberdb.h"
@@ -182,7 +183,10 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
         return cannotWrite(kFloppyKvfFailed + QStringLiteral("\n程序所在的磁盘空间不足：备份时要先在程序所在的文件夹中写一份资料，"
                                                              "需要 %1 的空间，现有 %2")
                                                   .arg(kilobytes(liveSize), kilobytes(programFree)));
-    if (Status copied = subscribers.copyTo(scratch, now); !copied)
+    Status copied = subscribers.copyTo(scratch, now);
+    if (copied)
+        copied = copyJournalTo(subscribers, scratch); // the journal travels with its records
+    if (!copied)
         return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + copied.message()));
     if (!RecordDb::removeFiles(incoming))
         return failed(cannotWrite(kFloppyKvfFailed));

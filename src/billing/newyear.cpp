@@ -2,6 +2,8 @@
 
 #include "storage/layouts.h"
 
+#include <vector>
+
 namespace vendrel {
 
 SubscriberRecord newYearChange(const SubscriberRecord &record)
@@ -12,11 +14,14 @@ SubscriberRecord newYearChange(const SubscriberRecord &record)
     return after;
 }
 
-Status runNewYearRollover(RecordDb &subscribers)
+Status runNewYearRollover(RecordDb &subscribers, const Actor &actor)
 {
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
         return transaction.status();
+    constexpr size_t kJournalBlock = 512;
+    std::vector<JournalEntry> entries;
+    int reset = 0;
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         // Only the two fields the rule changes are read; a record already at 0 is not rewritten.
         SubscriberRecord before;
@@ -34,7 +39,21 @@ Status runNewYearRollover(RecordDb &subscribers)
             continue;
         if (Status s = subscribers.modify(changed); !s)
             return s;
+        ++reset;
+        before.name = subscribers.text(sub::Name);
+        before.userNumber = subscribers.text(sub::UserNumber);
+        JournalEntry entry = householdEntry(JournalKind::NewYearReset, subscribers, before, after, actor);
+        entry.detail = QStringLiteral("本年累交%1元、初装费%2元归零").arg(moneyText(before.yearTotal), moneyText(before.installFee));
+        entries.push_back(std::move(entry));
+        if (entries.size() >= kJournalBlock) {
+            if (Status s = appendJournal(subscribers, entries); !s)
+                return s;
+            entries.clear();
+        }
     }
+    entries.push_back(actionEntry(JournalKind::NewYearRun, actor, QStringLiteral("%1户归零").arg(reset)));
+    if (Status s = appendJournal(subscribers, entries); !s)
+        return s;
     return transaction.commit();
 }
 

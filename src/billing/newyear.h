@@ -2,6 +2,7 @@
 // The new-year rollover: the year's total paid and the installation fee of every
 // record, the system record included, start again from 0. Nothing else changes.
 
+#include "billing/journal.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
@@ -19,8 +20,9 @@ inline const QString kNewYearDeclined = QStringLiteral("没有结转");
 // One record after the new-year rollover.
 SubscriberRecord newYearChange(const SubscriberRecord &record);
 
-// Applies the rule to every record in one transaction: all records or none.
-Status runNewYearRollover(RecordDb &subscribers);
+// Applies the rule to every record in one transaction, with a journal entry for
+// every household reset and one for the run: all records or none.
+Status runNewYearRollover(RecordDb &subscribers, const Actor &actor);
 
 QString newYearFailedMessage(const Status &why);
 

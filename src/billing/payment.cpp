@@ -5,6 +5,8 @@
 #include "common/daterange.h"
 #include "common/textconv.h"
 
+#include <algorithm>
+
 namespace vendrel {
 
 QStringList cashAmountTexts(Money monthlyFee)
@@ -59,9 +61,13 @@ Result<Posting> cashPosting(const SubscriberRecord &before, const QString &amoun
     const Result<Money> amount = amountOf(amountText);
     if (!amount)
         return amount.status();
-    Posting posting{before, cashPaymentEntry(now.date(), *amount, role), *amount};
+    Posting posting{.record = before,
+                    .logEntry = cashPaymentEntry(now.date(), *amount, role),
+                    .amount = *amount,
+                    .kind = JournalKind::Cash,
+                    .months = monthsPaidFor(*amount, monthlyFee)};
     SubscriberRecord &after = posting.record;
-    after.paidUntil = movedByMonths(before.paidUntil, monthsPaidFor(*amount, monthlyFee));
+    after.paidUntil = movedByMonths(before.paidUntil, posting.months);
     after.arrears = before.arrears - *amount;
     after.yearTotal = before.yearTotal + *amount;
     after.paymentDate = now;
@@ -76,9 +82,15 @@ Result<Posting> annualPosting(const SubscriberRecord &before, const QString &amo
     if (!amount)
         return amount.status();
     const QDateTime yearEnd(QDate(now.date().year(), 12, 31), QTime(0, 0));
-    Posting posting{before, annualPaymentEntry(now.date(), *amount, role), *amount};
+    Posting posting{.record = before,
+                    .logEntry = annualPaymentEntry(now.date(), *amount, role),
+                    .amount = *amount,
+                    .kind = JournalKind::Annual};
     SubscriberRecord &after = posting.record;
     after.paidUntil = yearEnd;
+    if (!isEmptyDate(before.paidUntil))
+        posting.months = std::max(0, 12 * (yearEnd.date().year() - before.paidUntil.date().year())
+                                         + yearEnd.date().month() - before.paidUntil.date().month());
     after.rollover = yearEnd;
     after.arrears = Money();
     after.yearTotal = before.yearTotal + *amount;

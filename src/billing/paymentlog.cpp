@@ -40,6 +40,15 @@ std::optional<LoggedPayment> lastLoggedPayment(const QString &log)
     return last;
 }
 
+QString reversalEntry(const QDate &day, const QDate &paidDay, Money amount, const QString &reason, const QString &role)
+{
+    // Not in the form of a payment entry: the undo counts those since its backup.
+    QString oneLine = reason;
+    oneLine.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+    return kEntryStart + dateText(day) + QStringLiteral("冲正") + dateText(paidDay) + QStringLiteral("的缴费:")
+           + moneyText(amount) + QStringLiteral("元,原因:") + oneLine + QStringLiteral(",经办:") + role;
+}
+
 QString collectionVisitEntry(const QDate &visitDay)
 {
     return kEntryStart + dateText(visitDay) + QStringLiteral("已催收过此户");

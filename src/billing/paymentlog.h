@@ -14,6 +14,8 @@ namespace vendrel {
 QString cashPaymentEntry(const QDate &day, Money amount, const QString &role);
 // A payment of the whole year at once.
 QString annualPaymentEntry(const QDate &day, Money amount, const QString &role);
+// A payment of paidDay taken back on day (冲正) for reason.
+QString reversalEntry(const QDate &day, const QDate &paidDay, Money amount, const QString &reason, const QString &role);
 // Staff called at the household on visitDay to ask for payment.
 QString collectionVisitEntry(const QDate &visitDay);
 

@@ -3,6 +3,7 @@
 #include "billing/moneytext.h"
 #include "billing/paymentbackup.h"
 #include "billing/posting.h"
+#include "billing/receiptnumbers.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
@@ -60,8 +61,16 @@ Result<Posting> takePayment(const Services &services, Office &office, PaymentKin
         !s)
         return notTaken(Status::error(s.code(), QStringLiteral("交费备份无法保存（%1），为免日后无法取消这笔交费，没有记账")
                                                     .arg(s.message())));
-    if (Status s = writePosting(office.atCurrent(), *before, *posting); !s)
-        return notTaken(s);
+    ReceiptNumbers numbers(services.files, services.file(files::kReceiptCounter));
+    const Result<qint64> receipt = numbers.next(office.atCurrent());
+    if (!receipt)
+        return notTaken(receipt.status());
+    posting->receipt = *receipt;
+    if (const Result<JournalEntry> written = writePosting(office.atCurrent(), *before, *posting, {settings.role, now});
+        !written)
+        return notTaken(written.status());
+    // The journal has the number; the counter outside the pair is a second keeper.
+    (void)numbers.issued(posting->receipt);
     return posting;
 }
 

@@ -22,7 +22,8 @@ Status storable(const SubscriberRecord &record)
 
 } // namespace
 
-Status writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting)
+Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting,
+                                  const Actor &actor)
 {
     if (Status s = storable(posting.record); !s)
         return s;
@@ -32,13 +33,24 @@ Status writePosting(RecordDb &db, const SubscriberRecord &before, const Posting 
         if (!own->status())
             return own->status();
     }
+    JournalEntry entry = householdEntry(posting.kind, db, before, posting.record, actor);
+    entry.amount = posting.amount;
+    entry.months = posting.months;
+    entry.receipt = posting.receipt;
+    entry.reverses = posting.reverses;
+    entry.detail = posting.detail;
     if (Status s = db.modify(changedSubscriberValues(before, posting.record)); !s)
         return s;
     if (!posting.logEntry.isEmpty()) {
         if (Status s = db.appendMemo(sub::PaymentLog, posting.logEntry); !s)
             return s;
     }
-    return own ? own->commit() : Status::ok();
+    if (Status s = appendJournal(db, entry); !s)
+        return s;
+    if (own)
+        if (Status s = own->commit(); !s)
+            return s;
+    return entry;
 }
 
 } // namespace vendrel

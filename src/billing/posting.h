@@ -1,10 +1,12 @@
 #pragma once
 // The one way money reaches the subscriber database: a posting is the record as a
-// payment, a settlement or an undo leaves it, and the entry its payment log gains.
-// writePosting writes both together.
+// payment, a settlement, an undo or a reversal leaves it, the entry its payment log
+// gains and its journal entry. writePosting writes all three together.
 
+#include "billing/journal.h"
 #include "common/money.h"
 #include "common/result.h"
+#include "storage/journal.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
 
@@ -15,15 +17,22 @@ namespace vendrel {
 // record is the subscriber as the posting leaves it, apart from the payment log,
 // which gains logEntry (none for an undo, which brings its own log back).
 struct Posting {
-    SubscriberRecord record;
-    QString logEntry;
-    Money amount;
+    SubscriberRecord record{};
+    QString logEntry{};
+    Money amount{}; // money in; negative when money goes back
+    JournalKind kind = JournalKind::Cash;
+    int months = 0;      // months of viewing the payment buys
+    qint64 receipt = 0;  // the receipt's number, 0: none
+    qint64 reverses = 0; // the journal entry an undo or a reversal takes back
+    QString detail{};    // the journal's words (a reversal's reason)
 };
 
-// Writes posting over before on db's current record: the changed fields and the
-// log entry, both or neither. An amount beyond what its field holds to the fen
-// is refused and nothing is written. Inside a transaction the caller holds (a settling
-// batch) they join it; otherwise they are one transaction of their own.
-Status writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting);
+// Writes posting over before on db's current record: the changed fields, the log
+// entry and the journal entry, all or none. An amount beyond what its field
+// holds to the fen is refused and nothing is written. Inside a transaction the
+// caller holds (a settling batch) they join it; otherwise they are one
+// transaction of their own. Gives the journal entry written.
+Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting,
+                                  const Actor &actor);
 
 } // namespace vendrel

@@ -1,5 +1,6 @@
 #include "billing/rollover.h"
 
+#include "billing/journal.h"
 #include "billing/months.h"
 #include "common/textconv.h"
 #include "reports/lists.h"
@@ -10,6 +11,7 @@ namespace vendrel {
 namespace {
 
 constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
+constexpr size_t kJournalBlock = 512;
 
 // Days from one civil date-time to another, the time of day as a fraction.
 double daysBetween(const QDateTime &from, const QDateTime &to)
@@ -85,27 +87,52 @@ int rolloverMonths(const QDate &reference, const QDate &now)
     return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
 }
 
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const QDateTime &now)
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor)
 {
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
         return transaction.status();
     RolloverTally tally;
+    Money charged;
+    // The journal's entries go in blocks: one per household charged, all in this transaction.
+    std::vector<JournalEntry> entries;
+    const auto flush = [&]() -> Status {
+        Status s = appendJournal(subscribers, entries);
+        entries.clear();
+        return s;
+    };
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
-        const Result<SubscriberRecord> before = readRolloverFields(subscribers);
+        Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();
-        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, now);
+        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, actor.now);
         const FieldValues changed = rolloverWrites(*before, change.after);
         if (!changed.empty()) {
             if (Status s = subscribers.modify(changed); !s)
                 return s;
         }
-        if (change.outcome == RolloverOutcome::Charged)
+        if (change.outcome == RolloverOutcome::Charged) {
             ++tally.charged;
-        else if (change.outcome == RolloverOutcome::NoReferenceDate)
+            const Money charge = change.after.arrears - before->arrears;
+            charged += charge;
+            before->name = subscribers.text(sub::Name);
+            before->userNumber = subscribers.text(sub::UserNumber);
+            JournalEntry entry = householdEntry(JournalKind::RolloverCharge, subscribers, *before, change.after, actor);
+            entry.amount = charge;
+            entry.months = charge.fen() != 0 && monthlyFee.fen() != 0 ? int(charge.fen() / monthlyFee.fen()) : 0;
+            entries.push_back(std::move(entry));
+            if (entries.size() >= kJournalBlock)
+                if (Status s = flush(); !s)
+                    return s;
+        } else if (change.outcome == RolloverOutcome::NoReferenceDate) {
             ++tally.noReferenceDate;
+        }
     }
+    entries.push_back(actionEntry(JournalKind::RolloverRun, actor,
+                                  QStringLiteral("结转%1户，共计%2元").arg(tally.charged).arg(moneyText(charged)),
+                                  charged));
+    if (Status s = flush(); !s)
+        return s;
     if (Status s = transaction.commit(); !s)
         return s;
     return tally;

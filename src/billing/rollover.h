@@ -4,6 +4,7 @@
 // that date on by the same months. The rule works on one typed record; the run
 // applies it to the whole subscriber database in one transaction.
 
+#include "billing/journal.h"
 #include "common/money.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
@@ -43,9 +44,10 @@ struct RolloverTally {
     int noReferenceDate = 0;
 };
 
-// Applies the rule to every record in one transaction: all of it lands or none.
+// Applies the rule at actor.now to every record in one transaction, with a journal
+// entry for every household charged and one for the run: all of it lands or none.
 // The cursor ends past the last record.
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const QDateTime &now);
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor);
 
 // The closing message: one of the two texts above, and the count of households
 // passed over for want of a reference date when there are any.

@@ -3,6 +3,7 @@
 // receipts show what the settlement writes, so both come from the same rule.
 
 #include "billing/posting.h"
+#include "billing/receiptnumbers.h"
 #include "common/money.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
@@ -24,22 +25,27 @@ Posting settlementPosting(const SubscriberRecord &before, Money monthlyFee, cons
 
 // A settling run: every settlement in one transaction, committed only when the
 // caller says so (after the receipts printed); left uncommitted, nothing lands.
+// Each settlement is a receipt and takes the next receipt number.
 class SettlementRun {
 public:
-    SettlementRun(RecordDb &db, Money monthlyFee, const QString &role, const QDateTime &now);
+    SettlementRun(RecordDb &db, Money monthlyFee, Actor actor, ReceiptNumbers &numbers);
 
     // Whether the transaction began; nothing is settled when it did not.
     const Status &status() const { return m_transaction.status(); }
-    // Settles db's current record, read before as before.
-    Status settle(const SubscriberRecord &before);
-    Status commit() { return m_transaction.commit(); }
+    // Settles db's current record, read before as before; gives its journal
+    // entry, with the receipt number.
+    Result<JournalEntry> settle(const SubscriberRecord &before);
+    // The numbers settled so far have been printed: they are given out whether or
+    // not the commit lands.
+    Status commit();
 
 private:
     RecordDb &m_db;
     RecordDb::Transaction m_transaction;
     Money m_monthlyFee;
-    QString m_role;
-    QDateTime m_now;
+    Actor m_actor;
+    ReceiptNumbers &m_numbers;
+    qint64 m_lastReceipt = 0;
 };
 
 } // namespace vendrel

@@ -115,17 +115,28 @@ SubscriberRecord suspensionChange(const SubscriberRecord &record, SuspensionJob 
     return after;
 }
 
-Status applySuspension(RecordDb &db, SuspensionJob job, const QDate &date)
+Status applySuspension(RecordDb &db, SuspensionJob job, const QDate &date, const Actor &actor)
 {
     if (Status s = requireSubscriber(db); !s)
         return s;
     const Result<SubscriberRecord> before = readSubscriber(db);
     if (!before)
         return before.status();
-    const FieldValues changed = changedSubscriberValues(*before, suspensionChange(*before, job, date));
+    const SubscriberRecord after = suspensionChange(*before, job, date);
+    const FieldValues changed = changedSubscriberValues(*before, after);
     if (changed.empty())
         return {};
-    return db.modify(changed);
+    JournalEntry entry = householdEntry(job == SuspensionJob::Suspend ? JournalKind::Suspension : JournalKind::Reopening,
+                                        db, *before, after, actor);
+    entry.detail = after.remarks;
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    if (Status s = db.modify(changed); !s)
+        return s;
+    if (Status s = appendJournal(db, entry); !s)
+        return s;
+    return transaction.commit();
 }
 
 QString suspensionFailedMessage(SuspensionJob job, const Status &why)

@@ -3,6 +3,7 @@
 // the remarks: suspending replaces the remarks by "于<date>报停", reopening by
 // "于<date>开通" and restarts charging from that date (转).
 
+#include "billing/journal.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
@@ -47,8 +48,8 @@ EnteredDate enteredDate(const QString &year, const QString &month, const QString
 // One record after suspending or reopening on date.
 SubscriberRecord suspensionChange(const SubscriberRecord &record, SuspensionJob job, const QDate &date);
 
-// Writes the change into the record db is on.
-Status applySuspension(RecordDb &db, SuspensionJob job, const QDate &date);
+// Writes the change into the record db is on, with its journal entry.
+Status applySuspension(RecordDb &db, SuspensionJob job, const QDate &date, const Actor &actor);
 
 QString suspensionFailedMessage(SuspensionJob job, const Status &why);
 

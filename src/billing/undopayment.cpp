@@ -1,5 +1,6 @@
 #include "billing/undopayment.h"
 
+#include "billing/journal.h"
 #include "billing/payment.h"
 #include "billing/paymentbackup.h"
 #include "billing/paymentlog.h"
@@ -66,7 +67,7 @@ QString changesBesidesThePayment(const SubscriberRecord &backup, const Subscribe
 QString changedSinceBackupMessage(const QString &changes)
 {
     return QStringLiteral("交费备份之后，该户的资料除了这笔交费还有别的变动（%1），恢复备份会把这些变动一并抹去，没有恢复。"
-                          "这笔交费请核对后另行更正")
+                          "这笔交费请核对后用“账务管理 > 冲正”更正")
         .arg(changes);
 }
 
@@ -171,8 +172,15 @@ bool undoPayment(const Services &services, Office &office)
     }
 
     RecordDb &db = office.atCurrent();
-    // The backup brings its own payment log back: no entry is added.
-    const Status restored = writePosting(db, *current, Posting{backup, {}, current->yearTotal - backup.yearTotal});
+    // The journal names the payment taken back; the backup brings its own payment
+    // log back, so the log gains no entry.
+    Posting undo{.record = backup, .amount = backup.yearTotal - current->yearTotal, .kind = JournalKind::Undo};
+    if (const Result<std::optional<JournalEntry>> paid = lastStandingPayment(db); paid && *paid) {
+        undo.reverses = (*paid)->id;
+        undo.detail = QStringLiteral("取消第%1条%2").arg((*paid)->id).arg(journalKindText((*paid)->kind));
+    }
+    const Status restored =
+        writePosting(db, *current, undo, {office.settings().role, services.clock.now()}).status();
     db.go(recNo);
     if (!restored) {
         prompts.message(QStringLiteral("取消交费未成功：") + restored.message(), PromptIcon::Warning);

@@ -35,7 +35,9 @@ QString ledgerListFileName(int windowMode)
 Status appendTotalRow(PrintGrid &grid)
 {
     const int n = grid.rowCount();
-    const int arrears = grid.columnWithHeading(kArrearsHeading);
+    int arrears = grid.columnWithHeading(kArrearsHeading);
+    if (arrears <= 0)
+        arrears = grid.columnWithHeading(kAmountHeading);
     const Money sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : Money();
     if (Status read = grid.readStatus(); !read)
         return read;

@@ -12,15 +12,18 @@ class FileSystem;
 class PrintGrid;
 
 inline const QString kArrearsHeading = QStringLiteral("欠费金额");
+// The amounts of a list with no arrears column (the journal's).
+inline const QString kAmountHeading = QStringLiteral("金额");
 inline const QString kTotalCaption = QStringLiteral("合  计");
 
 // qd1.kvf .. qd4.kvf for the general ledger's four detail lists (window mode
 // codes 3316..3319), xdqd.kvf for every other list.
 QString ledgerListFileName(int windowMode);
 
-// Sums the arrears column over the grid's rows (a text that is no number adds 0),
-// then appends the total row: "合  计" in column 2 and the sum's decimal text in
-// the arrears column (a list without that column gets the caption only). When a
+// Sums the arrears column (or, in a list without one, the amounts column) over
+// the grid's rows (a text that is no number adds 0), then appends the total row:
+// "合  计" in column 2 and the sum's decimal text in that column (a list with
+// neither gets the caption only). When a
 // record cannot be read, no total is appended and the read error is returned.
 Status appendTotalRow(PrintGrid &grid);
 

@@ -30,6 +30,18 @@ Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today)
     return {ReceiptVariant::Reprint, record.name, record.address, record.yearTotal, record.paidUntil, today};
 }
 
+Receipt reversalSlip(const SubscriberRecord &record, Money amount, const QDate &today)
+{
+    return {ReceiptVariant::Reversal, record.name, record.address, amount, record.paidUntil, today};
+}
+
+QString receiptNumberText(qint64 number, bool reprint)
+{
+    if (number <= 0)
+        return {};
+    return QStringLiteral("No.%1").arg(number, 8, 10, QLatin1Char('0')) + (reprint ? QStringLiteral(" 补打") : QString());
+}
+
 void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
 {
     grid.mergeBlock(3, 3, 1, 2);
@@ -39,6 +51,9 @@ void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
     grid.setRowHeights(2, 6, int(grid.rowHeight(1) * 1.2));
 
     grid.setCellText(1, 2, QStringLiteral(" 收         据"));
+    // Written every time, so no number is left over from an earlier receipt.
+    grid.setCellText(1, 1, receipt.variant == ReceiptVariant::Reversal ? QStringLiteral("冲正") : QString());
+    grid.setCellText(1, 4, receiptNumberText(receipt.number, receipt.variant == ReceiptVariant::Reprint));
     grid.setCellText(3, 1, QStringLiteral("    收到"));
     grid.setCellText(3, 2, receipt.name);
     grid.setCellText(3, 3, QStringLiteral("用户地址  ") + receipt.address);

@@ -1,7 +1,8 @@
 #pragma once
 // The receipt laid out on the main window's receipt grid (6 rows by 4 columns):
 // heading, the household's name and address, an amount in capitals, the date the
-// viewing is paid up to and the day of issue.
+// viewing is paid up to and the day of issue. The receipt number sits in the top
+// right cell, which the layout leaves empty; a reversal's mark in the top left.
 
 #include "common/money.h"
 
@@ -18,6 +19,7 @@ enum class ReceiptVariant {
     Payment, // after a cash or annual payment: the amount just paid
     Batch,   // 多户: the arrears, paid-until moved by the months they pay for
     Reprint, // 一户: the total paid this year, paid-until as stored
+    Reversal, // a slip for a payment taken back: the amount negative
 };
 
 struct Receipt {
@@ -27,6 +29,9 @@ struct Receipt {
     Money amount;
     QDateTime paidUntil;
     QDate issued;
+    // The receipt's number, 0: none (a batch that settles nothing). A reprint
+    // shows the number of the household's last receipt, marked 补打.
+    qint64 number = 0;
 };
 
 // The receipt of record after a payment of amount (record as updated by it).
@@ -35,6 +40,11 @@ Receipt paymentReceipt(const SubscriberRecord &record, Money amount, const QDate
 Receipt batchReceipt(const SubscriberRecord &record, Money monthlyFee, const QDate &today);
 // The reprint of record: this year's total and the stored paid-until date.
 Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today);
+// The slip of a reversal: the negative amount, paid-until as the reversal left it.
+Receipt reversalSlip(const SubscriberRecord &record, Money amount, const QDate &today);
+
+// How a receipt number is printed: "No.00000123", a reprint's with " 补打".
+QString receiptNumberText(qint64 number, bool reprint);
 
 // Writes the receipt on grid: merges, alignment and row heights first, then the
 // cells. Cells a receipt does not write keep what an earlier one left there.

@@ -47,7 +47,9 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
 
     std::optional<SettlementRun> settlement;
     if (run.settle) {
-        settlement.emplace(db, run.monthlyFee, run.role, run.now);
+        if (!run.numbers)
+            return failed(Status::error(StatusCode::Failed, QStringLiteral("没有收据编号，不能结算")));
+        settlement.emplace(db, run.monthlyFee, Actor{run.role, run.now}, *run.numbers);
         if (!settlement->status())
             return failed(settlement->status());
     }
@@ -65,12 +67,14 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
         Result<SubscriberRecord> record = readSubscriber(db);
         if (!record)
             return atRecord(db, record.status());
-        const Receipt receipt = batchReceipt(*record, run.monthlyFee, today);
-        layOutReceipt(grid, receipt);
+        Receipt receipt = batchReceipt(*record, run.monthlyFee, today);
         if (settlement) {
-            if (Status s = settlement->settle(*record); !s)
-                return atRecord(db, s);
+            const Result<JournalEntry> settled = settlement->settle(*record);
+            if (!settled)
+                return atRecord(db, settled.status());
+            receipt.number = settled->receipt;
         }
+        layOutReceipt(grid, receipt);
         ++result.receipts;
         db.skip();
         return &grid;

@@ -18,6 +18,7 @@
 namespace vendrel {
 
 class PrintGrid;
+class ReceiptNumbers;
 class RecordDb;
 
 struct BatchRun {
@@ -25,6 +26,7 @@ struct BatchRun {
     Money monthlyFee;
     QString role;  // who settles: the logged-in role
     QDateTime now; // one clock reading for the whole run
+    ReceiptNumbers *numbers = nullptr; // settling: where the receipts' numbers come from
 };
 
 // Told before each receipt how many of the total are done, and once more when all

@@ -24,6 +24,7 @@ enum : int {
     Suspend = 1111,
     Reopen = 2222,
     LedgerList1 = 3316, // .. 3319: qd1.kvf .. qd4.kvf
+    Books = 4000,       // the journal and the day's closing
 };
 
 } // namespace vendrel::mode

@@ -20,6 +20,8 @@ inline const QString kFloppyScratch = QStringLiteral("bf.kvf");
 inline const QString kOnDemandBackupDir = QStringLiteral("随时备份");
 inline const QString kOnDemandBackupNote = QStringLiteral("随时备份说明.txt");
 inline const QString kPaymentBackupDir = QStringLiteral("交费备份");
+// The last receipt number given out, kept outside the subscriber pair.
+inline const QString kReceiptCounter = QStringLiteral("sjhm.txt");
 
 // The general ledger's scratch lists qd1.kvf .. qd4.kvf (n = 1..4).
 inline QString ledgerList(int n) { return QStringLiteral("qd%1.kvf").arg(n); }

@@ -568,7 +568,8 @@ void RecordDb::noteReadError(const Status &error) const
 }
 
 // Every item in the schema of one file must be one the program makes: the tables
-// of a pair, SQLite's index of the meta key and the field indexes findEqual makes.
+// of a pair, SQLite's index of the meta key, the field indexes findEqual makes and
+// the journal's table and indexes.
 // A trigger, a view, or any other table or index is refused by name: it could run
 // SQL of its own on later reads and writes, or keep the program from opening the
 // file. Gives the number of columns of the records table (0 for the memo file).
@@ -611,6 +612,9 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file)
             return std::pair{QByteArray("table"), QByteArray(kFieldsTable)};
         if (item.name == "records")
             return std::pair{QByteArray("table"), recordsTable(columns)};
+        for (const SideSchemaItem &side : journalSchema())
+            if (item.name == side.name)
+                return std::pair{QByteArray(side.type), QByteArray(side.sql)};
         const QByteArray indexPrefix = "records_c";
         bool number = false;
         const int k = item.name.startsWith(indexPrefix) ? item.name.mid(indexPrefix.size()).toInt(&number) : 0;
@@ -627,8 +631,10 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file)
             return Status::error(StatusCode::Damaged,
                                  QStringLiteral("无法打开 %1: 文件中有本系统不会建立的%2“%3”，可能被别的程序改动过，不能使用")
                                      .arg(file, kind, name));
-        const QByteArray table = item.type != "index" ? item.name
-                                 : item.name == kMetaKeyIndex ? QByteArray("meta") : QByteArray("records");
+        const QByteArray table = item.type != "index"              ? item.name
+                                 : item.name == kMetaKeyIndex        ? QByteArray("meta")
+                                 : item.name.startsWith("journal_") ? QByteArray("journal")
+                                                                     : QByteArray("records");
         if (item.sql != own->second || item.table != table)
             return Status::error(StatusCode::Damaged,
                                  QStringLiteral("无法打开 %1: 文件中%2“%3”的结构与本系统的不同，可能被别的程序改动过，不能使用")

@@ -198,6 +198,7 @@ public:
 
 private:
     friend Status finishPendingSwaps(const QString &toMain);
+    friend struct JournalAccess;
     RecordDb() = default;
     struct Statement;
     using Row = std::vector<QVariant>; // stored column values of one record

@@ -6,6 +6,7 @@
 #include "storage/recorddb.h"
 
 #include <sqlite3.h>
+#include <vector>
 
 namespace vendrel {
 
@@ -25,6 +26,16 @@ struct RecordDb::Statement {
         return stmt;
     }
 };
+
+// An item the program makes in a main file beside the records (the journal's
+// table and indexes), as the schema keeps it.
+struct SideSchemaItem {
+    const char *type;
+    const char *name;
+    const char *table;
+    const char *sql;
+};
+const std::vector<SideSchemaItem> &journalSchema();
 
 // The file beside a pair's main file that names the pair about to take its place.
 QString swapIntentPath(const QString &toMain);

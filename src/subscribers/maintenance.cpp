@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 
 namespace vendrel {
 
@@ -167,7 +168,44 @@ QString refusedInputMessage(const QString &box, const QString &attempted, int fi
     return QStringLiteral("“%1”栏最多能填%2个字节(即%3个汉字)，这次输入过长，没有填入").arg(box).arg(max).arg(max / 2);
 }
 
-EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form)
+namespace {
+
+// The change and its journal entry in one transaction. The entry names the
+// household before the change (or after it, for an add) and the fields it changed.
+Status journaled(RecordDb &db, const std::function<Status(RecordDb &)> &change, JournalKind kind, const Actor &actor)
+{
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    SubscriberRecord before;
+    if (kind != JournalKind::Add) {
+        Result<SubscriberRecord> read = readSubscriber(db);
+        if (!read)
+            return read.status();
+        before = *read;
+    }
+    JournalEntry entry = householdEntry(kind, db, before, {}, actor);
+    if (Status s = change(db); !s)
+        return s;
+    if (kind != JournalKind::Delete) {
+        const Result<SubscriberRecord> after = readSubscriber(db);
+        if (!after)
+            return after.status();
+        entry = householdEntry(kind, db, before, *after, actor);
+        entry.detail = changedFieldsText(before, *after);
+        if (kind == JournalKind::Modify && entry.detail.isEmpty())
+            return transaction.commit();
+    } else {
+        entry.detail = before.address;
+    }
+    if (Status s = appendJournal(db, entry); !s)
+        return s;
+    return transaction.commit();
+}
+
+} // namespace
+
+EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role)
 {
     if (form.name.isEmpty())
         return kNameRefused;
@@ -183,12 +221,14 @@ EditResult addSubscriber(const Services &services, RecordDb &db, const Subscribe
         return refused(fields.refusal.message(), fields.refusedField);
     // A new subscriber has never been rolled over: the reference date starts empty.
     fields.values.emplace_back(sub::Rollover, emptyDate());
-    if (Status s = db.add(fields.values); !s)
-        return failed(QStringLiteral("添加失败，请重试(%1)").arg(s.message()));
+    const Status added = journaled(db, [&](RecordDb &) { return db.add(fields.values); },
+                                   JournalKind::Add, {role, services.clock.now()});
+    if (!added)
+        return failed(QStringLiteral("添加失败，请重试(%1)").arg(added.message()));
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
 
-EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form)
+EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role)
 {
     if (Status s = checkCurrentSubscriber(db, EditAction::Modify); !s)
         return refused(s.message());
@@ -212,16 +252,18 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
     const FormFields fields = formFieldValues(form, true, services.clock.today());
     if (!fields.refusal)
         return refused(fields.refusal.message(), fields.refusedField);
-    if (Status s = db.modify(fields.values); !s)
+    if (Status s = journaled(db, [&](RecordDb &) { return db.modify(fields.values); }, JournalKind::Modify,
+                             {role, services.clock.now()});
+        !s)
         return failed(QStringLiteral("修改失败，请重试"));
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};
 }
 
-EditResult deleteSubscriber(RecordDb &db)
+EditResult deleteSubscriber(RecordDb &db, const Actor &actor)
 {
     if (Status s = checkCurrentSubscriber(db, EditAction::Delete); !s)
         return refused(s.message());
-    if (Status s = db.removeCurrent(); !s)
+    if (Status s = journaled(db, [](RecordDb &d) { return d.removeCurrent(); }, JournalKind::Delete, actor); !s)
         return failed(QStringLiteral("删除失败，请重试(%1)").arg(s.message()));
     return {EditOutcome::Written, {QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知：")}};
 }

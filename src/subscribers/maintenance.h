@@ -4,6 +4,7 @@
 // the editor shows it and takes the next step (focus, emptying boxes, registering a
 // village, closing).
 
+#include "billing/journal.h"
 #include "platform/prompts.h"
 #include "storage/recorddb.h"
 
@@ -48,12 +49,14 @@ enum class EditAction { Modify, Delete };
 // subscriber: not the system record (record 1), not past the end.
 Status checkCurrentSubscriber(const RecordDb &db, EditAction action);
 
+// Each change lands with its journal entry, made by role (the entry of a
+// modify names every changed field with its old and new value).
 // Adds a subscriber at the end.
-EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
+EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role);
 // Writes fields 1 to 9 of the record db is on.
-EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form);
+EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role);
 // Deletes the record db is on.
-EditResult deleteSubscriber(RecordDb &db);
+EditResult deleteSubscriber(RecordDb &db, const Actor &actor);
 
 // Field values of a form, converted and checked: dates, numbers and texts that
 // cannot be stored are refused with a message naming the box, and so are texts

@@ -2,6 +2,7 @@
 
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
+#include "billing/journal.h"
 #include "support/faultyfilesystem.h"
 #include "support/rawsql.h"
 
@@ -353,4 +354,31 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
         f.opener());
     ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
     EXPECT_TRUE(completed) << "the import never ran to its end";
+}
+
+// The journal travels with its records: the drive's pair carries the exported
+// journal, the import brings it, and the pair set aside keeps the one it had.
+TEST_F(Floppy, TheJournalTravelsWithItsPair)
+{
+    const Actor admin{QStringLiteral("管理员"), f.clock.now()};
+    ASSERT_TRUE(recordAction(f.db(), JournalKind::Backup, admin, QStringLiteral("导出之前")).isOk());
+    ASSERT_TRUE(exportNow().isOk());
+    ASSERT_TRUE(recordAction(f.db(), JournalKind::Backup, admin, QStringLiteral("导出之后")).isOk());
+
+    const auto details = [](const RecordDb &db) {
+        QStringList texts;
+        for (const JournalEntry &e : journalOfDay(db, QDate(2009, 1, 5)).value())
+            texts << e.detail;
+        return texts;
+    };
+    {
+        auto onDrive = RecordDb::open(f.onDrive(files::kSubscribers), ShareMode::Shared);
+        ASSERT_TRUE(onDrive.isOk()) << onDrive.message().toStdString();
+        EXPECT_EQ(details(**onDrive), QStringList{QStringLiteral("导出之前")});
+    }
+    ASSERT_TRUE(importNow().imported.isOk());
+    EXPECT_EQ(details(f.db()), QStringList{QStringLiteral("导出之前")});
+    auto setAside = RecordDb::open(QDir(f.file(kBeforeImportDir)).filePath(files::kSubscribers), ShareMode::Shared);
+    ASSERT_TRUE(setAside.isOk());
+    EXPECT_EQ(details(**setAside), (QStringList{QStringLiteral("导出之前"), QStringLiteral("导出之后")}));
 }

@@ -54,6 +54,13 @@ const std::vector<Hostile> &hostilePairs()
         {"trigger refusing every change", Spoiled::Main,
          [](const QString &p) { sql(p, "CREATE TRIGGER nope BEFORE UPDATE ON records BEGIN SELECT RAISE(ABORT, 'nope'); END"); },
          QStringLiteral("触发器“nope”")},
+        {"a journal of another shape", Spoiled::Main, [](const QString &p) { sql(p, "CREATE TABLE journal(x)"); },
+         QStringLiteral("表“journal”的结构与本系统的不同")},
+        {"a trigger on the journal", Spoiled::Main,
+         [](const QString &p) {
+             sql(p, "CREATE TABLE journal(id INTEGER PRIMARY KEY); CREATE TRIGGER j AFTER INSERT ON journal BEGIN DELETE FROM records; END");
+         },
+         QStringLiteral("触发器“j”")},
         {"a view", Spoiled::Main, [](const QString &p) { sql(p, "CREATE VIEW v AS SELECT * FROM records"); },
          QStringLiteral("视图“v”")},
         {"an extra table", Spoiled::Main, [](const QString &p) { sql(p, "CREATE TABLE extra(x)"); },

@@ -27,10 +27,10 @@ TEST_F(NewYearRun, ZeroesBothTotalsEverywhereAndNothingElse)
         r.installFee = Money();
         r.yearTotal = Money();
     }
-    ASSERT_TRUE(runNewYearRollover(db()).isOk());
+    ASSERT_TRUE(runNewYearRollover(db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))}).isOk());
     EXPECT_EQ(recordsOnDisk(), expected);
     // Twice is harmless.
-    ASSERT_TRUE(runNewYearRollover(db()).isOk());
+    ASSERT_TRUE(runNewYearRollover(db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))}).isOk());
     EXPECT_EQ(recordsOnDisk(), expected);
 }
 
@@ -38,7 +38,7 @@ TEST_F(NewYearRun, AFailedWriteResetsNobody)
 {
     const std::vector<SubscriberRecord> before = recordsOnDisk();
     failWritesTo(3);
-    const Status s = runNewYearRollover(db());
+    const Status s = runNewYearRollover(db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))});
     ASSERT_FALSE(s.isOk());
     EXPECT_TRUE(newYearFailedMessage(s).contains(s.message()));
     EXPECT_EQ(recordsOnDisk(), before);

@@ -8,6 +8,7 @@
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "storage/journal.h"
 #include "storage/layouts.h"
 #include "support/fixedclock.h"
 
@@ -118,6 +119,13 @@ TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
         EXPECT_DOUBLE_EQ(d.number(sub::YearTotal), 10.0 * paid) << delayMs;
         EXPECT_DOUBLE_EQ(d.number(sub::Arrears), 25.0 - 10.0 * paid) << delayMs;
         EXPECT_EQ(d.date(sub::PaidUntil), created.addMonths(paid)) << delayMs;
+        // The journal holds every payment and undo that landed, and only those.
+        const Result<std::vector<JournalEntry>> journal = journalOfHousehold(d, d.currentOrigin().record);
+        ASSERT_TRUE(journal.isOk()) << journal.message().toStdString();
+        Money net;
+        for (const JournalEntry &e : *journal)
+            net += e.amount;
+        EXPECT_EQ(net.fen(), 1000 * paid) << delayMs;
         d.go(3);
         EXPECT_EQ(d.text(sub::PaymentLog), QString());
 

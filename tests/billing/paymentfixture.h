@@ -55,14 +55,14 @@ public:
     static constexpr int kLi = 3;    // 李四, 002
     static constexpr int kZhang2 = 4; // another 张三, 009
 
-    PaymentFixture()
+    explicit PaymentFixture(const QString &role = QStringLiteral("操作员1"))
     {
         const QString path = dir.file(files::kSubscribers);
         EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
         Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
         EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
         office = std::make_unique<Office>(std::move(*opened),
-                                          RunSettings{Money::fromYuan(10), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("操作员1")});
+                                          RunSettings{Money::fromYuan(10), Money::fromYuan(100), QStringLiteral("城关广电站"), role});
         EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
         addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
         addHousehold(QStringLiteral("李四"), QStringLiteral("002"));

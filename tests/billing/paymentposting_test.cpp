@@ -141,13 +141,13 @@ TEST(WritePosting, RecordChangeAndLogEntryLandTogether)
     Posting unloggable = *fine;
     unloggable.logEntry += QString::fromUtf8("\xF0\x9F\x98\x80");
     f.office->atCurrent();
-    const Status written = writePosting(f.db(), before, unloggable);
+    const Status written = writePosting(f.db(), before, unloggable, {QStringLiteral("操作员1"), f.clock.now()}).status();
     EXPECT_FALSE(written.isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
 
     // The same posting with an entry GBK carries lands whole.
     f.office->atCurrent();
-    ASSERT_TRUE(writePosting(f.db(), before, *fine).isOk());
+    ASSERT_TRUE(writePosting(f.db(), before, *fine, {QStringLiteral("操作员1"), f.clock.now()}).isOk());
     const SubscriberRecord after = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(after.arrears, Money::fromYuan(-5));
     EXPECT_TRUE(after.paymentLog.endsWith(fine->logEntry));
@@ -156,7 +156,7 @@ TEST(WritePosting, RecordChangeAndLogEntryLandTogether)
     Posting tooMuch = *fine;
     tooMuch.record.yearTotal = Money::fromFen(Money::kMaxStorableFen + 1);
     f.office->atCurrent();
-    const Status refused = writePosting(f.db(), after, tooMuch);
+    const Status refused = writePosting(f.db(), after, tooMuch, {QStringLiteral("操作员1"), f.clock.now()}).status();
     EXPECT_EQ(refused.code(), StatusCode::RefusedInput);
     EXPECT_TRUE(refused.message().contains(QStringLiteral("131072元"))) << refused.message().toStdString();
     EXPECT_EQ(f.record(PaymentFixture::kZhang), after);

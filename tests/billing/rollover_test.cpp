@@ -105,7 +105,7 @@ TEST_F(RolloverRun, ChargesTalliesAndDatesTheSystemRecord)
     const int suspended = addHousehold({{sub::Rollover, at(2009, 1, 1)}, {sub::Remarks, QStringLiteral("于2009年2月1日报停")}});
     const int undated = addHousehold({});
 
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), now);
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), now});
     ASSERT_TRUE(tally.isOk()) << tally.message().toStdString();
     EXPECT_EQ(tally->charged, 2);
     EXPECT_EQ(tally->noReferenceDate, 1);
@@ -128,11 +128,11 @@ TEST_F(RolloverRun, SecondRunInTheSameMonthChargesNobodyAgain)
 {
     addHousehold({{sub::Rollover, at(2009, 4, 10)}});
     addHousehold({{sub::PaidUntil, at(2009, 5, 20)}});
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 6, 20)).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 6, 20)}).isOk());
     const std::vector<SubscriberRecord> once = recordsOnDisk();
 
     const QDateTime later = at(2009, 6, 28);
-    const Result<RolloverTally> again = runMonthlyRollover(db(), yuan(30), later);
+    const Result<RolloverTally> again = runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), later});
     ASSERT_TRUE(again.isOk());
     EXPECT_EQ(again->charged, 0);
     EXPECT_EQ(rolloverMessage(*again), kRolloverNoneCharged);
@@ -145,7 +145,7 @@ TEST_F(RolloverRun, SecondRunInTheSameMonthChargesNobodyAgain)
 TEST_F(RolloverRun, OnlyTheSystemRecordGetsTheDateAndTheNothingMessage)
 {
     const QDateTime now = at(2009, 6, 20, 9, 30);
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), now);
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), now});
     ASSERT_TRUE(tally.isOk());
     EXPECT_EQ(rolloverMessage(*tally), kRolloverNoneCharged);
     EXPECT_EQ(recordsOnDisk()[0].rollover, now);
@@ -166,7 +166,7 @@ TEST_F(RolloverRun, AFailedWriteLeavesEverybodyAsTheyWere)
     const std::vector<SubscriberRecord> before = recordsOnDisk();
     failWritesTo(4); // records 2 and 3 are charged first
 
-    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), at(2009, 6, 20));
+    const Result<RolloverTally> tally = runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 6, 20)});
     ASSERT_FALSE(tally.isOk());
     EXPECT_NE(tally.message(), QString());
     EXPECT_EQ(recordsOnDisk(), before);
@@ -178,7 +178,7 @@ TEST_F(RolloverRun, ListsExactlyThePassedOverHouseholds)
     addHousehold({{sub::Name, QStringLiteral("无日期")}, {sub::UserNumber, QStringLiteral("A7")}});
     addHousehold({{sub::Name, QStringLiteral("报停户")}, {sub::Remarks, QStringLiteral("于2009年2月1日报停")}});
     const QDateTime now = at(2009, 6, 20);
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), now).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), now}).isOk());
     db().go(3);
 
     ASSERT_TRUE(writeNoReferenceDateList(db(), file(files::kList), now).isOk());
@@ -197,16 +197,16 @@ TEST_F(RolloverRun, AfterReopeningChargingRestartsFromTheReopeningDate)
 {
     const int household = addHousehold({{sub::Rollover, at(2009, 2, 10)}, {sub::Arrears, 0}});
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 4, 20)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 5, 20)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))}).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 4, 20)}).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 5, 20)}).isOk());
     EXPECT_EQ(record(household).arrears, yuan(0));
 
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10)).isOk());
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 6, 25)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10), {QStringLiteral("管理员"), QDateTime(QDate(2009, 6, 10), QTime(9, 0))}).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 6, 25)}).isOk());
     EXPECT_EQ(record(household).arrears, yuan(0));
-    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), at(2009, 7, 15)).isOk());
+    ASSERT_TRUE(runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 7, 15)}).isOk());
     const SubscriberRecord after = record(household);
     EXPECT_EQ(after.arrears, yuan(30));
     EXPECT_EQ(after.rollover, at(2009, 7, 10));

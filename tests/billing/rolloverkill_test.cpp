@@ -40,10 +40,10 @@ enum class Job { Rollover, NewYear };
 Status runJob(Job job, RecordDb &db)
 {
     if (job == Job::Rollover) {
-        const Result<RolloverTally> tally = runMonthlyRollover(db, kFee, kRolloverNow);
+        const Result<RolloverTally> tally = runMonthlyRollover(db, kFee, {QStringLiteral("管理员"), kRolloverNow});
         return tally ? Status() : tally.status();
     }
-    return runNewYearRollover(db);
+    return runNewYearRollover(db, {QStringLiteral("管理员"), kRolloverNow});
 }
 
 void touch(const QString &path)

@@ -112,7 +112,7 @@ TEST_F(SuspensionOnRecord, RefusesWhatTheStateDoesNotAllow)
     }
     db().go(db().recordCount() + 1);
     EXPECT_FALSE(checkSuspensionStart(db(), SuspensionJob::Reopen).isOk());
-    EXPECT_FALSE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1)).isOk());
+    EXPECT_FALSE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))}).isOk());
 }
 
 TEST_F(SuspensionOnRecord, WritesOnlyTheRemarksAndOnReopeningTheDate)
@@ -121,14 +121,14 @@ TEST_F(SuspensionOnRecord, WritesOnlyTheRemarksAndOnReopeningTheDate)
                                         {sub::Rollover, QDateTime(QDate(2009, 1, 15), QTime())}});
     const SubscriberRecord before = record(household);
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))}).isOk());
     SubscriberRecord after = recordsOnDisk()[household - 1];
     EXPECT_EQ(after.remarks, QStringLiteral("于2009年3月1日报停"));
     after.remarks = before.remarks;
     EXPECT_EQ(after, before);
 
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10), {QStringLiteral("管理员"), QDateTime(QDate(2009, 6, 10), QTime(9, 0))}).isOk());
     after = recordsOnDisk()[household - 1];
     EXPECT_EQ(after.remarks, QStringLiteral("于2009年6月10日开通"));
     EXPECT_EQ(after.rollover, QDateTime(QDate(2009, 6, 10), QTime()));
@@ -142,18 +142,18 @@ TEST_F(SuspensionOnRecord, TheEditorGuardAgreesWithWhatIsWritten)
     registerVillages({QStringLiteral("东庄")});
     const int household = addHousehold({{sub::Name, QStringLiteral("张三")}, {sub::Address, QStringLiteral("东庄")}});
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))}).isOk());
     SubscriberForm form{QStringLiteral("张三"), QStringLiteral("东庄"), {}, {}, {}, {}, {}, {}, {}};
     form.remarks = QStringLiteral("于2009年3月1日报停");
     ASSERT_TRUE(db().go(household));
-    EXPECT_EQ(modifySubscriber(services, db(), form).outcome, EditOutcome::Suspended);
+    EXPECT_EQ(modifySubscriber(services, db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Suspended);
 
     ASSERT_TRUE(db().go(household));
-    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10)).isOk());
+    ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10), {QStringLiteral("管理员"), QDateTime(QDate(2009, 6, 10), QTime(9, 0))}).isOk());
     form.remarks = QStringLiteral("于2009年6月10日开通");
     form.name = QStringLiteral("张三丰");
     ASSERT_TRUE(db().go(household));
-    EXPECT_EQ(modifySubscriber(services, db(), form).outcome, EditOutcome::Written);
+    EXPECT_EQ(modifySubscriber(services, db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
     EXPECT_EQ(record(household).remarks, QStringLiteral("于2009年6月10日开通"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(SuspensionOnRecord, AFailedWriteIsReported)
     const int household = addHousehold({{sub::Remarks, QStringLiteral("老户")}});
     failWritesTo(household);
     ASSERT_TRUE(db().go(household));
-    const Status s = applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1));
+    const Status s = applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))});
     EXPECT_FALSE(s.isOk());
     EXPECT_EQ(recordsOnDisk()[household - 1].remarks, QStringLiteral("老户"));
 }

@@ -129,11 +129,11 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         {"a rollover since",
          [](PaymentFixture &f) {
              ASSERT_TRUE(runMonthlyRollover(f.db(), f.office->settings().monthlyFee,
-                                            f.clock.now().addMonths(2)).isOk());
+                                            {QStringLiteral("管理员"), f.clock.now().addMonths(2)}).isOk());
          },
          true, changedSinceBackupMessage(QStringLiteral("月租结转")), warning},
         {"a new year since",
-         [](PaymentFixture &f) { ASSERT_TRUE(runNewYearRollover(f.db()).isOk()); }, true,
+         [](PaymentFixture &f) { ASSERT_TRUE(runNewYearRollover(f.db(), {QStringLiteral("管理员"), f.clock.now()}).isOk()); }, true,
          changedSinceBackupMessage(QStringLiteral("新年结转")), warning},
         {"an edit since",
          [](PaymentFixture &f) {

@@ -3,6 +3,8 @@
 #include "printing/receiptbatch.h"
 
 #include "billing/paymentlog.h"
+#include "billing/receiptnumbers.h"
+#include "platform/filesystem.h"
 #include "printing/printgrid.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -74,13 +76,15 @@ protected:
 
     BatchResult run(bool settle, const BatchProgress &progress = {}, Money fee = Money::fromYuan(10))
     {
-        return printBatchReceipts(*db, grid, printer, {settle, fee, kRole, kNow}, progress);
+        return printBatchReceipts(*db, grid, printer, {settle, fee, kRole, kNow, &numbers}, progress);
     }
 
     TempDir dir;
     std::unique_ptr<RecordDb> db;
     PrintGrid grid{6, 4};
     PageRecordingPrinter printer;
+    LocalFileSystem fileSystem;
+    ReceiptNumbers numbers{fileSystem, dir.file(files::kReceiptCounter)};
 };
 
 // Fee 10: arrears 25 pay two months, 0 and a suspended household none, -15 moves
@@ -290,7 +294,9 @@ TEST(ReceiptBatchCrashChild, Run)
     ASSERT_TRUE(db.isOk());
     PrintGrid grid(6, 4);
     PageRecordingPrinter printer;
-    const BatchResult result = printBatchReceipts(**db, grid, printer, {true, Money::fromYuan(10), kRole, kNow}, [&](int done, int) {
+    LocalFileSystem fileSystem;
+    ReceiptNumbers numbers(fileSystem, QDir(dir).filePath(files::kReceiptCounter));
+    const BatchResult result = printBatchReceipts(**db, grid, printer, {true, Money::fromYuan(10), kRole, kNow, &numbers}, [&](int done, int) {
         if (done == kCrashHouseholds / 2)
             touch(QDir(dir).filePath(kStartedMarker));
         return true;

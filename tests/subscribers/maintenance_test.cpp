@@ -32,7 +32,7 @@ protected:
 
 TEST_F(Maintenance, AddWritesTheBoxesAndAnEmptyRolloverDate)
 {
-    const EditResult r = addSubscriber(f.services, f.db(), fullForm());
+    const EditResult r = addSubscriber(f.services, f.db(), fullForm(), QStringLiteral("管理员"));
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("添加成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("恭喜："));
@@ -60,8 +60,8 @@ TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
     form.name = QStringLiteral("王五");
     form.address = QStringLiteral("西庄");
     form.userNumber = QStringLiteral("7");
-    ASSERT_EQ(addSubscriber(f.services, f.db(), form).outcome, EditOutcome::Written);
-    ASSERT_EQ(addSubscriber(f.services, f.db(), form).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.services, f.db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.services, f.db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::UserNumber), QStringLiteral("7"));
     EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 0);
@@ -89,7 +89,7 @@ TEST_F(Maintenance, PhoneSeparatorsAreDroppedAndDatesTakeDashesAndSlashes)
         SubscriberForm form = fullForm();
         form.phone = QString::fromUtf8(c.phone);
         form.installDate = QString::fromUtf8(c.installDate);
-        const EditResult r = addSubscriber(f.services, f.db(), form);
+        const EditResult r = addSubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
         ASSERT_EQ(r.outcome, EditOutcome::Written) << c.phone << ": " << r.notice.text.toStdString();
         f.db().go(++record);
         EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), c.storedPhone) << c.phone;
@@ -143,12 +143,12 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
     for (const Case &c : cases) {
         SubscriberForm form = fullForm();
         c.change(form);
-        const EditResult r = addSubscriber(f.services, f.db(), form);
+        const EditResult r = addSubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.message) << c.what;
         EXPECT_EQ(r.field, c.field) << c.what;
     }
-    const EditResult empty = addSubscriber(f.services, f.db(), {});
+    const EditResult empty = addSubscriber(f.services, f.db(), {}, QStringLiteral("管理员"));
     EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
     EXPECT_EQ(empty.notice.title, QStringLiteral("错误询问："));
     EXPECT_EQ(f.db().recordCount(), 1);
@@ -164,7 +164,7 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
 
     SubscriberForm form = fullForm();
     form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
-    const EditResult r = modifySubscriber(f.services, f.db(), form);
+    const EditResult r = modifySubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
@@ -219,7 +219,7 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         SubscriberForm form = fullForm();
         form.remarks = QStringLiteral("新装");
         c.change(form);
-        const EditResult r = modifySubscriber(f.services, f.db(), form);
+        const EditResult r = modifySubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.notice.text) << c.what;
         EXPECT_EQ(r.notice.icon, c.notice.icon) << c.what;
@@ -234,7 +234,7 @@ TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
                      {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
     f.db().go(3); // suspended subscribers can be deleted too
-    const EditResult r = deleteSubscriber(f.db());
+    const EditResult r = deleteSubscriber(f.db(), {QStringLiteral("管理员"), f.clock.now()});
     ASSERT_EQ(r.outcome, EditOutcome::Written);
     EXPECT_EQ(r.notice.text, QStringLiteral("已删除!"));
     EXPECT_EQ(r.notice.icon, PromptIcon::Information);
@@ -246,9 +246,44 @@ TEST_F(Maintenance, DeleteNeverTakesTheSystemRecord)
 {
     for (int record : {1, 2}) { // the system record, and past the end of a database without subscribers
         f.db().go(record);
-        const EditResult r = deleteSubscriber(f.db());
+        const EditResult r = deleteSubscriber(f.db(), {QStringLiteral("管理员"), f.clock.now()});
         EXPECT_EQ(r.outcome, EditOutcome::Refused);
         EXPECT_EQ(r.notice.text, QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
     }
     EXPECT_EQ(f.db().recordCount(), 1);
+}
+
+// Each change lands with one journal entry naming who made it; a modify names
+// every changed field with its old and new value, and one that changes nothing
+// leaves none.
+TEST_F(Maintenance, EachChangeIsJournaledWithItsFields)
+{
+    const QString role = QStringLiteral("操作员2");
+    SubscriberForm form = fullForm();
+    form.remarks.clear(); // not a suspended household
+    ASSERT_EQ(addSubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written);
+    form.address = QStringLiteral("城关镇西庄一组");
+    form.arrears = QStringLiteral("40.5");
+    f.db().go(2);
+    ASSERT_EQ(modifySubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written);
+    f.db().go(2);
+    ASSERT_EQ(modifySubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written); // nothing changes
+    f.db().go(2);
+    ASSERT_EQ(deleteSubscriber(f.db(), {role, f.clock.now()}).outcome, EditOutcome::Written);
+
+    const Result<std::vector<JournalEntry>> entries = journalOfDay(f.db(), f.clock.now().date());
+    ASSERT_TRUE(entries.isOk()) << entries.message().toStdString();
+    ASSERT_EQ(entries->size(), 3u);
+    const JournalEntry &added = (*entries)[0], &modified = (*entries)[1], &deleted = (*entries)[2];
+    EXPECT_EQ(added.kind, JournalKind::Add);
+    EXPECT_EQ(added.name, QStringLiteral("李明"));
+    EXPECT_EQ(added.role, role);
+    EXPECT_EQ(modified.kind, JournalKind::Modify);
+    EXPECT_EQ(modified.detail, QStringLiteral("用户地址:城关镇东庄三组→城关镇西庄一组；欠费金额:0→40.5"))
+        << modified.detail.toStdString();
+    EXPECT_EQ(modified.arrearsAfter, Money::fromFen(4050));
+    EXPECT_EQ(deleted.kind, JournalKind::Delete);
+    EXPECT_EQ(deleted.userNumber, QStringLiteral("0012"));
+    EXPECT_EQ(deleted.arrearsBefore, Money::fromFen(4050));
+    EXPECT_EQ(added.recordId, deleted.recordId);
 }

@@ -2,6 +2,7 @@
 
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
+#include "billing/journal.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -30,6 +31,14 @@ bool endRunIfLost(const Status &reopened, const Services &services, MainView &vi
     return true;
 }
 
+// An action that has happened goes into the journal; when it cannot, the
+// operator hears so, and the action stands.
+void noteInJournal(const Services &services, Office &office, JournalKind kind, const QString &detail)
+{
+    if (Status s = recordAction(office.subscribers(), kind, {office.settings().role, services.clock.now()}, detail); !s)
+        services.prompts.message(journalNotWrittenMessage(s), PromptIcon::Warning);
+}
+
 } // namespace
 
 void connectBackupCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
@@ -45,7 +54,10 @@ void backUpNowCommand(const Services &services, Office &office, MainView &view)
         backUpNow(office, services.files, services.locations, services.clock.now(), runOpener(services));
     if (!outcome.copies)
         services.prompts.message(outcome.copies.message(), PromptIcon::Warning);
-    endRunIfLost(outcome.reopened, services, view);
+    if (endRunIfLost(outcome.reopened, services, view))
+        return;
+    if (outcome.copies)
+        noteInJournal(services, office, JournalKind::Backup, QStringLiteral("随时备份"));
 }
 
 void floppyExportCommand(const Services &services, Office &office)
@@ -56,6 +68,8 @@ void floppyExportCommand(const Services &services, Office &office)
     const Status exported =
         exportToFloppy(office.subscribers(), services.files, prompts, services.locations, services.clock.now());
     prompts.message(exported ? kFloppyExported : exported.message());
+    if (exported)
+        noteInJournal(services, office, JournalKind::FloppyExport, QStringLiteral("资料已复制到软盘"));
 }
 
 void floppyImportCommand(const Services &services, Office &office, MainView &view)
@@ -68,8 +82,11 @@ void floppyImportCommand(const Services &services, Office &office, MainView &vie
     prompts.message(outcome.message);
     if (endRunIfLost(outcome.reopened, services, view))
         return;
-    if (outcome.imported)
+    if (outcome.imported) {
+        // The journal that came with the imported data records its arrival.
+        noteInJournal(services, office, JournalKind::FloppyImport, QStringLiteral("原有的资料在导入前备份中"));
         view.refreshDisplay();
+    }
 }
 
 } // namespace vendrel

@@ -192,7 +192,9 @@ void PaymentWindow::pay(PaymentKind kind)
         return;
     }
     PrintGrid &grid = m_office.receiptGrid();
-    layOutReceipt(grid, paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date()));
+    Receipt receipt = paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date());
+    receipt.number = posting->receipt;
+    layOutReceipt(grid, receipt);
     // The detail box shows the arrears as they now are, whatever the answer.
     m_view.showCurrentSubscriber();
     if (prompts.question(kPrintQuestion, kQuestionTitle)) {

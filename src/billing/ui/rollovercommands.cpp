@@ -24,7 +24,7 @@ void connectRolloverCommands(CommandTable &commands, const Services &services, O
 void monthlyRolloverCommand(const Services &services, Office &office, MainView &view)
 {
     const QDateTime now = services.clock.now();
-    const Result<RolloverTally> tally = runMonthlyRollover(office.subscribers(), office.settings().monthlyFee, now);
+    const Result<RolloverTally> tally = runMonthlyRollover(office.subscribers(), office.settings().monthlyFee, {office.settings().role, now});
     if (!tally) {
         services.prompts.message(rolloverFailedMessage(tally.status()));
         return;
@@ -61,7 +61,7 @@ void newYearRolloverCommand(const Services &services, Office &office, MainView &
         services.prompts.message(kNewYearDeclined);
         return;
     }
-    if (Status s = runNewYearRollover(office.subscribers()); !s) {
+    if (Status s = runNewYearRollover(office.subscribers(), {office.settings().role, services.clock.now()}); !s) {
         services.prompts.message(newYearFailedMessage(s));
         return;
     }

@@ -131,7 +131,9 @@ void SuspensionWindow::confirm()
         boxFor(entered.box)->setFocus();
         return;
     }
-    if (Status s = applySuspension(m_office.atCurrent(), m_job, entered.date); !s) {
+    if (Status s = applySuspension(m_office.atCurrent(), m_job, entered.date,
+                                    {m_office.settings().role, m_services.clock.now()});
+        !s) {
         m_services.prompts.message(suspensionFailedMessage(m_job, s));
         return;
     }

@@ -1,7 +1,8 @@
 #include "mainwindow/ui/commandmap.h"
 
-#include "billing/ui/rollovercommands.h"
 #include "backup/ui/backupcommands.h"
+#include "billing/ui/bookscommands.h"
+#include "billing/ui/rollovercommands.h"
 #include "billing/ui/paymentcommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "printing/ui/noticecommands.h"
@@ -236,6 +237,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectNoticeCommands(commands, services, office, window);
     connectBackupCommands(commands, services, office, window);
     connectPaymentCommands(commands, services, office, window);
+    connectBooksCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/ui/mainwindow.h"
 
+#include "billing/journal.h"
+
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/ui/aboutdialog.h"
@@ -84,6 +86,8 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
         return;
     }
     m_office = std::make_unique<Office>(std::move(*opened), std::move(settings));
+    if (Status s = noteSettings(m_office->subscribers(), m_office->settings(), services.clock.now()); !s)
+        services.prompts.message(journalNotWrittenMessage(s), PromptIcon::Warning);
     // The database is ours alone: no other run prints now, and what a print cut
     // short by the end of an earlier run left can go.
     QtPrinter::removeUnfinishedFiles(services.locations);

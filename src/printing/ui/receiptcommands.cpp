@@ -1,5 +1,7 @@
 #include "printing/ui/receiptcommands.h"
 
+#include "billing/journal.h"
+#include "billing/receiptnumbers.h"
 #include "printing/printreport.h"
 #include "printing/receipt.h"
 #include "printing/receiptbatch.h"
@@ -7,6 +9,7 @@
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
+#include "storage/datafiles.h"
 #include "storage/subscriber.h"
 
 #include <QApplication>
@@ -45,7 +48,11 @@ void reprintReceiptCommand(const Services &services, Office &office, MainView &v
                                  PromptIcon::Warning);
         return;
     }
-    layOutReceipt(office.receiptGrid(), reprintReceipt(*record, services.clock.now().date()));
+    Receipt receipt = reprintReceipt(*record, services.clock.now().date());
+    // The reprint shows the number of the receipt it stands for and takes none.
+    if (const Result<std::optional<JournalEntry>> last = lastStandingPayment(office.atCurrent()); last && *last)
+        receipt.number = (*last)->receipt;
+    layOutReceipt(office.receiptGrid(), receipt);
     view.showReceiptGrid();
     view.setNextPageVisible(false);
 }
@@ -61,7 +68,8 @@ void batchReceiptsCommand(const Services &services, Office &office, MainView &vi
     progress.setWindowTitle(QStringLiteral("多户收据"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0); // its 取消 answers only while it is shown
-    const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now()};
+    ReceiptNumbers numbers(services.files, services.file(files::kReceiptCounter));
+    const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now(), &numbers};
     const BatchResult result = printBatchReceipts(
         office.subscribers(), office.receiptGrid(), services.printer, run, [&progress](int done, int total) {
             progress.setMaximum(total);

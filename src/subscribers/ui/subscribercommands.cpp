@@ -1,5 +1,6 @@
 #include "subscribers/ui/subscribercommands.h"
 
+#include "billing/journal.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "session/windowmode.h"
@@ -89,6 +90,11 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(s.message()));
         return;
     }
+    if (Status s = recordAction(office.subscribers(), JournalKind::SortByAddress,
+                                {office.settings().role, services.clock.now()},
+                                QStringLiteral("%1条记录按地址重新排列").arg(office.subscribers().recordCount()));
+        !s)
+        prompts.message(journalNotWrittenMessage(s), PromptIcon::Warning);
     view.refreshDisplay();
 }
 

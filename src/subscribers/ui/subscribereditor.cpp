@@ -338,7 +338,7 @@ void SubscriberEditor::focusBoxOf(int field)
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
-    const EditResult result = addSubscriber(m_services, m_office.subscribers(), form());
+    const EditResult result = addSubscriber(m_services, m_office.subscribers(), form(), m_office.settings().role);
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -359,7 +359,7 @@ void SubscriberEditor::confirmAdd()
 
 void SubscriberEditor::confirmModify()
 {
-    const EditResult result = modifySubscriber(m_services, shown(), form());
+    const EditResult result = modifySubscriber(m_services, shown(), form(), m_office.settings().role);
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -385,7 +385,7 @@ void SubscriberEditor::confirmModify()
 void SubscriberEditor::confirmDelete()
 {
     if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(shown()).notice);
+        tell(deleteSubscriber(shown(), {m_office.settings().role, m_services.clock.now()}).notice);
     else
         tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
     accept();

@@ -63,7 +63,7 @@ TEST_F(RolloverCommands, AFailedRolloverIsToldAndChargesNobody)
     failWritesTo(refused);
     {
         // The same failure, to know the reason the message must carry.
-        const Result<RolloverTally> probe = runMonthlyRollover(db(), Money::fromYuan(30), clock.now());
+        const Result<RolloverTally> probe = runMonthlyRollover(db(), Money::fromYuan(30), {QStringLiteral("管理员"), clock.now()});
         ASSERT_FALSE(probe.isOk());
         prompts.expectMessage(rolloverFailedMessage(probe.status()));
     }
@@ -96,7 +96,7 @@ TEST_F(RolloverCommands, AFailedNewYearIsToldAndResetsNobody)
     const int refused = addHousehold({{sub::YearTotal, 60}});
     const std::vector<SubscriberRecord> before = recordsOnDisk();
     failWritesTo(refused);
-    const Status why = runNewYearRollover(db());
+    const Status why = runNewYearRollover(db(), {QStringLiteral("管理员"), clock.now()});
     ASSERT_FALSE(why.isOk());
     prompts.expectQuestion(kNewYearQuestion, true, kNewYearTitle).expectMessage(newYearFailedMessage(why));
     newYearRolloverCommand(services, *office, view);

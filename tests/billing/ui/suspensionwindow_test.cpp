@@ -221,7 +221,7 @@ TEST_F(SuspensionWindowTest, AFailedWriteSaysSoAndKeepsTheWindowOpen)
 {
     failWritesTo(active);
     ASSERT_TRUE(db().go(active));
-    const Status why = applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1));
+    const Status why = applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))});
     ASSERT_FALSE(why.isOk());
     run(mode::Suspend, active, [&](QDialog &w) {
         enter(w, "yearBox", QStringLiteral("2009"));

@@ -141,6 +141,7 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
         EXPECT_TRUE(page.contains(kNames[i]));
         EXPECT_TRUE(page.contains(capitals[i]));
         EXPECT_TRUE(page.contains(dateText(paidUntil[i])));
+        EXPECT_TRUE(page.contains(QStringLiteral("No.0000000%1").arg(i + 1))) << page.toStdString();
         EXPECT_EQ(after[i].paidUntil, paidUntil[i]);
         EXPECT_EQ(after[i].arrears, Money());
         EXPECT_EQ(after[i].yearTotal, Money::fromStored(kOwing[i].yearTotal + kOwing[i].arrears));
@@ -156,6 +157,14 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
     saveForALook(*window, QStringLiteral("receipts-many.png"));
     if (!renderDir().isEmpty())
         QFile::copy(pdf(), QDir(renderDir()).filePath(QStringLiteral("receipts-many.pdf")));
+
+    // A reprint shows the number of the household's receipt and takes none.
+    trigger("actReceiptOne");
+    EXPECT_EQ(window->office().receiptGrid().cellText(1, 4), QStringLiteral("No.00000002 补打"));
+    prompts.expectMessage(told(pdf(QStringLiteral("20090105-093000-2.pdf"))), PromptIcon::Information);
+    trigger("tbStartPrinting");
+    EXPECT_TRUE(pdfText(pdf(QStringLiteral("20090105-093000-2.pdf"))).contains(QStringLiteral("No.00000002 补打")));
+    pdfForALook(pdf(QStringLiteral("20090105-093000-2.pdf")), QStringLiteral("receipt-reprint"));
 }
 
 TEST_F(ReceiptCommands, BatchWithoutSettlementPrintsTheSameReceiptsAndChangesNoRecord)

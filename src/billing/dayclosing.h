@@ -1,0 +1,58 @@
+#pragma once
+// The day's closing (日结): the money a day's journal says came in at the counter,
+// against the cash counted. Receipts (cash, annual, settlement) count in; undos and
+// reversals count out, on the day they were made, so a day once closed never
+// changes: a later reversal of one of its payments is in the later day.
+
+#include "billing/journal.h"
+#include "common/money.h"
+#include "common/result.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vendrel {
+
+class RecordDb;
+
+struct ClosingLine {
+    QString label; // a kind or a role
+    int count = 0;
+    Money amount{};
+    bool operator==(const ClosingLine &) const = default;
+};
+
+struct DayReport {
+    QDate day;
+    // Every receipt, undo and reversal of the day up to its last closing (the
+    // whole day when it is not closed), in order.
+    std::vector<JournalEntry> entries;
+    std::vector<ClosingLine> byKind;
+    std::vector<ClosingLine> byRole;
+    int receipts = 0;
+    Money expectedCash;
+    // The day's last closing, when there is one; and what came in after it.
+    std::optional<JournalEntry> closing;
+    int countAfterClosing = 0;
+    Money amountAfterClosing;
+};
+
+// Whether an entry of kind moves cash at the counter.
+bool isCounterKind(JournalKind kind);
+
+// The report of day from db's journal.
+Result<DayReport> dayReport(const RecordDb &db, const QDate &day);
+
+// The cash counted, as typed in its box: whole fen, two decimals at most.
+Result<Money> countedCash(const QString &text);
+
+// Closes the report's day: a journal entry with the counted cash and the
+// difference. The entries after an earlier closing of that day are closed with it.
+Result<JournalEntry> closeDay(RecordDb &db, const QDate &day, Money counted, const Actor &actor);
+
+// "应收现金 120.5 元，实点 120 元，差额 -0.5 元，收据 3 张"
+QString closingText(Money expected, Money counted, int receipts);
+
+} // namespace vendrel

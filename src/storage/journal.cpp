@@ -1,0 +1,312 @@
+#include "storage/journal.h"
+
+#include "common/gbk.h"
+#include "storage/recordsql.h"
+
+namespace vendrel {
+
+namespace {
+
+const char *const kColumns = "time, day, role, kind, record_id, record_no, name, user_no, amount, months,"
+                             " paid_before, paid_after, arrears_before, arrears_after, year_before, year_after,"
+                             " rollover_before, rollover_after, receipt, reverses, detail";
+constexpr int kColumnCount = 21;
+
+QByteArray selectFrom(const char *where)
+{
+    return QByteArray("SELECT id, ") + kColumns + " FROM main.journal " + where;
+}
+
+qint64 dayNumber(const QDate &day)
+{
+    return day.toJulianDay();
+}
+
+} // namespace
+
+const std::vector<SideSchemaItem> &journalSchema()
+{
+    // Receipts and reversals are few beside the rollover's entries: only they are indexed.
+    static const std::vector<SideSchemaItem> items = {
+        {"table", "journal", "journal",
+         "CREATE TABLE journal(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, day INTEGER NOT NULL,"
+         " role BLOB NOT NULL, kind INTEGER NOT NULL, record_id INTEGER NOT NULL, record_no INTEGER NOT NULL,"
+         " name BLOB NOT NULL, user_no BLOB NOT NULL, amount INTEGER NOT NULL, months INTEGER NOT NULL,"
+         " paid_before INTEGER NOT NULL, paid_after INTEGER NOT NULL, arrears_before INTEGER NOT NULL,"
+         " arrears_after INTEGER NOT NULL, year_before INTEGER NOT NULL, year_after INTEGER NOT NULL,"
+         " rollover_before INTEGER NOT NULL, rollover_after INTEGER NOT NULL, receipt INTEGER NOT NULL,"
+         " reverses INTEGER NOT NULL, detail BLOB NOT NULL)"},
+        {"index", "journal_day", "journal", "CREATE INDEX journal_day ON journal(day)"},
+        {"index", "journal_record", "journal", "CREATE INDEX journal_record ON journal(record_id)"},
+        {"index", "journal_receipt", "journal", "CREATE INDEX journal_receipt ON journal(receipt) WHERE receipt > 0"},
+        {"index", "journal_reverses", "journal",
+         "CREATE INDEX journal_reverses ON journal(reverses) WHERE reverses > 0"},
+        {"index", "journal_actions", "journal", "CREATE INDEX journal_actions ON journal(kind) WHERE kind >= 20"},
+    };
+    return items;
+}
+
+// The journal's side of RecordDb: its connection, statements and write steps.
+struct JournalAccess {
+    static bool hasTable(const RecordDb &db)
+    {
+        RecordDb::Statement *st = db.statement("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'journal'");
+        if (!st)
+            return false;
+        sqlite3_stmt *s = st->reset();
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        return found;
+    }
+
+    static Status makeTable(RecordDb &db)
+    {
+        for (const SideSchemaItem &item : journalSchema())
+            if (Status s = db.exec(item.sql); !s)
+                return db.writeError();
+        return {};
+    }
+
+    static void bindText(sqlite3_stmt *s, int index, const QString &text)
+    {
+        const QByteArray bytes = gbk::encodeLossy(text);
+        sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+
+    static Status insert(RecordDb &db, JournalEntry &entry)
+    {
+        RecordDb::Statement *st = db.statement(QByteArray("INSERT INTO main.journal(") + kColumns
+                                               + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        if (!st)
+            return db.writeError();
+        sqlite3_stmt *s = st->reset();
+        int i = 0;
+        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.time));
+        sqlite3_bind_int64(s, ++i, dayNumber(entry.time.date()));
+        bindText(s, ++i, entry.role);
+        sqlite3_bind_int(s, ++i, int(entry.kind));
+        sqlite3_bind_int64(s, ++i, entry.recordId);
+        sqlite3_bind_int(s, ++i, entry.recordNo);
+        bindText(s, ++i, entry.name);
+        bindText(s, ++i, entry.userNumber);
+        sqlite3_bind_int64(s, ++i, entry.amount.fen());
+        sqlite3_bind_int(s, ++i, entry.months);
+        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilBefore));
+        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilAfter));
+        sqlite3_bind_int64(s, ++i, entry.arrearsBefore.fen());
+        sqlite3_bind_int64(s, ++i, entry.arrearsAfter.fen());
+        sqlite3_bind_int64(s, ++i, entry.yearTotalBefore.fen());
+        sqlite3_bind_int64(s, ++i, entry.yearTotalAfter.fen());
+        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverBefore));
+        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverAfter));
+        sqlite3_bind_int64(s, ++i, entry.receipt);
+        sqlite3_bind_int64(s, ++i, entry.reverses);
+        bindText(s, ++i, entry.detail);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return db.writeError();
+        entry.id = sqlite3_last_insert_rowid(db.m_db);
+        return {};
+    }
+
+    static Status append(RecordDb &db, std::vector<JournalEntry *> entries)
+    {
+        if (entries.empty())
+            return {};
+        // The table is made in the same step as the first entries, so a failure leaves neither.
+        const bool make = !hasTable(db);
+        return db.writeStep(
+            true,
+            [&]() -> Status {
+                if (make)
+                    if (Status s = makeTable(db); !s)
+                        return s;
+                for (JournalEntry *entry : entries)
+                    if (Status s = insert(db, *entry); !s)
+                        return s;
+                return {};
+            },
+            RecordDb::Counting::NoChange);
+    }
+
+    static QString text(sqlite3_stmt *s, int col)
+    {
+        return gbk::decode(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, col)), sqlite3_column_bytes(s, col)));
+    }
+
+    static QDateTime date(sqlite3_stmt *s, int col) { return stored::decodeDate(sqlite3_column_int64(s, col)); }
+
+    static JournalEntry row(sqlite3_stmt *s)
+    {
+        JournalEntry e;
+        int i = 0;
+        e.id = sqlite3_column_int64(s, i++);
+        e.time = date(s, i++);
+        ++i; // day: the time's date
+        e.role = text(s, i++);
+        e.kind = JournalKind(sqlite3_column_int(s, i++));
+        e.recordId = sqlite3_column_int64(s, i++);
+        e.recordNo = sqlite3_column_int(s, i++);
+        e.name = text(s, i++);
+        e.userNumber = text(s, i++);
+        e.amount = Money::fromFen(sqlite3_column_int64(s, i++));
+        e.months = sqlite3_column_int(s, i++);
+        e.paidUntilBefore = date(s, i++);
+        e.paidUntilAfter = date(s, i++);
+        e.arrearsBefore = Money::fromFen(sqlite3_column_int64(s, i++));
+        e.arrearsAfter = Money::fromFen(sqlite3_column_int64(s, i++));
+        e.yearTotalBefore = Money::fromFen(sqlite3_column_int64(s, i++));
+        e.yearTotalAfter = Money::fromFen(sqlite3_column_int64(s, i++));
+        e.rolloverBefore = date(s, i++);
+        e.rolloverAfter = date(s, i++);
+        e.receipt = sqlite3_column_int64(s, i++);
+        e.reverses = sqlite3_column_int64(s, i++);
+        e.detail = text(s, i++);
+        return e;
+    }
+
+    static Result<std::vector<JournalEntry>> select(const RecordDb &db, const QByteArray &sql,
+                                                    std::initializer_list<qint64> args)
+    {
+        std::vector<JournalEntry> entries;
+        if (!hasTable(db))
+            return entries;
+        RecordDb::Statement *st = db.statement(sql);
+        if (!st)
+            return db.readError();
+        sqlite3_stmt *s = st->reset();
+        int i = 0;
+        for (const qint64 arg : args)
+            sqlite3_bind_int64(s, ++i, arg);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            entries.push_back(row(s));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return db.readError();
+        return entries;
+    }
+
+    static Result<qint64> lastReceipt(const RecordDb &db)
+    {
+        if (!hasTable(db))
+            return qint64(0);
+        RecordDb::Statement *st = db.statement("SELECT max(receipt) FROM main.journal WHERE receipt > 0");
+        if (!st)
+            return db.readError();
+        sqlite3_stmt *s = st->reset();
+        const int rc = sqlite3_step(s);
+        const qint64 last = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW)
+            return db.readError();
+        return last;
+    }
+
+    static Status copyTo(const RecordDb &db, const QString &mainPath)
+    {
+        if (!hasTable(db))
+            return {};
+        auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
+        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
+        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS journalcopy");
+        if (!attach)
+            return cannotWrite;
+        const QByteArray uri = stored::fileUri(mainPath, false);
+        sqlite3_stmt *s = attach->reset();
+        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return cannotWrite;
+        QByteArray script = "BEGIN IMMEDIATE;";
+        for (const SideSchemaItem &item : journalSchema()) {
+            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
+            script += QByteArray(item.sql).replace(create + item.name, create + "journalcopy." + item.name) + ";";
+        }
+        script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal; COMMIT;";
+        Status status = self.exec(script);
+        if (!status) {
+            status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(mainPath, status.message()));
+            (void)self.exec("ROLLBACK");
+        }
+        self.detachAll({"journalcopy"});
+        return status;
+    }
+};
+
+Status appendJournal(RecordDb &db, JournalEntry &entry)
+{
+    return JournalAccess::append(db, {&entry});
+}
+
+Status appendJournal(RecordDb &db, std::vector<JournalEntry> &entries)
+{
+    std::vector<JournalEntry *> all;
+    all.reserve(entries.size());
+    for (JournalEntry &entry : entries)
+        all.push_back(&entry);
+    return JournalAccess::append(db, std::move(all));
+}
+
+Result<std::vector<JournalEntry>> journalOfDay(const RecordDb &db, const QDate &day)
+{
+    return JournalAccess::select(db, selectFrom("WHERE day = ? ORDER BY id"), {dayNumber(day)});
+}
+
+Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 recordId)
+{
+    return JournalAccess::select(db, selectFrom("WHERE record_id = ? ORDER BY id"), {recordId});
+}
+
+Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
+                                                const QDate &to)
+{
+    Result<std::vector<JournalEntry>> all =
+        JournalAccess::select(db, selectFrom("WHERE day BETWEEN ? AND ? ORDER BY id"), {dayNumber(from), dayNumber(to)});
+    if (all)
+        std::erase_if(*all, [&](const JournalEntry &e) { return e.role != role; });
+    return all;
+}
+
+Result<std::vector<JournalEntry>> journalAfter(const RecordDb &db, qint64 recordId, qint64 afterId)
+{
+    return JournalAccess::select(db, selectFrom("WHERE record_id = ? AND id > ? ORDER BY id"), {recordId, afterId});
+}
+
+Result<JournalEntry> journalEntry(const RecordDb &db, qint64 id)
+{
+    Result<std::vector<JournalEntry>> found = JournalAccess::select(db, selectFrom("WHERE id = ?"), {id});
+    if (!found)
+        return found.status();
+    if (found->empty())
+        return Status::error(StatusCode::NotFound, QStringLiteral("账务日志中没有第%1条").arg(id));
+    return found->front();
+}
+
+Result<std::vector<JournalEntry>> journalTakingBack(const RecordDb &db, qint64 id)
+{
+    return JournalAccess::select(db, selectFrom("WHERE reverses = ? AND reverses > 0 ORDER BY id"), {id});
+}
+
+Result<std::optional<JournalEntry>> lastJournalOfKind(const RecordDb &db, JournalKind kind)
+{
+    const Result<std::vector<JournalEntry>> found = JournalAccess::select(
+        db, selectFrom("WHERE kind = ? AND kind >= 20 ORDER BY id DESC LIMIT 1"), {qint64(kind)});
+    if (!found)
+        return found.status();
+    return found->empty() ? std::optional<JournalEntry>() : std::optional<JournalEntry>(found->front());
+}
+
+Result<qint64> lastJournalReceipt(const RecordDb &db)
+{
+    return JournalAccess::lastReceipt(db);
+}
+
+Status copyJournalTo(const RecordDb &db, const QString &mainPath)
+{
+    return JournalAccess::copyTo(db, mainPath);
+}
+
+} // namespace vendrel
