@@ -51,9 +51,10 @@ void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
     grid.setRowHeights(2, 6, int(grid.rowHeight(1) * 1.2));
 
     grid.setCellText(1, 2, QStringLiteral(" 收         据"));
-    // Written every time, so no number is left over from an earlier receipt.
+    // Written every time, so no number or mark is left over from an earlier receipt.
+    // The number takes the row under the heading, which the layout leaves empty.
+    grid.setCellText(2, 1, receiptNumberText(receipt.number, receipt.variant == ReceiptVariant::Reprint));
     grid.setCellText(1, 1, receipt.variant == ReceiptVariant::Reversal ? QStringLiteral("冲正") : QString());
-    grid.setCellText(1, 4, receiptNumberText(receipt.number, receipt.variant == ReceiptVariant::Reprint));
     grid.setCellText(3, 1, QStringLiteral("    收到"));
     grid.setCellText(3, 2, receipt.name);
     grid.setCellText(3, 3, QStringLiteral("用户地址  ") + receipt.address);

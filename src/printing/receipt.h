@@ -1,8 +1,8 @@
 #pragma once
 // The receipt laid out on the main window's receipt grid (6 rows by 4 columns):
 // heading, the household's name and address, an amount in capitals, the date the
-// viewing is paid up to and the day of issue. The receipt number sits in the top
-// right cell, which the layout leaves empty; a reversal's mark in the top left.
+// viewing is paid up to and the day of issue. The receipt number sits in the
+// empty row under the heading; a reversal's mark in the top left cell.
 
 #include "common/money.h"
 

@@ -103,6 +103,28 @@ TEST(ReceiptLayout, PaymentVariantWritesEveryCellAndShape)
         EXPECT_EQ(grid.rowHeight(r), rowHeight);
 }
 
+// The number takes the empty row under the heading and moves no cell; a reprint
+// marks it, a receipt without one leaves the row empty again.
+TEST(ReceiptLayout, TheNumberStandsUnderTheHeading)
+{
+    PrintGrid grid(6, 4);
+    Receipt numbered = paymentReceipt(household(), yuan(30), kToday);
+    numbered.number = 42;
+    layOutReceipt(grid, numbered);
+    EXPECT_EQ(grid.cellText(2, 1), QStringLiteral("No.00000042"));
+    EXPECT_EQ(grid.blockAt(2, 1), (GridBlock{2, 1, 1, 4}));
+    Receipt reprint = reprintReceipt(household(), kToday);
+    reprint.number = 42;
+    layOutReceipt(grid, reprint);
+    EXPECT_EQ(grid.cellText(2, 1), QStringLiteral("No.00000042 补打"));
+    layOutReceipt(grid, reversalSlip(household(), yuan(-30), kToday));
+    EXPECT_EQ(grid.cellText(1, 1), QStringLiteral("冲正"));
+    EXPECT_EQ(grid.cellText(2, 1), QString());
+    EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("负叁拾元整"));
+    layOutReceipt(grid, paymentReceipt(household(), yuan(30), kToday));
+    EXPECT_EQ(grid.cellText(1, 1), QString());
+}
+
 TEST(ReceiptLayout, ReprintShowsTheYearsTotalAcrossTheRowAndAPaymentAfterItSplitsTheRowAgain)
 {
     PrintGrid grid(6, 4);

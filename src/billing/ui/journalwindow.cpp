@@ -79,7 +79,8 @@ void JournalWindow::buildControls(View initial)
     filters->addWidget(new QLabel(QStringLiteral("查看:"), this));
     filters->addWidget(m_viewBox);
     filters->addWidget(m_from);
-    filters->addWidget(new QLabel(QStringLiteral("至"), this));
+    m_toCaption = new QLabel(QStringLiteral("至"), this);
+    filters->addWidget(m_toCaption);
     filters->addWidget(m_to);
     filters->addWidget(m_role);
     filters->addWidget(m_householdLabel);
@@ -136,6 +137,7 @@ void JournalWindow::viewChanged()
     const View view = View(m_viewBox->currentIndex());
     m_from->setVisible(view != View::Household);
     m_to->setVisible(view == View::Role);
+    m_toCaption->setVisible(view == View::Role);
     m_role->setVisible(view == View::Role);
     m_householdLabel->setVisible(view == View::Household);
 }

@@ -53,6 +53,7 @@ private:
 
     QComboBox *m_viewBox = nullptr;
     QDateEdit *m_from = nullptr;
+    QLabel *m_toCaption = nullptr;
     QDateEdit *m_to = nullptr;
     QComboBox *m_role = nullptr;
     QLabel *m_householdLabel = nullptr;

@@ -75,7 +75,7 @@ TEST_F(BooksWindows, TheJournalShowsTheDayAndReversesTheSelectedPayment)
     EXPECT_EQ(f.printer.grids, 1);
     const PrintGrid &slip = f.office->receiptGrid();
     EXPECT_EQ(slip.cellText(1, 1), QStringLiteral("冲正"));
-    EXPECT_EQ(slip.cellText(1, 4), QStringLiteral("No.00000001"));
+    EXPECT_EQ(slip.cellText(2, 1), QStringLiteral("No.00000001"));
     EXPECT_EQ(slip.cellText(4, 2), QStringLiteral("负叁拾元整"));
     EXPECT_EQ(view.receiptGridShown, 1);
     EXPECT_EQ(f.office->currentRecord(), PaymentFixture::kZhang);

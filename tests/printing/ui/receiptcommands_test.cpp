@@ -160,7 +160,7 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
 
     // A reprint shows the number of the household's receipt and takes none.
     trigger("actReceiptOne");
-    EXPECT_EQ(window->office().receiptGrid().cellText(1, 4), QStringLiteral("No.00000002 补打"));
+    EXPECT_EQ(window->office().receiptGrid().cellText(2, 1), QStringLiteral("No.00000002 补打"));
     prompts.expectMessage(told(pdf(QStringLiteral("20090105-093000-2.pdf"))), PromptIcon::Information);
     trigger("tbStartPrinting");
     EXPECT_TRUE(pdfText(pdf(QStringLiteral("20090105-093000-2.pdf"))).contains(QStringLiteral("No.00000002 补打")));
