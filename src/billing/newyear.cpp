@@ -1,8 +1,7 @@
 #include "billing/newyear.h"
 
+#include "billing/posting.h"
 #include "storage/layouts.h"
-
-#include <vector>
 
 namespace vendrel {
 
@@ -19,8 +18,7 @@ Status runNewYearRollover(RecordDb &subscribers, const Actor &actor)
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
         return transaction.status();
-    constexpr size_t kJournalBlock = 512;
-    std::vector<JournalEntry> entries;
+    RunPostings postings(subscribers);
     int reset = 0;
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         // Only the two fields the rule changes are read; a record already at 0 is not rewritten.
@@ -37,22 +35,15 @@ Status runNewYearRollover(RecordDb &subscribers, const Actor &actor)
             changed.emplace_back(sub::YearTotal, after.yearTotal.stored());
         if (changed.empty())
             continue;
-        if (Status s = subscribers.modify(changed); !s)
-            return s;
         ++reset;
         before.name = subscribers.text(sub::Name);
         before.userNumber = subscribers.text(sub::UserNumber);
         JournalEntry entry = householdEntry(JournalKind::NewYearReset, subscribers, before, after, actor);
         entry.detail = QStringLiteral("本年累交%1元、初装费%2元归零").arg(moneyText(before.yearTotal), moneyText(before.installFee));
-        entries.push_back(std::move(entry));
-        if (entries.size() >= kJournalBlock) {
-            if (Status s = appendJournal(subscribers, entries); !s)
-                return s;
-            entries.clear();
-        }
+        if (Status s = postings.post(changed, std::move(entry)); !s)
+            return s;
     }
-    entries.push_back(actionEntry(JournalKind::NewYearRun, actor, QStringLiteral("%1户归零").arg(reset)));
-    if (Status s = appendJournal(subscribers, entries); !s)
+    if (Status s = postings.finish(actionEntry(JournalKind::NewYearRun, actor, QStringLiteral("%1户归零").arg(reset))); !s)
         return s;
     return transaction.commit();
 }

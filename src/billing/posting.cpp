@@ -53,4 +53,28 @@ Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, 
     return entry;
 }
 
+Status RunPostings::post(const FieldValues &changed, JournalEntry entry)
+{
+    // Blocks keep the memory of a run over a million households small.
+    constexpr size_t kBlock = 512;
+    if (!changed.empty())
+        if (Status s = m_db.modify(changed); !s)
+            return s;
+    m_entries.push_back(std::move(entry));
+    return m_entries.size() >= kBlock ? flush() : Status::ok();
+}
+
+Status RunPostings::finish(JournalEntry runEntry)
+{
+    m_entries.push_back(std::move(runEntry));
+    return flush();
+}
+
+Status RunPostings::flush()
+{
+    Status s = appendJournal(m_db, m_entries);
+    m_entries.clear();
+    return s;
+}
+
 } // namespace vendrel

@@ -11,6 +11,7 @@
 #include "storage/subscriber.h"
 
 #include <QString>
+#include <vector>
 
 namespace vendrel {
 
@@ -34,5 +35,24 @@ struct Posting {
 // transaction of their own. Gives the journal entry written.
 Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting,
                                   const Actor &actor);
+
+// The postings of a run over every household (the rollover, the new year),
+// inside the transaction the run holds: each record's changed fields at once,
+// the journal entries in blocks, all landing with the run's commit.
+class RunPostings {
+public:
+    explicit RunPostings(RecordDb &db) : m_db(db) {}
+
+    // Writes changed (if anything) into db's current record and queues its entry.
+    Status post(const FieldValues &changed, JournalEntry entry);
+    // Writes the queued entries and the run's own entry; call before the commit.
+    Status finish(JournalEntry runEntry);
+
+private:
+    Status flush();
+
+    RecordDb &m_db;
+    std::vector<JournalEntry> m_entries;
+};
 
 } // namespace vendrel

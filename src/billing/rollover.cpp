@@ -2,6 +2,7 @@
 
 #include "billing/journal.h"
 #include "billing/months.h"
+#include "billing/posting.h"
 #include "common/textconv.h"
 #include "reports/lists.h"
 #include "storage/layouts.h"
@@ -11,7 +12,6 @@ namespace vendrel {
 namespace {
 
 constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
-constexpr size_t kJournalBlock = 512;
 
 // Days from one civil date-time to another, the time of day as a fraction.
 double daysBetween(const QDateTime &from, const QDateTime &to)
@@ -94,23 +94,13 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
         return transaction.status();
     RolloverTally tally;
     Money charged;
-    // The journal's entries go in blocks: one per household charged, all in this transaction.
-    std::vector<JournalEntry> entries;
-    const auto flush = [&]() -> Status {
-        Status s = appendJournal(subscribers, entries);
-        entries.clear();
-        return s;
-    };
+    RunPostings postings(subscribers);
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
         Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();
         const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, actor.now);
         const FieldValues changed = rolloverWrites(*before, change.after);
-        if (!changed.empty()) {
-            if (Status s = subscribers.modify(changed); !s)
-                return s;
-        }
         if (change.outcome == RolloverOutcome::Charged) {
             ++tally.charged;
             const Money charge = change.after.arrears - before->arrears;
@@ -119,19 +109,22 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
             before->userNumber = subscribers.text(sub::UserNumber);
             JournalEntry entry = householdEntry(JournalKind::RolloverCharge, subscribers, *before, change.after, actor);
             entry.amount = charge;
-            entry.months = charge.fen() != 0 && monthlyFee.fen() != 0 ? int(charge.fen() / monthlyFee.fen()) : 0;
-            entries.push_back(std::move(entry));
-            if (entries.size() >= kJournalBlock)
-                if (Status s = flush(); !s)
-                    return s;
-        } else if (change.outcome == RolloverOutcome::NoReferenceDate) {
+            entry.months = monthlyFee.fen() != 0 ? int(charge.fen() / monthlyFee.fen()) : 0;
+            if (Status s = postings.post(changed, std::move(entry)); !s)
+                return s;
+            continue;
+        }
+        if (change.outcome == RolloverOutcome::NoReferenceDate)
             ++tally.noReferenceDate;
+        if (!changed.empty()) {
+            if (Status s = subscribers.modify(changed); !s)
+                return s;
         }
     }
-    entries.push_back(actionEntry(JournalKind::RolloverRun, actor,
-                                  QStringLiteral("结转%1户，共计%2元").arg(tally.charged).arg(moneyText(charged)),
-                                  charged));
-    if (Status s = flush(); !s)
+    if (Status s = postings.finish(actionEntry(JournalKind::RolloverRun, actor,
+                                               QStringLiteral("结转%1户，共计%2元").arg(tally.charged).arg(moneyText(charged)),
+                                               charged));
+        !s)
         return s;
     if (Status s = transaction.commit(); !s)
         return s;

@@ -6,6 +6,7 @@
 #include "billing/rollover.h"
 
 #include "storage/datafiles.h"
+#include "storage/journal.h"
 #include "storage/layouts.h"
 #include "storage/subscriber.h"
 #include "support/tempdir.h"
@@ -116,10 +117,17 @@ std::optional<bool> wholeOrNothing(Job job, RecordDb &db)
         changed += done;
         unchanged += untouched;
     }
-    if (changed == db.recordCount())
+    // The journal has an entry for every household the run changed, or none.
+    const Result<std::vector<JournalEntry>> journal = journalOfDay(db, kRolloverNow.date());
+    const qint64 entries = journal ? qint64(journal->size()) : -1;
+    // A charge per household (the system record is not charged) or a reset per
+    // record, and the run's own entry.
+    const qint64 whole = job == Job::Rollover ? db.recordCount() : db.recordCount() + 1;
+    if (changed == db.recordCount() && entries == whole)
         return true;
-    if (unchanged == db.recordCount())
+    if (unchanged == db.recordCount() && entries == 0)
         return false;
+    ADD_FAILURE() << entries << " journal entries";
     ADD_FAILURE() << changed << " records changed and " << unchanged << " unchanged of " << db.recordCount();
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "subscribers/addresssort.h"
 
+#include "billing/journal.h"
 #include "subscribers/subscriberfixture.h"
 
 #include <QDir>
@@ -70,6 +71,17 @@ TEST_F(AddressSort, ALeftoverScratchFileIsReplaced)
     }
     ASSERT_TRUE(sortByAddress(f.db(), scratch()).isOk());
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("乙"), QStringLiteral("甲")}));
+}
+
+// The records move; the journal beside them stays whole.
+TEST_F(AddressSort, TheJournalStaysWhole)
+{
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+    const Actor admin{QStringLiteral("管理员"), f.clock.now()};
+    ASSERT_TRUE(recordAction(f.db(), JournalKind::Backup, admin, QStringLiteral("排序之前")).isOk());
+    const std::vector<JournalEntry> before = journalOfDay(f.db(), f.clock.now().date()).value();
+    ASSERT_TRUE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_EQ(journalOfDay(f.db(), f.clock.now().date()).value(), before);
 }
 
 TEST_F(AddressSort, AFailedSortLeavesTheDatabaseAsItWas)
