@@ -2,6 +2,7 @@
 
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
+#include "backup/ui/restorecommands.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -37,6 +38,7 @@ void connectBackupCommands(CommandTable &commands, const Services &services, Off
     commands.setHandler(Command::OnDemandBackup, [&] { backUpNowCommand(services, office, view); });
     commands.setHandler(Command::FloppyExport, [&] { floppyExportCommand(services, office); });
     commands.setHandler(Command::FloppyImport, [&] { floppyImportCommand(services, office, view); });
+    connectRestoreCommands(commands, services, office, view);
 }
 
 void backUpNowCommand(const Services &services, Office &office, MainView &view)
