@@ -70,8 +70,8 @@ TEST_F(ImportCommand, TheCheckedRowsAreImportedAfterTheBackupAndTheRefusedOnesCa
     ASSERT_TRUE(backup.isOk());
     EXPECT_EQ((*backup)->recordCount(), 2);
     const QString saved = gbk::decode(f.files.readAll(refused));
-    EXPECT_TRUE(saved.contains(QStringLiteral("4,王五,B2,北庄3号,0,地址“北庄3号”中没有已注册的村名"))) << saved.toStdString();
-    EXPECT_TRUE(saved.contains(QStringLiteral("6,赵六,B3,东庄4号,1.234,"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("3,王五,B2,北庄3号,0,地址“北庄3号”中没有已注册的村名"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("5,赵六,B3,东庄4号,1.234,"))) << saved.toStdString();
 }
 
 TEST_F(ImportCommand, AnOperatorIsRefusedAndCancellingImportsNothing)
