@@ -15,6 +15,7 @@
 #include <quazipfile.h>
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 
 namespace vendrel::bench {
@@ -60,29 +61,39 @@ QStringList rowOf(const FieldValues &fields)
     return cells;
 }
 
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
+// As spreadsheet programs write it: the texts in the shared strings part, the
+// cells referring to them.
 void writeXlsx(const QString &path, const std::vector<QStringList> &rows)
 {
+    QHash<QString, int> index;
+    QByteArray strings;
     QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
                        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
     for (size_t r = 0; r < rows.size(); ++r) {
         sheet += "<row r=\"" + QByteArray::number(qulonglong(r + 1)) + "\">";
-        for (const QString &cell : rows[r])
-            sheet += "<c t=\"inlineStr\"><is><t>" + escaped(cell).toUtf8() + "</t></is></c>";
+        for (const QString &cell : rows[r]) {
+            auto it = index.find(cell);
+            if (it == index.end()) {
+                it = index.insert(cell, int(index.size()));
+                strings += "<si><t>" + cell.toHtmlEscaped().toUtf8() + "</t></si>";
+            }
+            sheet += "<c t=\"s\"><v>" + QByteArray::number(*it) + "</v></c>";
+        }
         sheet += "</row>";
     }
     sheet += "</sheetData></worksheet>";
+    strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+              + strings + "</sst>";
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
         fail(QStringLiteral("cannot write %1").arg(path));
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/worksheets/sheet1.xml"))) || file.write(sheet) != sheet.size())
-        fail(QStringLiteral("cannot write %1").arg(path));
-    file.close();
+    for (const auto &[name, bytes] : {std::pair{QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+                                      std::pair{QStringLiteral("xl/sharedStrings.xml"), strings}}) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(path));
+        file.close();
+    }
     zip.close();
 }
 

@@ -87,19 +87,12 @@ Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, co
 
 } // namespace
 
-Result<PairTotals> pairTotals(RecordDb &db)
+Result<PairTotals> pairTotals(const RecordDb &db)
 {
-    PairTotals totals;
-    for (db.first(); !db.atEnd(); db.skip()) {
-        if (db.text(sub::Name).isEmpty())
-            continue;
-        ++totals.households;
-        totals.arrears += storedAmount(db, sub::Arrears);
-        totals.yearTotal += storedAmount(db, sub::YearTotal);
-    }
-    if (const Status &read = db.readStatus(); !read)
-        return read;
-    return totals;
+    const Result<RecordDb::AmountTotals> sums = db.amountTotals(sub::Name, {sub::Arrears, sub::YearTotal});
+    if (!sums)
+        return sums.status();
+    return PairTotals{sums->records, Money::fromFen(sums->fen[0]), Money::fromFen(sums->fen[1])};
 }
 
 std::vector<FoundBackup> findBackups(const FileSystem &fs, const Locations &where)

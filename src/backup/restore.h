@@ -41,9 +41,9 @@ struct FoundBackup {
     PairTotals totals;
 };
 
-// The totals of an open subscriber database; a record that cannot be read is an
-// error, never a total short of it. The cursor is moved.
-Result<PairTotals> pairTotals(RecordDb &db);
+// The totals of an open subscriber database; a file that cannot be read is an
+// error, never a total short of it.
+Result<PairTotals> pairTotals(const RecordDb &db);
 
 // Every backup of the subscriber pair: the dated daily folders, those filed in
 // the month folders 1 to 12, 随时备份, 导入前备份, 恢复前备份 and drive A:'s pair;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,15 +30,20 @@ constexpr int kPreviewRows = 20;
 // Refused rows listed in the window; the export has them all.
 constexpr int kListedRefusals = 500;
 
-// The preview's columns: the stored fields an import writes.
-const std::vector<std::pair<int, QString>> &previewFields()
+// The preview's columns: the stored fields an import writes, and the column kind
+// that fills each.
+struct PreviewField {
+    int field;
+    ImportField from;
+};
+const std::vector<PreviewField> &previewFields()
 {
-    static const std::vector<std::pair<int, QString>> fields{
-        {sub::Name, QStringLiteral("姓名")},          {sub::UserNumber, QStringLiteral("用户编号")},
-        {sub::Address, QStringLiteral("地址")},       {sub::Phone, QStringLiteral("电话")},
-        {sub::InstallFee, QStringLiteral("初装费")},  {sub::InstallDate, QStringLiteral("初装日期")},
-        {sub::PaidUntil, QStringLiteral("收视结止")}, {sub::Arrears, QStringLiteral("欠费金额")},
-        {sub::YearTotal, QStringLiteral("本年累交")}, {sub::Remarks, QStringLiteral("备注")}};
+    static const std::vector<PreviewField> fields{
+        {sub::Name, ImportField::Name},           {sub::UserNumber, ImportField::UserNumber},
+        {sub::Address, ImportField::Address},     {sub::Phone, ImportField::Phone},
+        {sub::InstallFee, ImportField::InstallFee}, {sub::InstallDate, ImportField::InstallDate},
+        {sub::PaidUntil, ImportField::PaidUntil}, {sub::Arrears, ImportField::Arrears},
+        {sub::YearTotal, ImportField::YearTotal}, {sub::Remarks, ImportField::Remarks}};
     return fields;
 }
 
@@ -108,8 +114,8 @@ ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *pare
     auto *previewBox = new QGroupBox(QStringLiteral("前%1行导入后的样子").arg(kPreviewRows), this);
     auto *previewLayout = new QVBoxLayout(previewBox);
     QStringList headers{QStringLiteral("行")};
-    for (const auto &field : previewFields())
-        headers << field.second;
+    for (const PreviewField &field : previewFields())
+        headers << importFieldCaption(field.from);
     headers << QStringLiteral("检查结果");
     m_preview = table("previewTable", headers, previewBox);
     previewLayout->addWidget(m_preview);
@@ -236,10 +242,11 @@ void ImportWindow::showPreview()
         const CheckedRow &row = m_plan.rows[size_t(r)];
         setCell(m_preview, r, 0, QString::number(row.line));
         int column = 1;
-        for (const auto &field : previewFields()) {
-            QString text;
+        for (const PreviewField &field : previewFields()) {
+            // A refused row is shown as the file has it.
+            QString text = row.refusal.isEmpty() ? QString() : fileText(row.line, field.from);
             for (const auto &[k, value] : row.values)
-                if (k == field.first)
+                if (k == field.field)
                     text = shownValue(value);
             setCell(m_preview, r, column++, text);
         }
@@ -272,6 +279,15 @@ void ImportWindow::showPreview()
                                                           : QString()));
     m_exportRefused->setEnabled(refused > 0);
     m_import->setEnabled(m_plan.toImport(chosen) > 0);
+}
+
+QString ImportWindow::fileText(int line, ImportField field) const
+{
+    const QStringList &cells = m_sheet.rows[size_t(line - 1)];
+    for (size_t c = 0; c < m_columns.size() && c < size_t(cells.size()); ++c)
+        if (m_columns[c] == field)
+            return cells[qsizetype(c)];
+    return {};
 }
 
 Status ImportWindow::exportRefused(const QString &path)

@@ -40,6 +40,8 @@ private:
     void recheck();
     void showColumns();
     void showPreview();
+    // The cell of a sheet line (1 = header) in the column mapped to field.
+    QString fileText(int line, ImportField field) const;
 
     const Services &m_services;
     RecordDb &m_db;
