@@ -14,6 +14,7 @@
 #include "printingbench.h"
 #include "receiptbench.h"
 #include "remindersbench.h"
+#include "restorebench.h"
 #include "rolloverbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     addGroup(ledger.measurements());
     BackupBench backup(office, dir.filePath(QStringLiteral("backup")));
     addGroup(backup.measurements());
+    RestoreBench restore(office, dir.filePath(QStringLiteral("restore")));
+    addGroup(restore.measurements());
     PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
     addGroup(payments.measurements());
     JournalBench journal(office, dir.filePath(QStringLiteral("journal")));

@@ -1,15 +1,9 @@
 #include "backup/floppy.h"
 
-#include "backup/folderswap.h"
+#include "backup/pairintake.h"
 #include "storage/datafiles.h"
 #include "storage/journal.h"
-#include "storage/layouts.h"
-#include "storage/subscriber.h"
-#include "storage/subscriberdb.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <algorithm>
 
 namespace vendrel {
 
@@ -19,29 +13,6 @@ namespace {
 const QString kDriveIncoming = QStringLiteral("xdgjnew.kvf");
 // The drive's pair copied into the program directory, checked and swapped in from there.
 const QString kImportIncoming = QStringLiteral("xdgjin.kvf");
-// Room for the few bytes of the swap's intent file: one cluster.
-constexpr qint64 kIntentRoom = 4096;
-
-bool copyFlushed(FileSystem &fs, const QString &from, const QString &to)
-{
-    return fs.remove(to) && fs.copyFile(from, to) && fs.syncFile(to);
-}
-
-Status refusal(const QString &why)
-{
-    return Status::error(StatusCode::RefusedInput, why);
-}
-
-// Both files of a pair, in bytes; a missing file counts 0.
-qint64 pairSize(const FileSystem &fs, const QString &mainPath)
-{
-    return std::max<qint64>(fs.size(mainPath), 0) + std::max<qint64>(fs.size(RecordDb::memoPathFor(mainPath)), 0);
-}
-
-QString kilobytes(qint64 bytes)
-{
-    return QStringLiteral("%1 KB").arg((std::max<qint64>(bytes, 0) + 1023) / 1024);
-}
 
 Status driveMissing(const Locations &where)
 {
@@ -75,88 +46,18 @@ Status makeRoomOnDrive(FileSystem &fs, Prompts &prompts, const Locations &where,
     return {};
 }
 
-// The whole check of the drive's pair, on its copy at incoming: as a subscriber
-// database of this program it opens, reads to the last memo text and has its
-// system record; then it is stamped as made now and opened once as the program's
-// own opener opens it (with its index), so an accepted import always opens.
-Status checkCopy(FileSystem &fs, const QString &incoming, const QDateTime &now)
-{
-    {
-        const Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(incoming, ShareMode::Exclusive);
-        if (!opened)
-            return Status::error(opened.code(), QStringLiteral("软盘上的资料不能导入: %1").arg(opened.message()));
-        RecordDb &db = **opened;
-        if (Status layout = checkSubscriberLayout(db); !layout)
-            return layout;
-        if (Status read = db.readEveryRecord(); !read)
-            return Status::error(read.code(), QStringLiteral("软盘上的资料已损坏: %1").arg(read.message()));
-        if (!db.go(1) || !db.text(sub::Name).isEmpty())
-            return refusal(QStringLiteral("软盘上的用户数据库没有系统记录"));
-        // The login refuses a subscriber database older than the settings database
-        // (a deleted password file); a pair brought in counts from when it came.
-        if (Status stamped = db.setCreated(now); !stamped)
-            return stamped;
-    }
-    const Result<std::unique_ptr<RecordDb>> asTheProgramOpens = openSubscriberDatabase(fs, incoming, now);
-    return asTheProgramOpens.status();
-}
-
-// Copies the drive's pair to kImportIncoming in the program directory and checks
-// the copy whole; the path of the copy, or why it is refused. What it refuses
-// leaves nothing behind.
+// The drive's pair copied to kImportIncoming in the program directory and checked
+// whole; the path of the copy, or why it is refused.
 Result<QString> fetchDrivePair(FileSystem &fs, const Locations &where, const QString &liveMain, const QDateTime &now)
 {
     if (!fs.isDir(where.driveA()))
         return driveMissing(where);
-    const QString driveMain = where.onDriveA(files::kSubscribers);
-    const QString driveMemo = where.onDriveA(files::kSubscribersMemo);
     for (const QString &name : {files::kSubscribers, files::kSubscribersMemo}) {
         if (!fs.exists(where.onDriveA(name)))
             return Status::error(StatusCode::NotFound, QStringLiteral("软盘上没有 %1").arg(name));
     }
-    // From the headers alone: a file of zeros or one padded with empty pages is never copied.
-    if (Status whole = RecordDb::checkIncoming(driveMain); !whole)
-        return Status::error(whole.code(), QStringLiteral("软盘上的资料不能导入: %1").arg(whole.message()));
-    // The copy, and the replaced pair kept in 导入前备份, are written before anything goes.
-    const qint64 incomingSize = pairSize(fs, driveMain);
-    const qint64 keptSize = pairSize(fs, liveMain);
-    const qint64 free = fs.freeSpace(where.programDir());
-    if (free >= 0 && free < incomingSize + keptSize + kIntentRoom)
-        return Status::error(StatusCode::Io,
-                             QStringLiteral("程序所在的磁盘空间不足，没有导入：需要 %1 的空间（软盘上的资料 %2，另存原有的资料 %3），"
-                                            "现有 %4。请先腾出磁盘空间")
-                                 .arg(kilobytes(incomingSize + keptSize + kIntentRoom), kilobytes(incomingSize),
-                                      kilobytes(keptSize), kilobytes(free)));
-
-    const QString incoming = where.file(kImportIncoming);
-    const QString incomingMemo = RecordDb::memoPathFor(incoming);
-    if (!RecordDb::removeFiles(incoming))
-        return Status::error(StatusCode::Io, QStringLiteral("无法删除上次留下的 %1").arg(incoming));
-    if (!copyFlushed(fs, driveMain, incoming) || !copyFlushed(fs, driveMemo, incomingMemo)) {
-        RecordDb::removeFiles(incoming); // a partial copy is of no use
-        return Status::error(StatusCode::Io, QStringLiteral("无法把软盘上的 %1 和 %2 复制到程序所在的文件夹 %3")
-                                                 .arg(driveMain, driveMemo, where.programDir()));
-    }
-    Status checked = checkCopy(fs, incoming, now);
-    if (!checked) {
-        RecordDb::removeFiles(incoming); // refused: the scratch copy goes
-        // The operator knows the files on the drive, not the copy.
-        QString why = checked.message();
-        why.replace(incoming, driveMain).replace(incomingMemo, driveMemo);
-        return Status::error(checked.code(), why);
-    }
-    return incoming;
-}
-
-// The live pair copied into folder.
-Status copyPairInto(FileSystem &fs, const QString &liveMain, const QString &folder)
-{
-    for (const QString &from : {liveMain, RecordDb::memoPathFor(liveMain)}) {
-        const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
-        if (!copyFlushed(fs, from, to))
-            return Status::error(StatusCode::Io, QStringLiteral("无法把 %1 保存到 %2").arg(from, kBeforeImportDir));
-    }
-    return {};
+    return fetchIncomingPair(fs, where, where.onDriveA(files::kSubscribers), kImportIncoming, liveMain, now,
+                             {QStringLiteral("软盘上的"), QStringLiteral("导入")});
 }
 
 } // namespace
@@ -219,40 +120,17 @@ ImportOutcome importFromFloppy(Office &office, FileSystem &fs, const Locations &
     ImportOutcome outcome;
     const Result<QString> incoming = fetchDrivePair(fs, where, office.subscribers().path(), now);
     Status kept;
-    bool replaced = false;
     if (!incoming) {
         outcome.imported = incoming.status();
     } else {
-        outcome.reopened = office.withSubscribersClosed(
-            [&](const QString &liveMain) {
-                // The replaced pair goes into 导入前备份 only with a swap that has
-                // happened: a failed one leaves the folder's earlier content.
-                Status swapped;
-                kept = replaceFolder(fs, where.file(kBeforeImportDir), [&](const QString &working) {
-                    if (Status copied = copyPairInto(fs, liveMain, working); !copied)
-                        return copied;
-                    swapped = replacePair(*incoming, liveMain);
-                    // A swap once begun is finished by the next open: its old pair must be kept.
-                    replaced = swapped || swapPending(liveMain);
-                    return replaced ? Status() : swapped;
-                });
-                if (replaced) {
-                    // The tree of the replaced database; its stamp would refuse it anyway.
-                    fs.remove(where.file(files::kTreeCache));
-                } else {
-                    RecordDb::removeFiles(*incoming);
-                    outcome.imported = kept;
-                }
-            },
-            open);
+        const SwapOutcome swap = swapIn(office, fs, where, *incoming, kBeforeImportDir, open, outcome.reopened);
+        outcome.imported = swap.swapped;
+        kept = swap.kept;
     }
     if (outcome.imported) {
         outcome.message = kFloppyImported + (kept ? QStringLiteral("\n原有的资料已保存在“%1”文件夹中").arg(kBeforeImportDir)
                                                   : QStringLiteral("\n原有的资料没能另存到“%1”文件夹中: %2")
                                                         .arg(kBeforeImportDir, kept.message()));
-        // A record number of the replaced database names no household of this one.
-        if (outcome.reopened)
-            office.setCurrentRecord(Office::kFirstSubscriber);
     } else {
         outcome.message = kFloppyImportFailed + QLatin1Char('\n') + outcome.imported.message();
     }

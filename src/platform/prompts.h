@@ -33,6 +33,9 @@ public:
     virtual bool plainQuestion(const QString &text) { return question(text); }
     virtual InputAnswer input(const QString &prompt, const QString &title,
                               const QString &initialText = {}) = 0;
+    // The input box for a password: what is typed is not shown. A stand-in that
+    // does not tell the two apart asks input().
+    virtual InputAnswer passwordInput(const QString &prompt, const QString &title) { return input(prompt, title); }
 };
 
 } // namespace vendrel

@@ -14,6 +14,9 @@ struct RunSettings {
     QString unitName;
     // Who logged in: "管理员", "操作员1" or "操作员2".
     QString role;
+
+    // Some commands (restoring data, importing households) are the administrator's alone.
+    bool isAdministrator() const { return role == QStringLiteral("管理员"); }
 };
 
 } // namespace vendrel

@@ -159,6 +159,14 @@ public:
     // Makes the index findEqual uses for field k now, if the file lacks it, so a
     // first look-up does not pay for it.
     Status indexField(int k);
+    // Over the records whose text field k is not empty: how many, and for each of
+    // amountFields the sum of its stored singles each rounded to the fen, as whole
+    // fen. Summed inside SQLite, without reading the records one by one.
+    struct AmountTotals {
+        int records = 0;
+        std::vector<qint64> fen; // in the order of amountFields
+    };
+    Result<AmountTotals> amountTotals(int k, const std::vector<int> &amountFields) const;
     // Append every record of other (same field names are matched, others left empty).
     Status appendFrom(const RecordDb &other);
     // Replace every record by those of other in one atomic commit; the pair keeps its

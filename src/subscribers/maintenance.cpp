@@ -74,22 +74,6 @@ Result<QDateTime> dateBox(const QString &box, const QString &text, const QDate &
                              .arg(box));
 }
 
-// An amount box: blank is 0; otherwise a decimal to the fen that the field holds.
-Result<Money> amountBox(const QString &box, const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return Money();
-    Money amount;
-    switch (const AmountProblem problem = parseMoney(text, amount)) {
-    case AmountProblem::None:
-        return amount;
-    case AmountProblem::NotANumber:
-        return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏只能填一个数").arg(box));
-    default:
-        return Status::error(StatusCode::RefusedInput, amountProblemText(problem, box, text));
-    }
-}
-
 // The telephone number is stored as an integer: digits only (leading zeros are lost).
 // Blanks, dashes and brackets that people write in numbers ("(0371) 612-3456") are
 // taken out first.
@@ -105,6 +89,21 @@ Result<qlonglong> phoneBox(const QString &text)
 }
 
 } // namespace
+
+Result<Money> amountBoxValue(const QString &box, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return Money();
+    Money amount;
+    switch (const AmountProblem problem = parseMoney(text, amount)) {
+    case AmountProblem::None:
+        return amount;
+    case AmountProblem::NotANumber:
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”栏只能填一个数").arg(box));
+    default:
+        return Status::error(StatusCode::RefusedInput, amountProblemText(problem, box, text));
+    }
+}
 
 Status checkCurrentSubscriber(const RecordDb &db, EditAction action)
 {
@@ -134,7 +133,7 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears, const Q
     const Result<qlonglong> phone = phoneBox(form.phone);
     if (!phone)
         return refuse(phone.status(), sub::Phone);
-    const Result<Money> fee = amountBox(QStringLiteral("初装费"), form.installFee);
+    const Result<Money> fee = amountBoxValue(QStringLiteral("初装费"), form.installFee);
     if (!fee)
         return refuse(fee.status(), sub::InstallFee);
     const Result<QDateTime> installed = dateBox(QStringLiteral("初装日期"), form.installDate, today);
@@ -150,7 +149,7 @@ FormFields formFieldValues(const SubscriberForm &form, bool withArrears, const Q
                   {sub::InstallDate, *installed}, {sub::PaidUntil, *paidUntil},
                   {sub::Remarks, form.remarks},   {sub::UserNumber, form.userNumber}};
     if (withArrears) {
-        const Result<Money> arrears = amountBox(QStringLiteral("欠费金额"), form.arrears);
+        const Result<Money> arrears = amountBoxValue(QStringLiteral("欠费金额"), form.arrears);
         if (!arrears)
             return refuse(arrears.status(), sub::Arrears);
         out.values.emplace_back(sub::Arrears, arrears->stored());

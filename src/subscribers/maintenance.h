@@ -5,6 +5,7 @@
 // village, closing).
 
 #include "billing/journal.h"
+#include "common/money.h"
 #include "platform/prompts.h"
 #include "storage/recorddb.h"
 
@@ -68,6 +69,10 @@ struct FormFields {
     int refusedField = 0; // the field whose box holds the fault
 };
 FormFields formFieldValues(const SubscriberForm &form, bool withArrears, const QDate &today);
+
+// An amount box: blank is 0; otherwise a decimal to the fen that the field holds.
+// The refusal names the box.
+Result<Money> amountBoxValue(const QString &box, const QString &text);
 
 // Control characters (NUL, tab, line ends and the like) have no place in a one-line
 // text field: they are refused like characters GBK cannot carry.

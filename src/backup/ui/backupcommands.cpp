@@ -2,6 +2,7 @@
 
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
+#include "backup/ui/restorecommands.h"
 #include "billing/journal.h"
 #include "session/office.h"
 #include "session/services.h"
@@ -46,6 +47,7 @@ void connectBackupCommands(CommandTable &commands, const Services &services, Off
     commands.setHandler(Command::OnDemandBackup, [&] { backUpNowCommand(services, office, view); });
     commands.setHandler(Command::FloppyExport, [&] { floppyExportCommand(services, office); });
     commands.setHandler(Command::FloppyImport, [&] { floppyImportCommand(services, office, view); });
+    connectRestoreCommands(commands, services, office, view);
 }
 
 void backUpNowCommand(const Services &services, Office &office, MainView &view)

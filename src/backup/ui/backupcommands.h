@@ -9,7 +9,7 @@ class MainView;
 class Office;
 struct Services;
 
-// Connects every command below to its menu items and buttons.
+// Connects every command below, and 恢复数据, to its menu items and buttons.
 void connectBackupCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
 
 // 数据备份: backs up into 随时备份; silent unless a file could not be copied or checked.

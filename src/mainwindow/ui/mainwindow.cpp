@@ -1,7 +1,7 @@
 #include "mainwindow/ui/mainwindow.h"
 
+#include "backup/ui/restorecommands.h"
 #include "billing/journal.h"
-
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/ui/aboutdialog.h"
@@ -79,8 +79,14 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
 
     Result<std::unique_ptr<RecordDb>> opened =
         openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
+    // Damaged files (not ones another copy of the program holds) may be replaced
+    // by a backup the administrator chooses; then the database is opened again.
+    while (!opened && opened.code() != StatusCode::Locked
+           && offerRestoreAtStart(services, this, opened.message()))
+        opened = openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
     if (!opened) {
-        services.prompts.message(opened.message());
+        if (opened.code() == StatusCode::Locked)
+            services.prompts.message(opened.message());
         finish();
         m_endProgram();
         return;

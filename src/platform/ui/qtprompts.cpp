@@ -93,12 +93,24 @@ bool QtPrompts::ask(const QString &text, const QString &title, PromptIcon icon)
 
 InputAnswer QtPrompts::input(const QString &prompt, const QString &title, const QString &initialText)
 {
+    return ask(prompt, title, initialText, QLineEdit::Normal);
+}
+
+InputAnswer QtPrompts::passwordInput(const QString &prompt, const QString &title)
+{
+    return ask(prompt, title, {}, QLineEdit::Password);
+}
+
+InputAnswer QtPrompts::ask(const QString &prompt, const QString &title, const QString &initialText,
+                           QLineEdit::EchoMode echo)
+{
     QInputDialog dialog(parent());
     dialog.setObjectName(QStringLiteral("promptInput"));
     dialog.setWindowTitle(windowTitle(title));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(prompt);
     dialog.setTextValue(initialText);
+    dialog.setTextEchoMode(echo);
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));
     // A prompt may be a whole paragraph: wrap it instead of stretching the box.

@@ -4,6 +4,7 @@
 
 #include "platform/prompts.h"
 
+#include <QLineEdit>
 #include <functional>
 
 class QWidget;
@@ -20,10 +21,12 @@ public:
     bool question(const QString &text, const QString &title = {}) override;
     bool plainQuestion(const QString &text) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &initialText = {}) override;
+    InputAnswer passwordInput(const QString &prompt, const QString &title) override;
 
 private:
     QWidget *parent() const;
     bool ask(const QString &text, const QString &title, PromptIcon icon);
+    InputAnswer ask(const QString &prompt, const QString &title, const QString &initialText, QLineEdit::EchoMode echo);
     ParentSource m_parent;
 };
 

@@ -9,6 +9,7 @@
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
+#include "subscribers/ui/importcommands.h"
 #include "subscribers/ui/subscribereditor.h"
 #include "subscribers/villages.h"
 
@@ -27,6 +28,7 @@ void connectSubscriberCommands(CommandTable &commands, const Services &services,
         });
     }
     commands.setHandler(Command::SortByAddress, [&] { sortByAddressCommand(services, office, view); });
+    connectImportCommands(commands, services, office, view);
 }
 
 void registerVillageCommand(const Services &services, MainView &view)

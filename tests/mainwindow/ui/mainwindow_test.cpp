@@ -1,9 +1,12 @@
 #include "mainwindow/ui/mainwindowfixture.h"
 
+#include "backup/restore.h"
 #include "mainwindow/ui/commandmap.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/receiptgridview.h"
+#include "startup/passwords.h"
 #include "storage/datafiles.h"
+#include "storage/layouts.h"
 #include "storage/subscriberdb.h"
 #include "support/ui/nextmodal.h"
 
@@ -24,6 +27,7 @@
 #include <QHelpEvent>
 #include <QKeySequence>
 #include <QMetaMethod>
+#include <QTableWidget>
 #include <QTreeView>
 
 using namespace vendrel;
@@ -122,14 +126,77 @@ TEST_F(MainWindowSetup, ADamagedDatabaseIsNeverReplaced)
     const QByteArray memoBefore = bytesOf(files::kSubscribersMemo);
     const auto refused = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
     ASSERT_FALSE(refused.isOk());
-    prompts.expectMessage(QStringLiteral("用户数据库打不开（本程序可能已在运行，或文件已损坏），程序现在结束。\r\n")
-                          + refused.message() + QStringLiteral("\r\n") + kRestoreFromBackup);
+    // The refusal offers the restore list; without it the files stay as they are.
+    prompts.expectQuestion(QStringLiteral("用户数据库打不开（本程序可能已在运行，或文件已损坏），程序现在结束。\r\n")
+                               + refused.message() + QStringLiteral("\r\n") + kRestoreFromBackup
+                               + QStringLiteral("\r\n\r\n要现在从备份中恢复吗？（需要管理员密码）"),
+                           false);
 
     auto window = openWindow();
 
     EXPECT_EQ(endCount, 1);
     EXPECT_EQ(bytesOf(files::kSubscribers), before);
     EXPECT_EQ(bytesOf(files::kSubscribersMemo), memoBefore);
+}
+
+TEST_F(MainWindowSetup, ADamagedDatabaseIsRestoredFromABackupAfterTheAdministratorPassword)
+{
+    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄")}});
+    const QString backup = dir.file(files::kOnDemandBackupDir);
+    ASSERT_TRUE(QDir().mkpath(backup));
+    for (const QString &name : {files::kSubscribers, files::kSubscribersMemo})
+        ASSERT_TRUE(QFile::copy(dir.file(name), QDir(backup).filePath(name)));
+    ASSERT_TRUE(RecordDb::create(dir.file(files::kSettings), settingsFields(), clock.now()).isOk());
+    {
+        auto settingsDb = RecordDb::open(dir.file(files::kSettings), ShareMode::Exclusive);
+        ASSERT_TRUE(settingsDb.isOk());
+        const Result<QByteArray> hashed = hashPassword(QStringLiteral("站长"));
+        ASSERT_TRUE(hashed.isOk());
+        ASSERT_TRUE((*settingsDb)->add({{settings::AdminPassword, *hashed}}).isOk());
+    }
+    QFile main(dir.file(files::kSubscribers));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(QByteArray(8192, '\x17'));
+    main.close();
+    const QByteArray damaged = bytesOf(files::kSubscribers);
+    const QString offer = QStringLiteral("\r\n\r\n要现在从备份中恢复吗？（需要管理员密码）");
+    const auto refusal = [&] {
+        const auto refused = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
+        return QStringLiteral("用户数据库打不开（本程序可能已在运行，或文件已损坏），程序现在结束。\r\n") + refused.message()
+               + QStringLiteral("\r\n") + kRestoreFromBackup + offer;
+    };
+
+    // A wrong password: nothing restored, the run ends.
+    prompts.expectQuestion(refusal(), true)
+        .expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("站")})
+        .expectMessage(QStringLiteral("管理员密码不对，没有恢复"), PromptIcon::Warning);
+    openWindow();
+    EXPECT_EQ(endCount, 1);
+    EXPECT_EQ(bytesOf(files::kSubscribers), damaged);
+
+    // The right one: the list, the backup chosen, the question, the restore, and the run goes on.
+    endCount = 0;
+    prompts.expectQuestion(refusal(), true)
+        .expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("站长")})
+        .expectQuestion(QStringLiteral("确定要恢复“随时备份”中的备份吗？\n备份的时间：%1，1户，欠费合计0元，本年累交合计0元。\n"
+                                       "当前的资料：无法读取(已损坏)，恢复后保存在“恢复前备份”文件夹中。")
+                            .arg(backupTimeText(QFileInfo(QDir(backup).filePath(files::kSubscribers)).lastModified())),
+                        true)
+        .expectMessage(QStringLiteral("已恢复“随时备份”中%1的备份：1户，欠费合计0元，本年累交合计0元。\n"
+                                      "原有的资料已保存在“恢复前备份”文件夹中")
+                           .arg(backupTimeText(QFileInfo(QDir(backup).filePath(files::kSubscribers)).lastModified())));
+    test::NextModal choose([](QWidget *modal) {
+        auto *table = modal ? modal->findChild<QTableWidget *>(QStringLiteral("backupTable")) : nullptr;
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rowCount(), 1);
+        table->selectRow(0);
+        modal->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+    });
+    auto window = openWindow();
+    EXPECT_EQ(endCount, 0);
+    ASSERT_FALSE(window->hasEnded());
+    EXPECT_EQ(window->office().subscribers().recordCount(), 2);
+    EXPECT_EQ(bytesOf(QStringLiteral("恢复前备份/xdgj.kvf")), damaged);
 }
 
 TEST_F(MainWindowSetup, ClosingTheWindowSaysGoodbyeAndDeletesTheScratchLists)

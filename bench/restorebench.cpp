@@ -1,0 +1,187 @@
+#include "restorebench.h"
+
+#include "backup/ondemandbackup.h"
+#include "backup/restore.h"
+#include "common/gbk.h"
+#include "common/textconv.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "storage/subscriberdb.h"
+#include "storage/villageregistry.h"
+#include "subscribers/sheetfile.h"
+#include "subscribers/subscriberimport.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QDir>
+#include <QHash>
+#include <QFile>
+
+namespace vendrel::bench {
+
+namespace {
+
+constexpr int kBackups = 20;
+
+// The folders the backups are copied into: dated folders of the month, filed
+// ones, and the program's named backup folders.
+QStringList backupFolders()
+{
+    QStringList folders{files::kOnDemandBackupDir, QStringLiteral("导入前备份")};
+    for (int day = 1; day <= 9; ++day)
+        folders << QStringLiteral("2009年6月%1日").arg(day);
+    for (int day = 1; day <= kBackups - 11; ++day)
+        folders << QStringLiteral("5/2009年5月%1日").arg(day);
+    return folders;
+}
+
+const QStringList kHeader{QStringLiteral("姓名"),     QStringLiteral("用户编号"), QStringLiteral("住址"),
+                          QStringLiteral("电话"),     QStringLiteral("收视结止"), QStringLiteral("欠费金额"),
+                          QStringLiteral("本年累交"), QStringLiteral("备注")};
+
+// One household of another office as the cells of a spreadsheet row.
+QStringList rowOf(const FieldValues &fields)
+{
+    QStringList cells(kHeader.size());
+    const auto put = [&](int k, int column) {
+        for (const auto &[field, value] : fields)
+            if (field == k)
+                cells[column] = valueText(value);
+    };
+    put(sub::Name, 0);
+    put(sub::UserNumber, 1);
+    put(sub::Address, 2);
+    put(sub::Phone, 3);
+    put(sub::PaidUntil, 4);
+    put(sub::Arrears, 5);
+    put(sub::YearTotal, 6);
+    put(sub::Remarks, 7);
+    cells[1] = QStringLiteral("N") + cells[1]; // new households, new numbers
+    return cells;
+}
+
+// As spreadsheet programs write it: the texts in the shared strings part, the
+// cells referring to them.
+void writeXlsx(const QString &path, const std::vector<QStringList> &rows)
+{
+    QHash<QString, int> index;
+    QByteArray strings;
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + QByteArray::number(qulonglong(r + 1)) + "\">";
+        for (const QString &cell : rows[r]) {
+            auto it = index.find(cell);
+            if (it == index.end()) {
+                it = index.insert(cell, int(index.size()));
+                strings += "<si><t>" + cell.toHtmlEscaped().toUtf8() + "</t></si>";
+            }
+            sheet += "<c t=\"s\"><v>" + QByteArray::number(*it) + "</v></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+              + strings + "</sst>";
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    for (const auto &[name, bytes] : {std::pair{QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+                                      std::pair{QStringLiteral("xl/sharedStrings.xml"), strings}}) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(path));
+        file.close();
+    }
+    zip.close();
+}
+
+} // namespace
+
+RestoreBench::RestoreBench(const OfficeGenerator &office, const QString &dir)
+    : m_now(office.now()), m_where(dir, QDir(dir).filePath(QStringLiteral("drive-a"))), m_rows(office.subscribers())
+{
+    QDir().mkpath(m_where.driveA());
+    check(office.writeOffice(dir));
+    for (const QString &folder : backupFolders()) {
+        const QString to = m_where.file(folder);
+        QDir().mkpath(to);
+        for (const QString &name : {files::kSubscribers, files::kSubscribersMemo})
+            if (!QFile::copy(m_where.file(name), QDir(to).filePath(name)))
+                fail(QStringLiteral("cannot copy %1 into %2").arg(name, to));
+    }
+    Result<std::unique_ptr<RecordDb>> db = opener()(m_where.file(files::kSubscribers));
+    if (!db)
+        fail(db.message());
+    m_office = std::make_unique<Office>(std::move(*db), RunSettings{});
+
+    // Another office's households, in the same villages.
+    const OfficeGenerator other(office.subscribers(), office.now(), 19991231);
+    std::vector<QStringList> rows{kHeader};
+    QString csv = kHeader.join(u',') + QStringLiteral("\r\n");
+    for (int i = 0; i < other.subscribers(); ++i) {
+        rows.push_back(rowOf(other.subscriber(i)));
+        csv += rows.back().join(u',') + QStringLiteral("\r\n");
+    }
+    m_csv = m_where.file(QStringLiteral("用户.csv"));
+    m_xlsx = m_where.file(QStringLiteral("用户.xlsx"));
+    if (!m_files.writeAll(m_csv, gbk::encodeLossy(csv)))
+        fail(QStringLiteral("cannot write %1").arg(m_csv));
+    writeXlsx(m_xlsx, rows);
+}
+
+Office::SubscriberOpener RestoreBench::opener()
+{
+    return [this](const QString &mainPath) { return openSubscriberDatabase(m_files, mainPath, m_now); };
+}
+
+void RestoreBench::importFile(const QString &path)
+{
+    const Result<Sheet> sheet = readSheetFile(m_files, path, TextEncoding::Detect);
+    check(sheet.status());
+    const Result<QStringList> villages = readVillages(m_files, m_where.file(files::kVillages));
+    check(villages.status());
+    const ImportOptions options{false, true};
+    const ImportPlan plan = checkImport(*sheet, guessColumns(sheet->rows.front()), m_office->subscribers(), *villages,
+                                        options, m_now.date());
+    if (plan.refused() > 0)
+        fail(QStringLiteral("%1 rows refused, the first: %2").arg(plan.refused()).arg(plan.rows.front().refusal));
+    const BackupOutcome backup = backUpNow(*m_office, m_files, m_where, m_now, opener());
+    check(backup.copies);
+    check(backup.reopened);
+    const Result<ImportDone> done = importSubscribers(m_office->subscribers(), m_files, m_where.file(files::kVillages),
+                                                      plan, options, path, {QStringLiteral("管理员"), m_now});
+    check(done.status());
+    if (done->count != m_rows)
+        fail(QStringLiteral("%1 of %2 rows imported").arg(done->count).arg(m_rows));
+}
+
+std::vector<Measurement> RestoreBench::measurements()
+{
+    return {
+        {"restore_list", [this] {
+             m_found = findBackups(m_files, m_where);
+             const std::vector<FoundBackup> &found = m_found;
+             if (found.size() != size_t(kBackups))
+                 fail(QStringLiteral("%1 backups found").arg(found.size()));
+             for (const FoundBackup &b : found) {
+                 check(b.problem);
+                 if (b.totals.households != m_rows)
+                     fail(QStringLiteral("%1 holds %2 households").arg(b.place).arg(b.totals.households));
+             }
+         }, {}},
+        {"restore", [this] {
+             // The backup as restore_list found it.
+             Status reopened;
+             const Result<RestoreDone> done =
+                 restoreBackup(*m_office, m_files, m_where, m_found.at(0), {QStringLiteral("管理员"), m_now}, opener(), reopened);
+             check(done.status());
+             check(reopened);
+         }, {}},
+        {"import_100k_csv", [this] { importFile(m_csv); }, {}},
+        {"import_100k_xlsx", [this] { importFile(m_xlsx); }, {}},
+    };
+}
+
+} // namespace vendrel::bench

@@ -1,0 +1,176 @@
+#include "backup/restore.h"
+
+#include "backup/floppy.h"
+#include "backup/pairintake.h"
+#include "common/textconv.h"
+#include "storage/datafiles.h"
+#include "storage/layouts.h"
+#include "storage/subscriber.h"
+#include "storage/subscriberdb.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+namespace vendrel {
+
+namespace {
+
+// The chosen backup copied into the program directory, checked and swapped in from there.
+const QString kRestoreIncoming = QStringLiteral("xdgjhf.kvf");
+
+// The name of a daily backup folder: a date text.
+bool isDailyFolderName(const QString &name)
+{
+    static const QRegularExpression dated(QStringLiteral("^[0-9]{1,4}年[0-9]{1,2}月[0-9]{1,2}日$"));
+    return dated.match(name).hasMatch();
+}
+
+QStringList dailyFolders(const QString &parent)
+{
+    QStringList found;
+    for (const QString &name : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (isDailyFolderName(name))
+            found << name;
+    return found;
+}
+
+// A backup summed from a read-only open.
+FoundBackup examine(const FileSystem &fs, BackupKind kind, const QString &place, const QString &mainPath)
+{
+    FoundBackup backup{kind, place, mainPath, fs.modified(mainPath), {}, {}};
+    backup.problem = [&]() -> Status {
+        if (Status whole = RecordDb::checkIncoming(mainPath); !whole)
+            return whole;
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared);
+        if (!opened)
+            return opened.status();
+        RecordDb &db = **opened;
+        if (Status layout = checkSubscriberLayout(db); !layout)
+            return layout;
+        if (!db.go(1) || !db.text(sub::Name).isEmpty())
+            return Status::error(StatusCode::Damaged, QStringLiteral("没有系统记录"));
+        Result<PairTotals> totals = pairTotals(db);
+        if (!totals)
+            return totals.status();
+        backup.totals = *totals;
+        return {};
+    }();
+    return backup;
+}
+
+QString totalsText(const PairTotals &totals)
+{
+    return QStringLiteral("%1户，欠费合计%2元，本年累交合计%3元")
+        .arg(totals.households)
+        .arg(moneyText(totals.arrears), moneyText(totals.yearTotal));
+}
+
+// The restore goes into the journal of the pair restored, before it is swapped
+// in, so that the entry lands with the data or not at all.
+Status noteRestore(const QString &incoming, const FoundBackup &backup, const Actor &actor)
+{
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(incoming, ShareMode::Exclusive);
+    if (!db)
+        return db.status();
+    return recordAction(**db, JournalKind::Restore, actor,
+                        QStringLiteral("从%1恢复（备份于%2）：%3")
+                            .arg(backup.place, backupTimeText(backup.time), totalsText(backup.totals)));
+}
+
+// Every restore ends here, whichever way it came in: the backup checked whole
+// again, its journal told, swapped in by swap, and what was done.
+Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, const FoundBackup &backup,
+                                      const QString &liveMain, const Actor &actor,
+                                      const std::function<SwapOutcome(const QString &incoming)> &swap)
+{
+    if (!backup.problem)
+        return backup.problem;
+    const Result<QString> incoming = fetchIncomingPair(fs, where, backup.mainPath, kRestoreIncoming, liveMain, actor.now,
+                                                       {QStringLiteral("这份备份中的"), QStringLiteral("恢复")});
+    if (!incoming)
+        return incoming.status();
+    if (Status noted = noteRestore(*incoming, backup, actor); !noted) {
+        RecordDb::removeFiles(*incoming);
+        return Status::error(noted.code(), QStringLiteral("没有恢复：") + noted.message());
+    }
+    const SwapOutcome swapped = swap(*incoming);
+    if (!swapped.swapped)
+        return swapped.swapped;
+    return RestoreDone{backup.place, backup.time, backup.totals, actor.now, swapped.kept};
+}
+
+} // namespace
+
+Result<PairTotals> pairTotals(const RecordDb &db)
+{
+    const Result<RecordDb::AmountTotals> sums = db.amountTotals(sub::Name, {sub::Arrears, sub::YearTotal});
+    if (!sums)
+        return sums.status();
+    return PairTotals{sums->records, Money::fromFen(sums->fen[0]), Money::fromFen(sums->fen[1])};
+}
+
+std::vector<FoundBackup> findBackups(const FileSystem &fs, const Locations &where)
+{
+    std::vector<FoundBackup> found;
+    const auto consider = [&](BackupKind kind, const QString &place, const QString &folder) {
+        const QString mainPath = QDir(folder).filePath(files::kSubscribers);
+        if (fs.exists(mainPath) || fs.exists(RecordDb::memoPathFor(mainPath)))
+            found.push_back(examine(fs, kind, QDir::toNativeSeparators(place), mainPath));
+    };
+    const QDir program(where.programDir());
+    for (const QString &name : dailyFolders(program.path()))
+        consider(BackupKind::Daily, name, program.filePath(name));
+    for (int month = 1; month <= 12; ++month) {
+        const QString folder = program.filePath(QString::number(month));
+        for (const QString &name : dailyFolders(folder))
+            consider(BackupKind::Month, QStringLiteral("%1/%2").arg(month).arg(name), QDir(folder).filePath(name));
+    }
+    consider(BackupKind::OnDemand, files::kOnDemandBackupDir, program.filePath(files::kOnDemandBackupDir));
+    consider(BackupKind::BeforeImport, kBeforeImportDir, program.filePath(kBeforeImportDir));
+    consider(BackupKind::BeforeRestore, kBeforeRestoreDir, program.filePath(kBeforeRestoreDir));
+    consider(BackupKind::Floppy, where.driveA(), where.driveA());
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FoundBackup &a, const FoundBackup &b) { return a.time > b.time; });
+    return found;
+}
+
+Result<RestoreDone> restoreBackupClosed(FileSystem &fs, const Locations &where, const FoundBackup &backup,
+                                        const QString &liveMain, const Actor &actor)
+{
+    return restoreBackupPair(fs, where, backup, liveMain, actor, [&](const QString &incoming) {
+        return swapInClosed(fs, where, incoming, liveMain, kBeforeRestoreDir);
+    });
+}
+
+Result<RestoreDone> restoreBackup(Office &office, FileSystem &fs, const Locations &where, const FoundBackup &backup,
+                                  const Actor &actor, const Office::SubscriberOpener &open, Status &reopened)
+{
+    return restoreBackupPair(fs, where, backup, office.subscribers().path(), actor, [&](const QString &incoming) {
+        return swapIn(office, fs, where, incoming, kBeforeRestoreDir, open, reopened);
+    });
+}
+
+QString backupTimeText(const QDateTime &time)
+{
+    return QStringLiteral("%1 %2").arg(dateText(time), time.time().toString(QStringLiteral("HH:mm")));
+}
+
+QString restoreQuestion(const FoundBackup &backup, const Result<PairTotals> &current)
+{
+    const QString now = current ? totalsText(*current) : QStringLiteral("无法读取(%1)").arg(current.message());
+    return QStringLiteral("确定要恢复“%1”中的备份吗？\n备份的时间：%2，%3。\n当前的资料：%4，"
+                          "恢复后保存在“%5”文件夹中。")
+        .arg(backup.place, backupTimeText(backup.time), totalsText(backup.totals), now, kBeforeRestoreDir);
+}
+
+QString restoredMessage(const RestoreDone &done)
+{
+    const QString kept = done.kept ? QStringLiteral("原有的资料已保存在“%1”文件夹中").arg(kBeforeRestoreDir)
+                                   : QStringLiteral("原有的资料没能另存到“%1”文件夹中: %2").arg(kBeforeRestoreDir, done.kept.message());
+    return QStringLiteral("已恢复“%1”中%2的备份：%3。\n%4")
+        .arg(done.place, backupTimeText(done.backupTime), totalsText(done.totals), kept);
+}
+
+} // namespace vendrel

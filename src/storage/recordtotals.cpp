@@ -1,0 +1,37 @@
+// The record database: totals of amount fields computed inside SQLite, for a
+// summary of a whole file that need not read every record.
+#include "storage/recorddb.h"
+
+#include "storage/recordsql.h"
+
+namespace vendrel {
+
+Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<int> &amountFields) const
+{
+    if (k < 1 || k > fieldCount() || m_fields[k - 1].type != FieldType::Text)
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是文本字段").arg(k));
+    // round() and the fen as Money::fromStored takes them: half away from zero.
+    QByteArray sql = "SELECT count(*)";
+    for (int amount : amountFields) {
+        if (amount < 1 || amount > fieldCount() || m_fields[amount - 1].type != FieldType::Float)
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是金额字段").arg(amount));
+        sql += ", sum(CAST(round(" + stored::column(amount) + " * 100) AS INTEGER))";
+    }
+    const QByteArray text = stored::column(k);
+    sql += " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
+    Statement *st = statement(sql);
+    if (!st || sqlite3_step(st->reset()) != SQLITE_ROW) {
+        const Status error = readError();
+        if (st)
+            sqlite3_reset(st->stmt);
+        return error;
+    }
+    AmountTotals totals;
+    totals.records = sqlite3_column_int(st->stmt, 0);
+    for (int i = 0; i < int(amountFields.size()); ++i)
+        totals.fen.push_back(sqlite3_column_int64(st->stmt, i + 1));
+    sqlite3_reset(st->stmt);
+    return totals;
+}
+
+} // namespace vendrel

@@ -1,0 +1,259 @@
+#include "subscribers/subscriberimport.h"
+
+#include "common/gbk.h"
+#include "common/textconv.h"
+#include "storage/layouts.h"
+#include "subscribers/maintenance.h"
+#include "subscribers/villages.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace vendrel {
+
+namespace {
+
+struct FieldNames {
+    ImportField field;
+    QString caption;
+    QStringList headers; // header texts that name it
+};
+
+const std::vector<FieldNames> &fieldNames()
+{
+    static const std::vector<FieldNames> names{
+        {ImportField::None, QStringLiteral("不导入"), {}},
+        {ImportField::Name, QStringLiteral("姓名"), {QStringLiteral("姓名"), QStringLiteral("用户名称"), QStringLiteral("用户名"), QStringLiteral("户名"), QStringLiteral("户主")}},
+        {ImportField::UserNumber, QStringLiteral("用户编号"), {QStringLiteral("用户编号"), QStringLiteral("编号"), QStringLiteral("户号")}},
+        {ImportField::Address, QStringLiteral("地址"), {QStringLiteral("地址"), QStringLiteral("住址"), QStringLiteral("用户地址")}},
+        {ImportField::Phone, QStringLiteral("电话"), {QStringLiteral("电话"), QStringLiteral("联系电话"), QStringLiteral("手机"), QStringLiteral("电话号码")}},
+        {ImportField::InstallFee, QStringLiteral("初装费"), {QStringLiteral("初装费"), QStringLiteral("初装费用")}},
+        {ImportField::InstallDate, QStringLiteral("初装日期"), {QStringLiteral("初装日期")}},
+        {ImportField::PaidUntil, QStringLiteral("收视结止"), {QStringLiteral("收视结止"), QStringLiteral("收视截止"), QStringLiteral("收视截止日期")}},
+        {ImportField::Arrears, QStringLiteral("欠费金额"), {QStringLiteral("欠费金额"), QStringLiteral("欠费")}},
+        {ImportField::YearTotal, QStringLiteral("本年累交"), {QStringLiteral("本年累交"), QStringLiteral("累交")}},
+        {ImportField::Remarks, QStringLiteral("备注"), {QStringLiteral("备注")}},
+        {ImportField::Village, QStringLiteral("村名"), {QStringLiteral("村名"), QStringLiteral("村"), QStringLiteral("村庄")}},
+    };
+    return names;
+}
+
+// A row's cells by field.
+struct RowCells {
+    QHash<int, QString> byField;
+    QString operator[](ImportField f) const { return byField.value(int(f)).trimmed(); }
+};
+
+QString duplicateKey(const QString &name, const QString &address)
+{
+    return name + QChar(0x1f) + address;
+}
+
+// The households of db by user number and by name and address, to their record numbers.
+struct Existing {
+    QHash<QString, int> byNumber;
+    QHash<QString, int> byNameAddress;
+};
+
+Existing existingHouseholds(RecordDb &db)
+{
+    Existing existing;
+    for (db.first(); !db.atEnd(); db.skip()) {
+        const QString name = db.text(sub::Name);
+        if (name.isEmpty())
+            continue;
+        const QString number = db.text(sub::UserNumber);
+        if (!number.isEmpty())
+            existing.byNumber.insert(number, db.recNo());
+        existing.byNameAddress.insert(duplicateKey(name, db.text(sub::Address)), db.recNo());
+    }
+    return existing;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+const std::vector<ImportField> &importFields()
+{
+    static const std::vector<ImportField> fields = [] {
+        std::vector<ImportField> all;
+        for (const FieldNames &n : fieldNames())
+            all.push_back(n.field);
+        return all;
+    }();
+    return fields;
+}
+
+QString importFieldCaption(ImportField field)
+{
+    for (const FieldNames &n : fieldNames())
+        if (n.field == field)
+            return n.caption;
+    return {};
+}
+
+std::vector<ImportField> guessColumns(const QStringList &header)
+{
+    std::vector<ImportField> columns;
+    std::vector<ImportField> taken;
+    for (const QString &cell : header) {
+        const QString name = QString(cell).remove(u' ').remove(QChar(0x3000));
+        ImportField guess = ImportField::None;
+        for (const FieldNames &n : fieldNames())
+            if (n.headers.contains(name) && std::find(taken.begin(), taken.end(), n.field) == taken.end())
+                guess = n.field;
+        if (guess != ImportField::None)
+            taken.push_back(guess);
+        columns.push_back(guess);
+    }
+    return columns;
+}
+
+int ImportPlan::toImport(const ImportOptions &options) const
+{
+    return int(std::count_if(rows.begin(), rows.end(), [&](const CheckedRow &r) {
+        return r.refusal.isEmpty() && (r.duplicate.isEmpty() || options.importDuplicates);
+    }));
+}
+
+int ImportPlan::refused() const
+{
+    return int(std::count_if(rows.begin(), rows.end(), [](const CheckedRow &r) { return !r.refusal.isEmpty(); }));
+}
+
+int ImportPlan::duplicates() const
+{
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const CheckedRow &r) { return r.refusal.isEmpty() && !r.duplicate.isEmpty(); }));
+}
+
+ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &columns, RecordDb &db,
+                       const QStringList &villages, const ImportOptions &options, const QDate &today,
+                       const ImportProgress &progress)
+{
+    ImportPlan plan;
+    const Existing existing = existingHouseholds(db);
+    QHash<QString, int> fileNumbers;      // user number -> line
+    QHash<QString, int> fileNameAddresses; // name and address -> line
+    const int total = int(sheet.rows.size());
+    for (int i = 1; i < total; ++i) {
+        if (progress && !progress(i, total - 1))
+            break;
+        const QStringList &cells = sheet.rows[size_t(i)];
+        if (std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); }))
+            continue;
+        RowCells row;
+        for (int c = 0; c < cells.size() && c < int(columns.size()); ++c)
+            if (columns[size_t(c)] != ImportField::None)
+                row.byField.insert(int(columns[size_t(c)]), cells[c]);
+
+        CheckedRow checked;
+        checked.line = i + 1;
+        const SubscriberForm form{row[ImportField::Name],        row[ImportField::Address],
+                                  row[ImportField::Phone],       row[ImportField::UserNumber],
+                                  row[ImportField::InstallFee],  row[ImportField::InstallDate],
+                                  row[ImportField::PaidUntil],   row[ImportField::Arrears],
+                                  row[ImportField::Remarks]};
+        const QString village = row[ImportField::Village];
+        bool registersVillage = false;
+        checked.refusal = [&]() -> QString {
+            if (form.name.isEmpty())
+                return QStringLiteral("姓名是空的");
+            if (!passesVillageCheck(form.address, villages) && !passesVillageCheck(form.address, plan.newVillages)) {
+                if (!options.registerVillages || !belongsToVillage(form.address, village))
+                    return QStringLiteral("地址“%1”中没有已注册的村名").arg(form.address);
+                registersVillage = true;
+            }
+            FormFields fields = formFieldValues(form, true, today);
+            if (!fields.refusal)
+                return fields.refusal.message();
+            const Result<Money> yearTotal = amountBoxValue(QStringLiteral("本年累交"), row[ImportField::YearTotal]);
+            if (!yearTotal)
+                return yearTotal.message();
+            checked.values = std::move(fields.values);
+            checked.values.emplace_back(sub::YearTotal, yearTotal->stored());
+            // A new household has never been rolled over, as one added in the editor.
+            checked.values.emplace_back(sub::Rollover, emptyDate());
+            return {};
+        }();
+        if (registersVillage && checked.refusal.isEmpty())
+            plan.newVillages << village;
+        if (checked.refusal.isEmpty()) {
+            const QString key = duplicateKey(form.name, form.address);
+            if (!form.userNumber.isEmpty() && existing.byNumber.contains(form.userNumber))
+                checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(existing.byNumber.value(form.userNumber));
+            else if (existing.byNameAddress.contains(key))
+                checked.duplicate = QStringLiteral("姓名和地址与数据库中第%1条记录相同").arg(existing.byNameAddress.value(key));
+            else if (!form.userNumber.isEmpty() && fileNumbers.contains(form.userNumber))
+                checked.duplicate = QStringLiteral("用户编号与文件第%1行相同").arg(fileNumbers.value(form.userNumber));
+            else if (fileNameAddresses.contains(key))
+                checked.duplicate = QStringLiteral("姓名和地址与文件第%1行相同").arg(fileNameAddresses.value(key));
+            if (!form.userNumber.isEmpty() && !fileNumbers.contains(form.userNumber))
+                fileNumbers.insert(form.userNumber, checked.line);
+            if (!fileNameAddresses.contains(key))
+                fileNameAddresses.insert(key, checked.line);
+        }
+        plan.rows.push_back(std::move(checked));
+    }
+    return plan;
+}
+
+QByteArray refusedRowsCsv(const Sheet &sheet, const ImportPlan &plan)
+{
+    QString text;
+    const auto line = [&](QStringList cells, const QString &last) {
+        for (QString &c : cells)
+            c = csvField(c);
+        cells << csvField(last);
+        text += cells.join(u',') + QStringLiteral("\r\n");
+    };
+    line(QStringList{QStringLiteral("行号")} + (sheet.rows.empty() ? QStringList() : sheet.rows.front()), QStringLiteral("拒绝原因"));
+    for (const CheckedRow &r : plan.rows)
+        if (!r.refusal.isEmpty())
+            line(QStringList{QString::number(r.line)} + sheet.rows[size_t(r.line - 1)], r.refusal);
+    return gbk::encodeLossy(text);
+}
+
+Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const ImportPlan &plan,
+                                     const ImportOptions &options, const QString &source, const Actor &actor,
+                                     const ImportProgress &progress)
+{
+    ImportDone done{0, source, actor.now, {}};
+    const int total = plan.toImport(options);
+    {
+        RecordDb::Transaction transaction(db);
+        if (!transaction.status())
+            return transaction.status();
+        for (const CheckedRow &row : plan.rows) {
+            if (!row.refusal.isEmpty() || (!row.duplicate.isEmpty() && !options.importDuplicates))
+                continue;
+            if (Status added = db.add(row.values); !added)
+                return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
+            ++done.count;
+            if (progress && !progress(done.count, total))
+                return Status::error(StatusCode::Failed, QStringLiteral("导入已取消，没有导入任何用户"));
+        }
+        // The villages go in only with rows that need them, and before those rows
+        // are committed: a village too many is harmless, a household without one is not.
+        for (const QString &village : plan.newVillages) {
+            if (Status registered = registerVillage(fs, villagesPath, village); !registered)
+                return Status::error(registered.code(), QStringLiteral("村名“%1”无法注册，没有导入任何用户：%2").arg(village, registered.message()));
+            done.villagesRegistered << village;
+        }
+        if (Status noted = recordAction(db, JournalKind::Import, actor,
+                                        QStringLiteral("从%1导入%2户").arg(source).arg(done.count));
+            !noted)
+            return Status::error(noted.code(), QStringLiteral("没有导入任何用户：") + noted.message());
+        if (Status committed = transaction.commit(); !committed)
+            return committed;
+    }
+    return done;
+}
+
+} // namespace vendrel

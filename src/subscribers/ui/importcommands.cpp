@@ -1,0 +1,76 @@
+#include "subscribers/ui/importcommands.h"
+
+#include "backup/ondemandbackup.h"
+#include "session/office.h"
+#include "session/services.h"
+#include "shell/commands.h"
+#include "shell/mainview.h"
+#include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
+#include "subscribers/ui/importwindow.h"
+
+#include <QDir>
+#include <QProgressDialog>
+
+namespace vendrel {
+
+void connectImportCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+{
+    commands.setHandler(Command::ImportSubscribers, [&] { importSubscribersCommand(services, office, view); });
+}
+
+void importSubscribersCommand(const Services &services, Office &office, MainView &view)
+{
+    Prompts &prompts = services.prompts;
+    if (!office.settings().isAdministrator()) {
+        prompts.message(QStringLiteral("只有管理员才能导入用户，请以管理员身份登录后再试"), PromptIcon::Warning);
+        return;
+    }
+    ImportWindow window(services, office.subscribers(), view.widget());
+    if (window.exec() != QDialog::Accepted)
+        return;
+    const ImportPlan plan = window.plan();
+    const ImportOptions options = window.options();
+
+    // The data as it was before the import, in 随时备份.
+    const BackupOutcome backup = backUpNow(office, services.files, services.locations, services.clock.now(),
+                                           [&services](const QString &mainPath) {
+                                               return openSubscriberDatabase(services.files, mainPath, services.clock.now());
+                                           });
+    if (!backup.reopened) {
+        prompts.message(backup.reopened.message());
+        view.endRunNow();
+        return;
+    }
+    if (!backup.copies) {
+        prompts.message(QStringLiteral("导入前的随时备份没有做成，没有导入任何用户：\n%1").arg(backup.copies.message()),
+                        PromptIcon::Warning);
+        return;
+    }
+
+    const int total = plan.toImport(options);
+    QProgressDialog progress(QStringLiteral("正在导入用户..."), QStringLiteral("取消"), 0, total, view.widget());
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const Result<ImportDone> done =
+        importSubscribers(office.subscribers(), services.files, services.file(files::kVillages), plan, options,
+                          QDir::toNativeSeparators(window.path()),
+                          {office.settings().role, services.clock.now()}, [&progress](int n, int) {
+                              if (n % 256 == 0)
+                                  progress.setValue(n);
+                              return !progress.wasCanceled();
+                          });
+    progress.reset();
+    if (!done) {
+        prompts.message(done.message(), PromptIcon::Warning);
+        return;
+    }
+    QString message = QStringLiteral("已从 %1 导入%2户").arg(done->source).arg(done->count);
+    if (!done->villagesRegistered.isEmpty())
+        message += QStringLiteral("，注册了村名：%1").arg(done->villagesRegistered.join(QStringLiteral("、")));
+    prompts.message(message + QStringLiteral("\n导入前的资料已保存在“%1”文件夹中").arg(files::kOnDemandBackupDir));
+    view.refreshDisplay();
+}
+
+} // namespace vendrel
