@@ -42,7 +42,7 @@ void SubscribersBench::addOne()
     form.userNumber = QStringLiteral("N000001");
     form.installDate = QStringLiteral("20090615");
     form.paidUntil = QStringLiteral("20090615");
-    const EditResult result = addSubscriber(m_services, *m_subscribers, form);
+    const EditResult result = addSubscriber(m_services, *m_subscribers, form, QStringLiteral("管理员"));
     if (result.outcome != EditOutcome::Written)
         fail(result.notice.text);
 }
