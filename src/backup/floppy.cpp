@@ -96,7 +96,7 @@ Status checkCopy(FileSystem &fs, const QString &incoming, const QDateTime &now)
         if (Status stamped = db.setCreated(now); !stamped)
             return stamped;
     }
-    const Result<std::unique_ptr<RecordDb>> asTheProgramOpens = openSubscriberDatabase(fs, incoming, now);
+    const Result<std::unique_ptr<RecordDb>> asTheProgramOpens = openSubscriberDatabase(fs, incoming, now, OpenCheck::Header);
     return asTheProgramOpens.status();
 }
 
@@ -227,7 +227,7 @@ ImportOutcome importFromFloppy(Office &office, FileSystem &fs, const Locations &
                 kept = replaceFolder(fs, where.file(kBeforeImportDir), [&](const QString &working) {
                     if (Status copied = copyPairInto(fs, liveMain, working); !copied)
                         return copied;
-                    swapped = replacePair(*incoming, liveMain);
+                    swapped = replacePair(*incoming, liveMain, OpenCheck::Header); // checked whole on arrival
                     // A swap once begun is finished by the next open: its old pair must be kept.
                     replaced = swapped || swapPending(liveMain);
                     return replaced ? Status() : swapped;

@@ -254,7 +254,15 @@ TEST_F(RecordFilesTest, AValueOfTheWrongTypeIsAReadErrorHoweverItIsRead)
         for (const auto &read : std::vector<std::function<void(RecordDb &)>>{
                  [&](RecordDb &db) { EXPECT_EQ(db.number(c.field), 0); },
                  [&](RecordDb &db) { db.text(c.field); },
-                 [&](RecordDb &db) { db.value(c.field); }}) {
+                 [&](RecordDb &db) { db.value(c.field); },
+                 [&](RecordDb &db) {
+                     (void)db.scan({c.field}, [&](const RecordDb::ScanRow &row) {
+                         row.number(0);
+                         row.text(0);
+                         row.date(0);
+                         return true;
+                     });
+                 }}) {
             auto db = openDb(path, ShareMode::Shared);
             ASSERT_TRUE(db);
             ASSERT_TRUE(db->go(2));
