@@ -265,9 +265,10 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
             memoColumns << i;
     }
     Status status = writeStep(true, [&]() -> Status {
-        // The new file is written front to back, record n being the n-th in the order.
-        Statement *copy = statement("INSERT INTO target.records(id" + columns + ") SELECT row_number() OVER (ORDER BY "
-                                    + chosen.order + ")" + selected + " FROM " + chosen.from + " ORDER BY " + chosen.order);
+        // The new table is empty: SQLite numbers the records 1, 2, ... as they come,
+        // in the order, so the new file is written front to back.
+        Statement *copy = statement("INSERT INTO target.records(" + columns.mid(2) + ") SELECT " + selected.mid(2)
+                                    + " FROM " + chosen.from + " ORDER BY " + chosen.order);
         if (!copy)
             return writeError();
         sqlite3_stmt *s = copy->reset();
