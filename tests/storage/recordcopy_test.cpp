@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vendrel;
 using namespace vendrel::test;
@@ -347,6 +348,35 @@ TEST_F(RecordCopyTest, AppendedMemoTextsStayApartFromTheTargetsOwn)
         target.reset();
         source.reset();
         ASSERT_TRUE(RecordDb::removeFiles(targetPath) && RecordDb::removeFiles(sourcePath));
+    }
+}
+
+// A record naming a memo text its memo file lacks: no copy, sorted or not, in a
+// transaction or not, reports success with the text gone.
+TEST_F(RecordCopyTest, AMissingMemoTextFailsTheCopy)
+{
+    {
+        auto db = numberedDb(sourcePath, 5);
+        ASSERT_TRUE(db);
+    }
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(QStringLiteral("s.edt")).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM memo WHERE id = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    auto db = openDb(sourcePath);
+    ASSERT_TRUE(db);
+    for (bool inTransaction : {false, true}) {
+        for (const char *key : {"", "i"}) {
+            SCOPED_TRACE(std::string(inTransaction ? "in a transaction, " : "") + "sorted by '" + key + "'");
+            if (inTransaction)
+                ASSERT_TRUE(db->beginTransaction().isOk());
+            const Status copied = *key ? db->sortTo(targetPath, listTime, QString::fromUtf8(key), false, {}, {"名", "m"})
+                                       : db->copyTo(targetPath, listTime, {}, {"名", "m"});
+            if (inTransaction)
+                db->rollback();
+            EXPECT_FALSE(copied.isOk());
+            EXPECT_TRUE(copied.message().contains(QStringLiteral("s.edt"))) << copied.message().toStdString();
+        }
     }
 }
 
