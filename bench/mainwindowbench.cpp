@@ -149,6 +149,9 @@ std::optional<int> runOfficeMemoryChild(int argc, char **argv)
     LocalFileSystem files;
     QtPrinter printer{Locations({}, {}), clock, nullptr, QtPrinter::Destination::PdfFolder};
     const std::unique_ptr<MainWindowBench::Run> run = MainWindowBench::loginIn(dir, clock, prompts, files, printer);
+    // The display as the refresh line builds it: lists and tree.
+    run->window->refreshDisplay();
+    QCoreApplication::processEvents();
     std::printf("%.1f\n", residentMb());
     return 0;
 }
