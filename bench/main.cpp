@@ -1,6 +1,6 @@
 // The benchmark: builds an office of N subscribers (default 100000) in a
 // temporary folder and times the work the office depends on, one line each:
-// `name ms baseline_ms ratio`, then `peak_rss_mb M`.
+// `name ms baseline_ms ratio`, then the memory lines and `peak_rss_mb M`.
 // To measure more, add a group of measurements to the list below.
 #include "backupbench.h"
 #include "feesurveybench.h"
@@ -29,6 +29,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (const std::optional<int> child = runReceiptMemoryChild(argc, argv))
+        return *child;
+    if (const std::optional<int> child = runOfficeMemoryChild(argc, argv))
         return *child;
     const int subscribers = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     QTemporaryDir dir;
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
 
     runMeasurements(measurements);
     receipts.reportMemory();
+    mainWindow.reportMemory(QCoreApplication::applicationFilePath());
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
     return 0;
 }

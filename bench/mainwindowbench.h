@@ -2,7 +2,8 @@
 // The main window's measurements: logging in to a usable main window with the
 // village tree cache in place (login_warm) and with the tree rebuilt from the
 // registry and every address (login_rebuild), the refresh of the display, and one
-// step to the next subscriber.
+// step to the next subscriber. And the memory one logged-in window holds
+// (office_rss_mb), measured in a child process of its own.
 
 #include "measurement.h"
 #include "noprompts.h"
@@ -16,6 +17,7 @@
 #include "session/services.h"
 
 #include <memory>
+#include <optional>
 
 namespace vendrel::bench {
 
@@ -26,20 +28,26 @@ public:
     MainWindowBench(const OfficeGenerator &office, const QString &dir);
     ~MainWindowBench();
     std::vector<Measurement> measurements();
+    // Prints `office_rss_mb M - -`: the resident memory of a child that has logged
+    // in to a copy of the warm office and built its display.
+    void reportMemory(const QString &program) const;
 
-private:
     // A logged-in run in one program directory.
     struct Run {
         explicit Run(const Services &s) : services(s) {}
         const Services services;
         std::unique_ptr<MainWindow> window;
     };
+    static std::unique_ptr<Run> loginIn(const QString &dir, Clock &clock, Prompts &prompts, FileSystem &files,
+                                        Printer &printer);
 
+private:
     std::unique_ptr<Run> login(const QString &dir);
     void step();
 
     QString m_warmDir;
     QString m_rebuildDir;
+    QString m_memoryDir;
     SystemClock m_clock;
     NoPrompts m_prompts;
     LocalFileSystem m_files;
@@ -47,5 +55,9 @@ private:
     std::unique_ptr<Run> m_warm;
     std::unique_ptr<Run> m_rebuilt;
 };
+
+// The child of reportMemory(): with its flag, logs in, prints its resident
+// memory in MB and gives the exit code; std::nullopt without the flag.
+std::optional<int> runOfficeMemoryChild(int argc, char **argv);
 
 } // namespace vendrel::bench

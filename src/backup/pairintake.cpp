@@ -42,7 +42,7 @@ Status checkCopy(FileSystem &fs, const QString &incoming, const QDateTime &now, 
         if (Status stamped = db.setCreated(now); !stamped)
             return stamped;
     }
-    const Result<std::unique_ptr<RecordDb>> asTheProgramOpens = openSubscriberDatabase(fs, incoming, now);
+    const Result<std::unique_ptr<RecordDb>> asTheProgramOpens = openSubscriberDatabase(fs, incoming, now, OpenCheck::Header);
     return asTheProgramOpens.status();
 }
 
@@ -146,7 +146,7 @@ SwapOutcome replaceDamaged(FileSystem &fs, const Locations &where, const QString
     }
     const QString liveMemo = RecordDb::memoPathFor(liveMain);
     if (fs.remove(liveMemo) && fs.remove(liveMain)) {
-        outcome.swapped = replacePair(incoming, liveMain);
+        outcome.swapped = replacePair(incoming, liveMain, OpenCheck::Header); // checked whole on arrival
         if (outcome.swapped || swapPending(liveMain)) {
             outcome.swapped = {};
             fs.remove(where.file(files::kTreeCache));
@@ -178,7 +178,7 @@ SwapOutcome swapInClosed(FileSystem &fs, const Locations &where, const QString &
     outcome.kept = replaceFolder(fs, where.file(keptFolder), [&](const QString &working) {
         if (Status copied = copyPairInto(fs, liveMain, working); !copied)
             return copied;
-        outcome.swapped = replacePair(incoming, liveMain);
+        outcome.swapped = replacePair(incoming, liveMain, OpenCheck::Header); // checked whole on arrival
         // A swap once begun is finished by the next open: its old pair must be kept.
         replaced = outcome.swapped || swapPending(liveMain);
         return replaced ? Status() : outcome.swapped;

@@ -71,7 +71,8 @@ QString totalsText(const PairTotals &totals)
 // in, so that the entry lands with the data or not at all.
 Status noteRestore(const QString &incoming, const FoundBackup &backup, const Actor &actor)
 {
-    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(incoming, ShareMode::Exclusive);
+    // Checked whole on arrival.
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(incoming, ShareMode::Exclusive, OpenCheck::Header);
     if (!db)
         return db.status();
     return recordAction(**db, JournalKind::Restore, actor,

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace vendrel::gbk {
 
@@ -38,6 +39,9 @@ QByteArray encodeLossy(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
+    // GBK's single bytes below 0x80 are ASCII: numbers and plain texts need no converter.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     // Opening the converter costs far more than decoding a field: keep one per thread.
     // (Not for encoding: resetting an ICU encoder keeps its error flag.)
     thread_local QStringDecoder decoder("GBK");

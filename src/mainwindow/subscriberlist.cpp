@@ -22,18 +22,23 @@ Result<SubscriberList> readSubscriberList(RecordDb &db, bool withAddresses)
     list.numbers.reserve(count);
     if (withAddresses)
         list.addresses.reserve(count);
-    for (db.first(); !db.atEnd(); db.skip()) {
-        const int record = db.recNo();
-        const QString name = db.text(sub::Name);
+    QList<int> fields{sub::Name, sub::UserNumber};
+    if (withAddresses)
+        fields << sub::Address;
+    const Status read = db.scan(fields, [&](const RecordDb::ScanRow &row) {
+        const int record = row.recNo();
+        const QString name = row.text(0);
         if (withAddresses)
-            list.addresses.push_back({record, name, db.text(sub::Address)});
+            list.addresses.push_back({record, name, row.text(2)});
         if (record == 1 && name.isEmpty())
-            continue;
+            return true;
         list.records.push_back(record);
         list.names.push_back(name);
-        list.numbers.push_back(db.text(sub::UserNumber));
-    }
-    if (const Status &read = db.readStatus(); !read)
+        list.numbers.push_back(row.text(1));
+        return true;
+    });
+    db.go(count + 1);
+    if (!read)
         return read;
     return list;
 }

@@ -192,6 +192,7 @@ Result<BrowsingContent> readBrowsingContent(RecordDb &subscribers, FileSystem &f
     BrowsingContent content{std::move(*list), {}, {}};
     if (cached) {
         content.tree = std::move(*cached);
+        content.tree.shareNames(content.list.records, content.list.names);
     } else {
         const Result<QStringList> villages = readVillages(fs, villagesPath);
         if (!villages)

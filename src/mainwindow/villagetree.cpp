@@ -84,7 +84,12 @@ void VillageTree::index()
     for (int i = 0; i < int(m_items.size()); ++i)
         if (m_items[i].level == 0)
             m_villageStarts.push_back(i);
-    m_upper.clear();
+    m_recordRows.clear();
+    for (int i = 0; i < int(m_items.size()); ++i)
+        if (m_items[i].level == 1)
+            m_recordRows.emplace_back(m_items[i].value, i);
+    // By record, and for each record its first row first.
+    std::sort(m_recordRows.begin(), m_recordRows.end());
 }
 
 int VillageTree::childCount(int v) const
@@ -101,20 +106,14 @@ int VillageTree::villageOf(int flatIndex) const
 
 int VillageTree::find(const QString &text, int start, TreeMatch match, bool exactCase) const
 {
-    if (!exactCase && m_upper.size() != m_items.size()) {
-        m_upper.clear();
-        m_upper.reserve(m_items.size());
-        for (const TreeItem &t : m_items)
-            m_upper.push_back(t.text.toUpper());
-    }
-    const QString wanted = exactCase ? text : text.toUpper();
+    const Qt::CaseSensitivity cs = exactCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int i = std::max(start, 0); i < int(m_items.size()); ++i) {
-        const QString &candidate = exactCase ? m_items[i].text : m_upper[i];
+        const QString &candidate = m_items[i].text;
         bool hit = false;
         switch (match) {
-        case TreeMatch::BeginsWith: hit = candidate.startsWith(wanted); break;
-        case TreeMatch::Equal: hit = candidate == wanted; break;
-        case TreeMatch::Contains: hit = candidate.contains(wanted); break;
+        case TreeMatch::BeginsWith: hit = candidate.startsWith(text, cs); break;
+        case TreeMatch::Equal: hit = candidate.compare(text, cs) == 0; break;
+        case TreeMatch::Contains: hit = candidate.contains(text, cs); break;
         }
         if (hit)
             return i;
@@ -124,10 +123,22 @@ int VillageTree::find(const QString &text, int start, TreeMatch match, bool exac
 
 int VillageTree::findRecord(int record) const
 {
-    for (int i = 0; i < int(m_items.size()); ++i)
-        if (m_items[i].level == 1 && m_items[i].value == record)
-            return i;
-    return -1;
+    const auto it = std::lower_bound(m_recordRows.begin(), m_recordRows.end(), std::pair{record, 0});
+    return it != m_recordRows.end() && it->first == record ? it->second : -1;
+}
+
+void VillageTree::shareNames(const std::vector<int> &records, const QStringList &names)
+{
+    for (TreeItem &item : m_items) {
+        if (item.level != 1)
+            continue;
+        const auto it = std::lower_bound(records.begin(), records.end(), item.value);
+        if (it != records.end() && *it == item.value) {
+            const QString &name = names[it - records.begin()];
+            if (name == item.text)
+                item.text = name;
+        }
+    }
 }
 
 void VillageTree::appendVillage(const QString &name)

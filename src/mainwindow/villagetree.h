@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace vendrel {
@@ -58,11 +59,16 @@ public:
     int villageOf(int flatIndex) const;
 
     // First item from start (inclusive) whose text matches, or -1. Unless exactCase,
-    // both texts compare in upper case.
+    // letters compare without regard to case.
     int find(const QString &text, int start, TreeMatch match, bool exactCase = false) const;
     // The first subscriber item of record, or -1 (a record is under every village its
     // address names, and under none when it names none).
     int findRecord(int record) const;
+
+    // Lets every subscriber item whose text equals its record's name share that
+    // name's text (names[i] belongs to record records[i], records ascending): a
+    // tree read from its cache then keeps no second copy of the names.
+    void shareNames(const std::vector<int> &records, const QStringList &names);
 
     void appendVillage(const QString &name);
     // Removes the item; a village goes with its subscribers.
@@ -73,7 +79,7 @@ private:
 
     std::vector<TreeItem> m_items;
     std::vector<int> m_villageStarts;
-    mutable std::vector<QString> m_upper; // upper-case texts, made on the first search
+    std::vector<std::pair<int, int>> m_recordRows; // (record, flat index) of every subscriber item, ascending
 };
 
 } // namespace vendrel

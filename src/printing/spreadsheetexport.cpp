@@ -1,6 +1,5 @@
 #include "printing/spreadsheetexport.h"
 
-#include "common/textconv.h"
 #include "platform/filesystem.h"
 #include "storage/recorddb.h"
 
@@ -188,6 +187,28 @@ QString escaped(const QString &text)
     return out;
 }
 
+// The same for the GBK bytes of a text: byte by byte is safe, as GBK's second
+// bytes are 0x40 and above and the characters escaped lie below.
+QByteArray escapedBytes(const QByteArray &text)
+{
+    const auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入电子表格文件失败"));
 
 } // namespace
@@ -211,29 +232,33 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
     if (!put(gbk.encode(head)))
         return kWriteFailed;
 
-    QStringList starts;
-    for (int k = 1; k <= nf; ++k)
-        starts << cellStart(list.field(k).type, k == 1);
-
-    const QString rowStart = QStringLiteral(" <tr height=21 style='height:15.75pt'>") + kCrLf;
-    const QString cellEnd = QStringLiteral("</td>") + kCrLf;
-    const QString rowEnd = QStringLiteral(" </tr>") + kCrLf;
-    QString row;
-    list.first();
-    for (int i = 1; i <= n; ++i, list.skip()) {
+    QList<QByteArray> starts;
+    QList<int> fields;
+    for (int k = 1; k <= nf; ++k) {
+        starts << gbk.encode(cellStart(list.field(k).type, k == 1));
+        fields << k;
+    }
+    const QByteArray rowStart = " <tr height=21 style='height:15.75pt'>\r\n";
+    const QByteArray cellEnd = "</td>\r\n";
+    const QByteArray rowEnd = " </tr>\r\n";
+    QByteArray row;
+    bool written = true;
+    const Status read = list.scan(fields, [&](const RecordDb::ScanRow &record) {
         row = rowStart;
-        for (int k = 1; k <= nf; ++k) {
-            row += starts[k - 1];
-            row += escaped(valueText(list.value(k)));
+        for (int i = 0; i < nf; ++i) {
+            row += starts[i];
+            row += escapedBytes(record.gbkText(i));
             row += cellEnd;
         }
         row += rowEnd;
-        if (!put(gbk.encode(row)))
-            return kWriteFailed;
-        if (progress)
-            progress(i, n);
-    }
-    if (const Status &read = list.readStatus(); !read)
+        written = put(row);
+        if (written && progress)
+            progress(record.recNo(), n);
+        return written;
+    });
+    if (!written)
+        return kWriteFailed;
+    if (!read)
         return read;
     if (!put(gbk.encode(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n"))))
         return kWriteFailed;

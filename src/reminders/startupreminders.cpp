@@ -31,12 +31,15 @@ bool inArrearsList(const QString &name, Money arrears, Money arrearsThreshold)
 Status buildArrearsList(RecordDb &subscribers, Money arrearsThreshold, const QString &listPath,
                         const QDateTime &now)
 {
-    return subscribers.copyTo(listPath, now,
-                              [arrearsThreshold](const RecordDb &db) {
-                                  return inArrearsList(db.text(sub::Name), storedAmount(db, sub::Arrears),
-                                                       arrearsThreshold);
-                              },
-                              arrearsListFields());
+    std::vector<int> positions;
+    const Status read = subscribers.scan({sub::Name, sub::Arrears}, [&](const RecordDb::ScanRow &row) {
+        if (inArrearsList(row.text(0), Money::fromStored(row.number(1)), arrearsThreshold))
+            positions.push_back(row.recNo());
+        return true;
+    });
+    if (!read)
+        return read;
+    return subscribers.copyPositionsTo(listPath, now, positions, arrearsListFields());
 }
 
 bool reminderDue(const QDateTime &reminder, const QDate &today)
@@ -56,13 +59,14 @@ QString reminderLine(const QString &name, const QDateTime &reminder, const QStri
 Result<QString> dueReminders(RecordDb &subscribers, const QDate &today)
 {
     QString lines;
-    for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
-        const QDateTime reminder = subscribers.date(sub::ReminderDate);
+    // A record that could not be read may have hidden a reminder: then the error.
+    const Status read = subscribers.scan({sub::ReminderDate, sub::Name, sub::UserNumber}, [&](const RecordDb::ScanRow &row) {
+        const QDateTime reminder = row.date(0);
         if (reminderDue(reminder, today))
-            lines += reminderLine(subscribers.text(sub::Name), reminder, subscribers.text(sub::UserNumber));
-    }
-    // A record that could not be read may have hidden a reminder.
-    if (const Status &read = subscribers.readStatus(); !read)
+            lines += reminderLine(row.text(1), reminder, row.text(2));
+        return true;
+    });
+    if (!read)
         return read;
     return lines;
 }

@@ -33,7 +33,7 @@ bool reminderDue(const QDateTime &reminder, const QDate &today);
 // The detail box's line for a due reminder; name and date run together.
 QString reminderLine(const QString &name, const QDateTime &reminder, const QString &userNumber);
 // The lines of every due reminder, in record order, the system record included;
-// empty when none is due. Moves the cursor.
+// empty when none is due. The cursor stays where it was.
 Result<QString> dueReminders(RecordDb &subscribers, const QDate &today);
 
 } // namespace vendrel

@@ -70,52 +70,52 @@ Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, co
     if (!snapshot.status())
         return snapshot.status();
 
-    const int saved = subscribers.recNo();
     LedgerTotals totals;
-    // Which records each list takes, by record number; the lists are written from
-    // the same reads that made the totals.
-    std::array<std::vector<char>, kLedgerListCount> listed;
-    for (std::vector<char> &list : listed)
-        list.assign(subscribers.recordCount() + 1, 0);
-
-    subscribers.first();
-    if (!subscribers.atEnd() && subscribers.text(sub::Name).isEmpty())
-        subscribers.skip(); // the system record
-    for (; !subscribers.atEnd(); subscribers.skip()) {
-        if (!village.isEmpty() && !containsText(subscribers.text(sub::Address), village))
-            continue;
-        const int rec = subscribers.recNo();
-        const Money arrears = storedAmount(subscribers, sub::Arrears);
-        const Money yearTotal = storedAmount(subscribers, sub::YearTotal);
-        const Money installFee = storedAmount(subscribers, sub::InstallFee);
-        totals.arrears += arrears;
-        ++totals.subscribers;
-        if (!yearTotal.isZero()) {
-            totals.collected += yearTotal;
-            ++totals.collectedCount;
-        }
-        if (installFee > Money()) {
-            totals.installation += installFee;
-            ++totals.installationCount;
-        }
-        const bool suspended = containsText(subscribers.text(sub::Remarks), kSuspendedMark);
-        if (suspended)
-            ++totals.suspended;
-        listed[kArrearsList - 1][rec] = arrears > Money();
-        listed[kInstallationList - 1][rec] = installFee > Money();
-        listed[kCollectedList - 1][rec] = yearTotal > Money(); // unlike the collected total: positive only
-        listed[kSuspendedList - 1][rec] = suspended;
-    }
-    subscribers.go(saved);
-    if (const Status &read = subscribers.readStatus(); !read)
+    // Which records each list takes, in file order; the lists are written from the
+    // same reads that made the totals.
+    std::array<std::vector<int>, kLedgerListCount> listed;
+    enum Place { Name, Address, Arrears, YearTotal, InstallFee, Remarks };
+    const Status read = subscribers.scan(
+        {sub::Name, sub::Address, sub::Arrears, sub::YearTotal, sub::InstallFee, sub::Remarks},
+        [&](const RecordDb::ScanRow &row) {
+            const int rec = row.recNo();
+            if (rec == 1 && row.text(Name).isEmpty())
+                return true; // the system record
+            if (!village.isEmpty() && !containsText(row.text(Address), village))
+                return true;
+            const Money arrears = Money::fromStored(row.number(Arrears));
+            const Money yearTotal = Money::fromStored(row.number(YearTotal));
+            const Money installFee = Money::fromStored(row.number(InstallFee));
+            totals.arrears += arrears;
+            ++totals.subscribers;
+            if (!yearTotal.isZero()) {
+                totals.collected += yearTotal;
+                ++totals.collectedCount;
+            }
+            if (installFee > Money()) {
+                totals.installation += installFee;
+                ++totals.installationCount;
+            }
+            const bool suspended = containsText(row.text(Remarks), kSuspendedMark);
+            if (suspended)
+                ++totals.suspended;
+            const auto take = [&](int list, bool takes) {
+                if (takes)
+                    listed[list - 1].push_back(rec);
+            };
+            take(kArrearsList, arrears > Money());
+            take(kInstallationList, installFee > Money());
+            take(kCollectedList, yearTotal > Money()); // unlike the collected total: positive only
+            take(kSuspendedList, suspended);
+            return true;
+        });
+    if (!read)
         return read;
 
     const QDir dir(programDir);
     for (int n = 1; n <= kLedgerListCount; ++n) {
-        const std::vector<char> &takes = listed[n - 1];
-        const Status written = subscribers.copyTo(
-            dir.filePath(files::ledgerList(n)), now, [&takes](const RecordDb &db) { return takes[db.recNo()] != 0; },
-            ledgerListFields(n));
+        const Status written =
+            subscribers.copyPositionsTo(dir.filePath(files::ledgerList(n)), now, listed[n - 1], ledgerListFields(n));
         if (!written)
             return written;
     }

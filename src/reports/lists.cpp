@@ -27,37 +27,59 @@ QStringList listFields(ListKind kind)
     return {};
 }
 
+namespace {
+
+// The positions of the records whose one field, read by a projected scan, passes test.
+template <typename Test>
+Result<std::vector<int>> chosenBy(const RecordDb &subscribers, int k, const Test &test)
+{
+    std::vector<int> positions;
+    const Status read = subscribers.scan({k}, [&](const RecordDb::ScanRow &row) {
+        if (test(row))
+            positions.push_back(row.recNo());
+        return true;
+    });
+    if (!read)
+        return read;
+    return positions;
+}
+
+} // namespace
+
 Status buildList(RecordDb &subscribers, ListKind kind, const QString &listPath, const QDateTime &now, int year)
 {
     const QDate today = now.date();
     const QStringList fields = listFields(kind);
+    const auto sorted = [&](int key, const Result<std::vector<int>> &positions) {
+        return positions ? subscribers.sortPositionsTo(listPath, now, subscriberFieldName(key), false, *positions, fields)
+                         : positions.status();
+    };
+    const auto inFileOrder = [&](const Result<std::vector<int>> &positions) {
+        return positions ? subscribers.copyPositionsTo(listPath, now, *positions, fields) : positions.status();
+    };
     // 交费日期 holds the latest payment only; a never-set one (year 100) never matches.
     switch (kind) {
     case ListKind::PaidToday:
-        return subscribers.sortTo(listPath, now, subscriberFieldName(sub::Handler), false,
-                                  [today](const RecordDb &db) { return db.date(sub::PaymentDate).date() == today; },
-                                  fields);
+        return sorted(sub::Handler, chosenBy(subscribers, sub::PaymentDate, [today](const RecordDb::ScanRow &row) {
+                          return row.date(0).date() == today;
+                      }));
     case ListKind::PaidThisMonth:
-        return subscribers.sortTo(listPath, now, subscriberFieldName(sub::Handler), false,
-                                  [today](const RecordDb &db) {
-                                      const QDate paid = db.date(sub::PaymentDate).date();
-                                      return paid.year() == today.year() && paid.month() == today.month();
-                                  },
-                                  fields);
+        return sorted(sub::Handler, chosenBy(subscribers, sub::PaymentDate, [today](const RecordDb::ScanRow &row) {
+                          const QDate paid = row.date(0).date();
+                          return paid.year() == today.year() && paid.month() == today.month();
+                      }));
     case ListKind::PaidThisYear:
-        return subscribers.copyTo(listPath, now,
-                                  [](const RecordDb &db) { return storedAmount(db, sub::YearTotal) >= Money::fromYuan(1); },
-                                  fields);
+        return inFileOrder(chosenBy(subscribers, sub::YearTotal, [](const RecordDb::ScanRow &row) {
+            return Money::fromStored(row.number(0)) >= Money::fromYuan(1);
+        }));
     case ListKind::PaidUntilYear:
-        return subscribers.sortTo(listPath, now, subscriberFieldName(sub::PaidUntil), false,
-                                  [year](const RecordDb &db) {
-                                      const QDate paidUntil = db.date(sub::PaidUntil).date();
-                                      return paidUntil.isValid() && paidUntil.year() == year;
-                                  },
-                                  fields);
+        return sorted(sub::PaidUntil, chosenBy(subscribers, sub::PaidUntil, [year](const RecordDb::ScanRow &row) {
+                          const QDate paidUntil = row.date(0).date();
+                          return paidUntil.isValid() && paidUntil.year() == year;
+                      }));
     case ListKind::Subscribers:
-        return subscribers.copyTo(listPath, now, [](const RecordDb &db) { return !db.text(sub::Name).isEmpty(); },
-                                  fields);
+        return inFileOrder(
+            chosenBy(subscribers, sub::Name, [](const RecordDb::ScanRow &row) { return !row.text(0).isEmpty(); }));
     }
     return Status::error(StatusCode::Failed, QStringLiteral("未知的清单"));
 }

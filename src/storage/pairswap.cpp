@@ -51,7 +51,7 @@ bool swapPending(const QString &toMain)
     return QFile::exists(swapIntentPath(toMain));
 }
 
-Status replacePair(const QString &fromMain, const QString &toMain)
+Status replacePair(const QString &fromMain, const QString &toMain, OpenCheck fromCheck)
 {
     const QFileInfo from(fromMain);
     const QFileInfo to(toMain);
@@ -64,13 +64,13 @@ Status replacePair(const QString &fromMain, const QString &toMain)
         return s;
     {
         // Opening rolls back a journal a crash may have left and proves the pair whole.
-        Result<std::unique_ptr<RecordDb>> check = RecordDb::open(fromMain, ShareMode::Exclusive);
+        Result<std::unique_ptr<RecordDb>> check = RecordDb::open(fromMain, ShareMode::Exclusive, fromCheck);
         if (!check)
             return check.status();
         // What would stop the swap once its intent is written stops it now: a live
         // pair that is in use, damaged or of other fields.
         if (QFile::exists(toMain) || QFile::exists(RecordDb::memoPathFor(toMain))) {
-            Result<std::unique_ptr<RecordDb>> live = RecordDb::open(toMain, ShareMode::Exclusive);
+            Result<std::unique_ptr<RecordDb>> live = RecordDb::open(toMain, ShareMode::Exclusive, OpenCheck::Header);
             if (!live)
                 return live.status();
             if (!sameFields((*live)->fields(), (*check)->fields()))
@@ -84,10 +84,10 @@ Status replacePair(const QString &fromMain, const QString &toMain)
         return name.status();
     if (!LocalFileSystem().writeAll(swapIntentPath(toMain), *name))
         return Status::error(StatusCode::Io, QStringLiteral("无法写入磁盘: %1").arg(swapIntentPath(toMain)));
-    return finishPendingSwaps(toMain);
+    return finishPendingSwaps(toMain, OpenCheck::Header); // the pairs were opened just now
 }
 
-Status finishPendingSwaps(const QString &toMain)
+Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck)
 {
     const QString intent = swapIntentPath(toMain);
     QFile file(intent);
@@ -114,11 +114,11 @@ Status finishPendingSwaps(const QString &toMain)
 
     if (QFile::exists(fromMain)) {
         // Nothing renamed yet: the new pair must open whole, with the live pair's field list.
-        Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(fromMain, fromMemo, ShareMode::Exclusive);
+        Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(fromMain, fromMemo, ShareMode::Exclusive, incomingCheck);
         if (!incoming)
             return refuse(incoming.message());
         if (QFile::exists(toMain) || QFile::exists(toMemo)) {
-            Result<std::unique_ptr<RecordDb>> live = RecordDb::openPair(toMain, toMemo, ShareMode::Exclusive);
+            Result<std::unique_ptr<RecordDb>> live = RecordDb::openPair(toMain, toMemo, ShareMode::Exclusive, OpenCheck::Header);
             if (!live) // damaged files are never replaced unasked, nor files another program holds
                 return refuse(live.message());
             if (!sameFields((*live)->fields(), (*incoming)->fields()))
@@ -126,7 +126,7 @@ Status finishPendingSwaps(const QString &toMain)
         }
     } else if (QFile::exists(fromMemo)) {
         // The main file has moved: it must make a whole pair with the memo file still to move.
-        Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(toMain, fromMemo, ShareMode::Exclusive);
+        Result<std::unique_ptr<RecordDb>> incoming = RecordDb::openPair(toMain, fromMemo, ShareMode::Exclusive, incomingCheck);
         if (!incoming)
             return refuse(incoming.message());
     }

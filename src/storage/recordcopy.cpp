@@ -2,11 +2,13 @@
 // records of another database and replacing the whole content.
 #include "storage/recorddb.h"
 
+#include "common/gbk.h"
 #include "storage/recordsql.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace vendrel {
 
@@ -67,47 +69,93 @@ Result<QList<int>> RecordDb::resolveFields(const QStringList &fieldNames) const
     return numbers;
 }
 
-// Appends the records of source at the given positions, with ids from firstId on;
-// sourceFields names, for each field of this database, the source field (or 0).
-Status RecordDb::insertFrom(const RecordDb &source, const std::vector<int> &positions,
-                            const QList<int> &sourceFields, qint64 firstId)
+// The chosen records as SQL over main.records AS r, in the order a copy writes
+// them. Every record in file order needs no list; otherwise the ids go in as one
+// JSON array bound to the first parameter, its n-th element (key n - 1) taking
+// place n, unless SQLite orders the records itself on sqlOrder (an expression of
+// r), with the record id breaking ties so that equal keys keep file order.
+RecordDb::Chosen RecordDb::chosen(const std::vector<int> &positions, const QByteArray &sqlOrder) const
 {
-    QByteArray columns = "id";
-    for (int sourceField : sourceFields)
-        columns += ", " + (sourceField > 0 ? stored::column(sourceField) : QByteArray("NULL"));
-    Statement *read = source.statement("SELECT " + columns + " FROM main.records WHERE id = ?");
+    Chosen c;
+    c.count = qint64(positions.size());
+    const bool all = positions.size() == m_rowids.size() && std::is_sorted(positions.begin(), positions.end());
+    if (all) {
+        c.from = "main.records AS r";
+    } else {
+        // CROSS JOIN keeps the array as the outer loop, so each record is found by its id.
+        c.from = "json_each(?1) AS chosen CROSS JOIN main.records AS r ON r.id = chosen.value";
+        c.ids = "[";
+        c.ids.reserve(qsizetype(positions.size()) * 8 + 2);
+        for (int pos : positions) {
+            if (c.ids.size() > 1)
+                c.ids += ',';
+            c.ids += QByteArray::number(m_rowids[pos - 1]);
+        }
+        c.ids += ']';
+    }
+    c.order = !sqlOrder.isEmpty() ? sqlOrder + ", r.id" : all ? QByteArray("r.id") : QByteArray("chosen.key");
+    return c;
+}
+
+// Appends the chosen records of source, read with one query, with ids from
+// firstId on; sourceFields names, for each field of this database, the source
+// field (or 0). Memo texts come along in the same query.
+Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields,
+                            qint64 firstId)
+{
+    QByteArray columns, memoTexts, joins; // the memo texts come after a column for every field
+    std::vector<int> memoColumns(size_t(fieldCount()) + 1, -1); // by field k: the column of its memo text
+    int next = fieldCount();
+    for (int k = 1; k <= fieldCount(); ++k) {
+        const int from = sourceFields[k - 1];
+        columns += (k > 1 ? ", " : "") + (from > 0 ? "r." + stored::column(from) : QByteArray("NULL"));
+        if (from > 0 && source.m_fields[from - 1].type == FieldType::Memo && m_fields[k - 1].type == FieldType::Memo) {
+            const QByteArray alias = "m" + QByteArray::number(k);
+            joins += " LEFT JOIN memo.memo AS " + alias + " ON " + alias + ".id = r." + stored::column(from);
+            memoTexts += ", " + alias + ".text";
+            memoColumns[k] = next++;
+        }
+    }
+    Statement *read = source.statement("SELECT " + columns + memoTexts + " FROM " + chosen.from + joins + " ORDER BY "
+                                       + chosen.order);
     if (!read)
         return source.readError();
     Statement *insert = statement(m_insertSql);
     if (!insert)
         return writeError();
+    sqlite3_stmt *r = read->reset();
+    if (!chosen.ids.isEmpty())
+        sqlite3_bind_text(r, 1, chosen.ids.constData(), int(chosen.ids.size()), SQLITE_STATIC);
     qint64 id = firstId;
-    for (int pos : positions) {
-        sqlite3_stmt *r = read->reset();
-        sqlite3_bind_int64(r, 1, source.m_rowids[pos - 1]);
-        const int rc = sqlite3_step(r);
-        Status status = rc == SQLITE_ROW ? Status() : rc == SQLITE_DONE ? source.damaged() : source.readError();
+    Status status;
+    int rc = SQLITE_DONE;
+    while (status && (rc = sqlite3_step(r)) == SQLITE_ROW) {
         sqlite3_stmt *w = insert->reset();
         sqlite3_bind_int64(w, 1, id++);
         for (int k = 1; status && k <= fieldCount(); ++k)
-            status = bindCarried(w, k, source, sourceFields[k - 1], r, k);
+            status = bindCarried(w, k, source, sourceFields[k - 1], r, k - 1, memoColumns[k]);
         if (status && sqlite3_step(w) != SQLITE_DONE)
             status = writeError();
         sqlite3_reset(w);
-        sqlite3_reset(r);
-        if (!status)
-            return status;
     }
-    return {};
+    sqlite3_reset(r);
+    sqlite3_clear_bindings(r);
+    if (!status)
+        return status;
+    if (rc != SQLITE_DONE)
+        return source.readError();
+    // Every chosen id is a record of source: a missing one means the copy is short.
+    return id - firstId == chosen.count ? Status() : source.damaged();
 }
 
 // Binds, for this database's field k, the value in column col of a record read
-// from source's field sourceField (0: no such field, left empty). Values move as
+// from source's field sourceField (0: no such field, left empty); memoCol is the
+// column holding its memo text when both fields are memo fields. Values move as
 // they are stored; memo texts are copied into this memo file. Where the two
 // fields differ in type or length, the value goes through the same checks as
 // any written value.
 Status RecordDb::bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField,
-                             sqlite3_stmt *read, int col)
+                             sqlite3_stmt *read, int col, int memoCol)
 {
     const int index = k + 1; // after the id
     if (sourceField == 0 || sqlite3_column_type(read, col) == SQLITE_NULL) {
@@ -123,10 +171,9 @@ Status RecordDb::bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source
     }
     QVariant value;
     if (same) {
-        Result<QByteArray> text = source.memoBytes(sqlite3_column_int64(read, col));
-        if (!text)
-            return text.status();
-        value = *text;
+        if (sqlite3_column_type(read, memoCol) == SQLITE_NULL)
+            return source.damaged(source.m_memoPath); // a memo text that is referenced but missing
+        value = stored::read(read, memoCol).toByteArray();
     } else {
         Result<QVariant> converted = toStored(k, source.valueOf(sourceField, stored::read(read, col)));
         if (!converted)
@@ -143,8 +190,8 @@ Status RecordDb::bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source
     return {};
 }
 
-Status RecordDb::writeSelection(const QString &mainPath, const QDateTime &created,
-                                const std::vector<int> &positions, const QList<int> &fieldNos)
+Status RecordDb::writeSelection(const QString &mainPath, const QDateTime &created, const Chosen &chosen,
+                                const QList<int> &fieldNos)
 {
     if (!m_readStatus)
         return m_readStatus; // the selection was made from values that could not all be read
@@ -158,42 +205,50 @@ Status RecordDb::writeSelection(const QString &mainPath, const QDateTime &create
     if (Status s = create(mainPath, defs, created); !s)
         return s;
     // SQLite attaches no file inside a transaction: then the records go through a handle.
-    return m_inTransaction ? copyThroughHandle(mainPath, positions, fieldNos)
-                           : copyAttached(mainPath, positions, fieldNos);
+    return m_inTransaction ? copyThroughHandle(mainPath, chosen, fieldNos) : copyAttached(mainPath, chosen, fieldNos);
 }
 
-// Fills the new pair at mainPath through a handle of its own, record by record.
-Status RecordDb::copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
-                                   const QList<int> &fieldNos)
+// Fills the new pair at mainPath through a handle of its own, reading the chosen
+// records with one query on this connection (which sees the open transaction).
+Status RecordDb::copyThroughHandle(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos)
 {
-    Result<std::unique_ptr<RecordDb>> target = open(mainPath, ShareMode::Exclusive);
+    // Just written by create(): the header checks suffice.
+    Result<std::unique_ptr<RecordDb>> target = open(mainPath, ShareMode::Exclusive, OpenCheck::Header);
     if (!target)
         return target.status();
     RecordDb &to = **target;
-    return to.writeStep(true, [&] { return to.insertFrom(*this, positions, fieldNos, 1); });
+    return to.writeStep(true, [&] { return to.insertFrom(*this, chosen, fieldNos, 1); });
+}
+
+// Attaches the pair at mainPath under the two schema names; false (and nothing
+// attached) when SQLite cannot, which it never can inside a transaction.
+bool RecordDb::attachPair(const QString &mainPath, const char *schema, const char *memoSchema)
+{
+    for (auto [name, path] : {std::pair{schema, mainPath}, std::pair{memoSchema, memoPathFor(mainPath)}}) {
+        Statement *attach = statement(QByteArray("ATTACH DATABASE ? AS ") + name);
+        const QByteArray uri = stored::fileUri(path, false);
+        int rc = SQLITE_ERROR;
+        if (attach) {
+            sqlite3_stmt *s = attach->reset();
+            sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        if (rc != SQLITE_DONE) {
+            detachAll({schema, memoSchema});
+            return false;
+        }
+    }
+    return true;
 }
 
 // Fills the new pair at mainPath with the new pair attached to this connection, so
 // the records move inside SQLite, in one commit. Memo texts keep their ids: each
 // belongs to one field of one record.
-Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &positions, const QList<int> &fieldNos)
+Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos)
 {
-    Statement *attach = statement("ATTACH DATABASE ? AS target");
-    Statement *attachMemo = statement("ATTACH DATABASE ? AS targetmemo");
-    if (!attach || !attachMemo)
-        return writeError();
-    for (auto [st, path] : {std::pair{attach, mainPath}, std::pair{attachMemo, memoPathFor(mainPath)}}) {
-        const QByteArray uri = stored::fileUri(path, false);
-        sqlite3_stmt *s = st->reset();
-        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            const Status error = sqlError(QStringLiteral("无法写入 %1").arg(path));
-            detachAll({"target", "targetmemo"});
-            return error;
-        }
-    }
+    if (!attachPair(mainPath, "target", "targetmemo"))
+        return sqlError(QStringLiteral("无法写入 %1").arg(mainPath));
     Status durable = setDurable("target", mainPath);
     if (durable)
         durable = setDurable("targetmemo", memoPathFor(mainPath));
@@ -209,48 +264,58 @@ Status RecordDb::copyAttached(const QString &mainPath, const std::vector<int> &p
         if (m_fields[fieldNos[i - 1] - 1].type == FieldType::Memo)
             memoColumns << i;
     }
-    // The chosen ids go in as one JSON array: its n-th element (key n - 1) becomes
-    // record n of the new pair. CROSS JOIN keeps the array as the outer loop, so
-    // each record is found by its id and the new file is written front to back.
-    QByteArray ids = "[";
-    ids.reserve(qsizetype(positions.size()) * 8 + 2);
-    for (int pos : positions) {
-        if (ids.size() > 1)
-            ids += ',';
-        ids += QByteArray::number(m_rowids[pos - 1]);
-    }
-    ids += ']';
     Status status = writeStep(true, [&]() -> Status {
-        Statement *copy = statement("INSERT INTO target.records(id" + columns + ") SELECT chosen.key + 1"
-                                    + selected
-                                    + " FROM json_each(?) AS chosen CROSS JOIN main.records AS r"
-                                      " ON r.id = chosen.value");
+        // The new table is empty: SQLite numbers the records 1, 2, ... as they come,
+        // in the order, so the new file is written front to back.
+        Statement *copy = statement("INSERT INTO target.records(" + columns.mid(2) + ") SELECT " + selected.mid(2)
+                                    + " FROM " + chosen.from + " ORDER BY " + chosen.order);
         if (!copy)
             return writeError();
         sqlite3_stmt *s = copy->reset();
-        sqlite3_bind_text(s, 1, ids.constData(), int(ids.size()), SQLITE_STATIC);
+        if (!chosen.ids.isEmpty())
+            sqlite3_bind_text(s, 1, chosen.ids.constData(), int(chosen.ids.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         // Every chosen id is a record of this file: a missing one means the copy is short.
-        if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != sqlite3_int64(positions.size()))
+        if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
-        for (int i : memoColumns) {
-            const QByteArray c = stored::column(i);
-            // In memo order, so the new memo file is written front to back.
-            if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo"
-                               " WHERE id IN (SELECT " + c + " FROM target.records)", {});
-                !s)
+        for (int i : memoColumns)
+            if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
                 return s;
-        }
         return {};
     }, Counting::NoChange); // only the new pair is written
     detachAll({"target", "targetmemo"});
     return status;
 }
 
+// Copies into toMemo the memo texts of fromMemo that column of records names,
+// in memo order (so the file is written front to back), with ids moved up by
+// offset. Each must be there: a missing one is a damaged memo file.
+Status RecordDb::copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
+                               const QByteArray &column, qint64 offset, const QString &fromFile)
+{
+    const QByteArray wanted = " FROM " + QByteArray(fromMemo) + ".memo WHERE id IN (SELECT " + column + " FROM "
+                              + records + ")";
+    if (Status s = run("INSERT INTO " + QByteArray(toMemo) + ".memo(id, text) SELECT id + ?, text" + wanted
+                           + " ORDER BY id",
+                       {qlonglong(offset)});
+        !s)
+        return s;
+    const qint64 copied = sqlite3_changes64(m_db);
+    Statement *referenced = statement("SELECT count(*) FROM " + records + " WHERE " + column + " IS NOT NULL");
+    if (!referenced)
+        return writeError();
+    sqlite3_stmt *c = referenced->reset();
+    const bool whole = sqlite3_step(c) == SQLITE_ROW && sqlite3_column_int64(c, 0) == copied;
+    sqlite3_reset(c);
+    return whole ? Status() : damaged(fromFile);
+}
+
 // Detaches the named files; statements that name them go with them.
 void RecordDb::detachAll(std::initializer_list<const char *> schemas)
 {
+    m_updates.clear(); // made again on first use
     for (const char *schema : schemas) {
         for (auto it = m_statements.begin(); it != m_statements.end();)
             it = it->first.contains(schema) ? m_statements.erase(it) : std::next(it);
@@ -262,15 +327,28 @@ void RecordDb::detachAll(std::initializer_list<const char *> schemas)
 Status RecordDb::copyTo(const QString &mainPath, const QDateTime &created, const RecordCondition &condition,
                         const QStringList &fieldNames)
 {
+    return copyPositionsTo(mainPath, created, qualifying(condition), fieldNames);
+}
+
+Status RecordDb::copyPositionsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions,
+                                 const QStringList &fieldNames)
+{
     Result<QList<int>> fieldNos = resolveFields(fieldNames);
     if (!fieldNos)
         return fieldNos.status();
-    return writeSelection(mainPath, created, qualifying(condition), *fieldNos);
+    return writeSelection(mainPath, created, chosen(positions), *fieldNos);
 }
 
 Status RecordDb::sortTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
                         bool descending, const RecordCondition &condition, const QStringList &fieldNames,
                         const TextLess &textLess)
+{
+    return sortPositionsTo(mainPath, created, sortField, descending, qualifying(condition), fieldNames, textLess);
+}
+
+Status RecordDb::sortPositionsTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
+                                 bool descending, const std::vector<int> &positions, const QStringList &fieldNames,
+                                 const TextLess &textLess)
 {
     Result<QList<int>> fieldNos = resolveFields(fieldNames);
     if (!fieldNos)
@@ -278,178 +356,240 @@ Status RecordDb::sortTo(const QString &mainPath, const QDateTime &created, const
     const int key = fieldNumber(sortField);
     if (key == 0)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("没有字段“%1”").arg(sortField));
-    Result<std::vector<int>> sorted = sortedPositions(qualifying(condition), key, descending, textLess);
+    const QByteArray order = sqlOrder(key, descending, bool(textLess));
+    if (!order.isEmpty())
+        return writeSelection(mainPath, created, chosen(positions, order), *fieldNos);
+    Result<std::vector<int>> sorted = sortedPositions(positions, key, descending, textLess);
     if (!sorted)
         return sorted.status();
-    return writeSelection(mainPath, created, *sorted, *fieldNos);
+    return writeSelection(mainPath, created, chosen(*sorted), *fieldNos);
 }
 
-// The positions ordered by field key. Never-written fields sort as their empty value.
+// The order by field key as SQLite can give it, for a key whose order is the order
+// of its stored values (numbers by value, dates by their stored number, texts and
+// bytes in GBK byte order, which puts the common Chinese characters roughly in
+// pinyin order), a never-written field sorting as its empty value. Empty for a
+// memo key or texts under a caller's collator.
+QByteArray RecordDb::sqlOrder(int key, bool descending, bool collated) const
+{
+    const QByteArray c = "r." + stored::column(key);
+    QByteArray expression;
+    switch (m_fields[key - 1].type) {
+    case FieldType::Int32:
+    case FieldType::Int64:
+        expression = "ifnull(" + c + ", 0)";
+        break;
+    case FieldType::DateTime:
+        expression = "ifnull(" + c + ", " + QByteArray::number(stored::emptyDateKey()) + ")";
+        break;
+    case FieldType::Float:
+        expression = "ifnull(" + c + ", 0.0)";
+        break;
+    case FieldType::Text:
+        if (collated)
+            return {};
+        [[fallthrough]];
+    case FieldType::Bytes:
+        expression = "ifnull(CAST(" + c + " AS BLOB), x'')";
+        break;
+    case FieldType::Memo:
+        return {};
+    }
+    return descending ? expression + " DESC" : expression;
+}
+
+// The positions ordered by a text key under a collator, or by a memo key in GBK
+// byte order: orders SQLite cannot give. Never-written fields sort as empty.
 Result<std::vector<int>> RecordDb::sortedPositions(std::vector<int> positions, int key, bool descending,
                                                    const TextLess &textLess)
 {
-    const FieldType type = m_fields[key - 1].type;
+    const bool memo = m_fields[key - 1].type == FieldType::Memo;
     // Only the key column is read, in file order, for the positions (which ascend).
     Statement *st = statement("SELECT id, " + stored::column(key) + " FROM main.records ORDER BY id");
     if (!st)
         return readError();
-    std::vector<QVariant> raws;
-    raws.reserve(positions.size());
+    std::vector<QByteArray> bytes;
+    bytes.reserve(positions.size());
     sqlite3_stmt *s = st->reset();
+    Status status;
     for (int pos : positions) {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW && sqlite3_column_int64(s, 0) != m_rowids[pos - 1]) {
         }
         if (rc != SQLITE_ROW) {
-            sqlite3_reset(s);
-            return readError();
+            status = readError();
+            break;
         }
-        raws.push_back(stored::read(s, 1));
+        if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
+            bytes.emplace_back();
+        } else if (memo) {
+            Result<QByteArray> text = memoBytes(sqlite3_column_int64(s, 1));
+            if (!text) {
+                status = text.status();
+                break;
+            }
+            bytes.push_back(*text);
+        } else {
+            bytes.emplace_back(static_cast<const char *>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+        }
     }
     sqlite3_reset(s);
-    auto keysOf = [&](auto keyOf) {
-        std::vector<decltype(keyOf(QVariant()))> keys;
-        keys.reserve(raws.size());
-        for (const QVariant &raw : raws)
-            keys.push_back(keyOf(raw));
-        return keys;
-    };
-    switch (type) {
-    case FieldType::Int32:
-    case FieldType::Int64:
-    case FieldType::DateTime: {
-        const qint64 empty = type == FieldType::DateTime ? stored::emptyDateKey() : 0;
-        const auto keys = keysOf([&](const QVariant &raw) { return raw.isNull() ? empty : qint64(raw.toLongLong()); });
-        return stableOrder(positions, keys, descending, std::less<>());
+    if (!status)
+        return status;
+    if (!textLess)
+        return stableOrder(positions, bytes, descending, std::less<>());
+    std::vector<QString> texts;
+    texts.reserve(bytes.size());
+    for (const QByteArray &b : bytes)
+        texts.push_back(gbk::decode(b));
+    return stableOrder(positions, texts, descending, textLess);
+}
+
+// Whether every field of this database is either missing from other or carried
+// there as stored, so that other's records can move inside SQLite unchanged.
+bool RecordDb::carriesUnchanged(const RecordDb &other, const QList<int> &sourceFields) const
+{
+    for (int k = 1; k <= fieldCount(); ++k) {
+        const int from = sourceFields[k - 1];
+        if (from == 0)
+            continue;
+        const FieldDef &f = other.m_fields[from - 1];
+        const FieldDef &to = m_fields[k - 1];
+        if (f.type != to.type || (to.type == FieldType::Text && f.maxLength > to.maxLength))
+            return false;
     }
-    case FieldType::Float: {
-        const auto keys = keysOf([](const QVariant &raw) { return raw.toDouble(); });
-        return stableOrder(positions, keys, descending, std::less<>());
-    }
-    case FieldType::Text:
-    case FieldType::Memo:
-        if (textLess) {
-            const auto keys = keysOf([&](const QVariant &raw) { return valueOf(key, raw).toString(); });
-            return stableOrder(positions, keys, descending, textLess);
-        }
-        [[fallthrough]];
-    case FieldType::Bytes: {
-        // GBK byte order, which puts the common Chinese characters roughly in pinyin order.
-        std::vector<QByteArray> keys;
-        keys.reserve(raws.size());
-        for (const QVariant &raw : raws) {
-            if (type != FieldType::Memo || raw.isNull()) {
-                keys.push_back(raw.toByteArray());
-                continue;
-            }
-            Result<QByteArray> text = memoBytes(raw.toLongLong());
-            if (!text)
-                return text.status();
-            keys.push_back(*text);
-        }
-        return stableOrder(positions, keys, descending, std::less<>());
-    }
-    }
-    return positions;
+    return true;
+}
+
+QList<int> RecordDb::sourceFieldsIn(const RecordDb &other) const
+{
+    QList<int> sourceFields;
+    for (const FieldDef &f : m_fields)
+        sourceFields << other.fieldNumber(f.name);
+    return sourceFields;
 }
 
 Status RecordDb::appendFrom(const RecordDb &other)
 {
     if (&other == this)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("不能把数据库追加到自身"));
-    QList<int> sourceFields;
-    for (const FieldDef &f : m_fields)
-        sourceFields << other.fieldNumber(f.name);
-    std::vector<int> positions(other.recordCount());
-    std::iota(positions.begin(), positions.end(), 1);
+    const QList<int> sourceFields = sourceFieldsIn(other);
     const qint64 firstId = m_rowids.empty() ? 1 : m_rowids.back() + 1;
-    Status status = writeStep(true, [&] { return insertFrom(other, positions, sourceFields, firstId); });
-    if (status)
-        for (qint64 i = 0; i < qint64(positions.size()); ++i)
+    std::optional<Status> status = appendAttached(other, sourceFields, false);
+    if (!status) {
+        const Chosen all = other.chosen(other.allPositions());
+        status = writeStep(true, [&] { return insertFrom(other, all, sourceFields, firstId); });
+    }
+    if (*status)
+        for (qint64 i = 0; i < other.recordCount(); ++i)
             m_rowids.push_back(firstId + i);
-    return status;
+    return *status;
 }
 
 Status RecordDb::replaceContentFrom(const RecordDb &other)
 {
     if (&other == this)
         return {};
-    if (std::optional<Status> attached = replaceAttached(other))
-        return *attached;
-    QList<int> sourceFields;
-    for (const FieldDef &f : m_fields)
-        sourceFields << other.fieldNumber(f.name);
-    std::vector<int> positions(other.recordCount());
-    std::iota(positions.begin(), positions.end(), 1);
-    Status status = writeStep(true, [&]() -> Status {
-        if (Status s = run("DELETE FROM main.records", {}); !s)
-            return s;
-        if (Status s = run("DELETE FROM memo.memo", {}); !s)
-            return s;
-        return insertFrom(other, positions, sourceFields, 1);
-    });
-    if (status) {
-        m_rowids.resize(positions.size());
+    const QList<int> sourceFields = sourceFieldsIn(other);
+    std::optional<Status> status = appendAttached(other, sourceFields, true);
+    if (!status) {
+        const Chosen all = other.chosen(other.allPositions());
+        status = writeStep(true, [&]() -> Status {
+            if (Status s = run("DELETE FROM main.records", {}); !s)
+                return s;
+            if (Status s = run("DELETE FROM memo.memo", {}); !s)
+                return s;
+            return insertFrom(other, all, sourceFields, 1);
+        });
+    }
+    if (*status) {
+        m_rowids.resize(size_t(other.recordCount()));
         std::iota(m_rowids.begin(), m_rowids.end(), qint64(1));
         forgetCache();
         m_pos = 1;
     }
-    return status;
+    return *status;
 }
 
-// The records and memo texts of a pair with the same layout move inside SQLite, in
-// one commit; record ids are renumbered in file order, memo ids are kept.
-std::optional<Status> RecordDb::replaceAttached(const RecordDb &other)
+std::vector<int> RecordDb::allPositions() const
 {
-    if (m_inTransaction || other.m_inTransaction || other.m_fields.size() != m_fields.size())
+    std::vector<int> positions(static_cast<size_t>(recordCount()));
+    std::iota(positions.begin(), positions.end(), 1);
+    return positions;
+}
+
+// Appends (or, replacing, puts in place of every record) the records of other
+// inside SQLite, in one commit, with other's files attached to this connection:
+// record ids follow on in file order, memo ids move up past this memo file's
+// own. Other tables of this pair stay as they are. std::nullopt when other's files
+// cannot be attached here (a transaction is open or they are locked) or a field
+// needs converting; the caller then goes record by record.
+std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing)
+{
+    if (m_inTransaction || other.m_inTransaction || !carriesUnchanged(other, sourceFields))
         return std::nullopt;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (other.m_fields[i].name != m_fields[i].name || other.m_fields[i].type != m_fields[i].type
-            || other.m_fields[i].maxLength > m_fields[i].maxLength)
-            return std::nullopt;
-    const auto detach = [this] { detachAll({"source", "sourcememo"}); };
-    for (auto [schema, path] : {std::pair{"source", other.m_path}, std::pair{"sourcememo", memoPathFor(other.m_path)}}) {
-        Statement *attach = statement(QByteArray("ATTACH DATABASE ? AS ") + schema);
-        const QByteArray uri = stored::fileUri(path, false);
-        int rc = SQLITE_ERROR;
-        if (attach) {
-            sqlite3_stmt *s = attach->reset();
-            sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        if (rc != SQLITE_DONE) {
-            detach();
-            return std::nullopt;
+    if (!attachPair(other.m_path, "source", "sourcememo"))
+        return std::nullopt;
+    QByteArray columns, selected;
+    QList<int> memoFields;
+    for (int k = 1; k <= fieldCount(); ++k) {
+        const int from = sourceFields[k - 1];
+        if (from == 0)
+            continue;
+        columns += ", " + stored::column(k);
+        const QByteArray c = stored::column(from);
+        if (m_fields[k - 1].type == FieldType::Memo) {
+            selected += ", r." + c + " + :memo";
+            memoFields << k;
+        } else {
+            selected += ", r." + c;
         }
     }
-    QByteArray columns;
-    for (int k = 1; k <= fieldCount(); ++k)
-        columns += ", " + stored::column(k);
     const qint64 count = other.recordCount();
     Status status = writeStep(true, [&]() -> Status {
-        for (const QByteArray &sql :
-             {QByteArray("DELETE FROM main.records"), QByteArray("DELETE FROM memo.memo"),
-              "INSERT INTO main.records(id" + columns + ") SELECT row_number() OVER (ORDER BY id)" + columns
-                  + " FROM source.records ORDER BY id",
-              QByteArray("INSERT INTO memo.memo(id, text) SELECT id, text FROM sourcememo.memo ORDER BY id")})
-            if (Status s = run(sql, {}); !s)
+        if (replacing) {
+            if (Status s = run("DELETE FROM main.records", {}); !s)
                 return s;
-        Statement *counted = statement("SELECT count(*) FROM main.records");
-        if (!counted)
+            if (Status s = run("DELETE FROM memo.memo", {}); !s)
+                return s;
+        }
+        qint64 firstId = 1, memoOffset = 0;
+        Statement *last = statement("SELECT (SELECT ifnull(max(id), 0) FROM main.records),"
+                                    " (SELECT ifnull(max(id), 0) FROM memo.memo)");
+        if (!last)
             return writeError();
-        sqlite3_stmt *c = counted->reset();
-        const bool whole = sqlite3_step(c) == SQLITE_ROW && sqlite3_column_int64(c, 0) == count;
-        sqlite3_reset(c);
-        return whole ? Status() : Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
+        sqlite3_stmt *l = last->reset();
+        const int rc = sqlite3_step(l);
+        if (rc == SQLITE_ROW) {
+            firstId = sqlite3_column_int64(l, 0) + 1;
+            memoOffset = sqlite3_column_int64(l, 1);
+        }
+        sqlite3_reset(l);
+        if (rc != SQLITE_ROW)
+            return readError();
+        Statement *copy = statement("INSERT INTO main.records(id" + columns + ") SELECT :first - 1 + row_number() OVER"
+                                    " (ORDER BY r.id)" + selected + " FROM source.records AS r ORDER BY r.id");
+        if (!copy)
+            return writeError();
+        sqlite3_stmt *s = copy->reset();
+        sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":first"), firstId);
+        if (const int memo = sqlite3_bind_parameter_index(s, ":memo"); memo > 0)
+            sqlite3_bind_int64(s, memo, memoOffset);
+        const int copied = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (copied != SQLITE_DONE)
+            return writeError();
+        if (sqlite3_changes64(m_db) != count)
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
+        for (int k : memoFields)
+            if (Status s = copyMemoTexts("memo", "sourcememo", "source.records", stored::column(sourceFields[k - 1]),
+                                         memoOffset, other.m_memoPath);
+                !s)
+                return s;
+        return {};
     });
-    detach();
-    if (status) {
-        m_rowids.resize(size_t(count));
-        std::iota(m_rowids.begin(), m_rowids.end(), qint64(1));
-        forgetCache();
-        m_pos = 1;
-    }
+    detachAll({"source", "sourcememo"});
     return status;
 }
 

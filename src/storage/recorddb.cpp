@@ -366,15 +366,15 @@ Status RecordDb::checkIncoming(const QString &mainPath)
     return {};
 }
 
-Result<std::unique_ptr<RecordDb>> RecordDb::open(const QString &mainPath, ShareMode mode)
+Result<std::unique_ptr<RecordDb>> RecordDb::open(const QString &mainPath, ShareMode mode, OpenCheck check)
 {
     if (Status swap = finishPendingSwaps(mainPath); !swap)
         return swap;
-    return openPair(mainPath, memoPathFor(mainPath), mode);
+    return openPair(mainPath, memoPathFor(mainPath), mode, check);
 }
 
 Result<std::unique_ptr<RecordDb>> RecordDb::openPair(const QString &mainPath, const QString &memoPath,
-                                                     ShareMode mode)
+                                                     ShareMode mode, OpenCheck check)
 {
     std::unique_ptr<RecordDb> db(new RecordDb);
     db->m_path = mainPath;
@@ -384,7 +384,7 @@ Result<std::unique_ptr<RecordDb>> RecordDb::openPair(const QString &mainPath, co
     if (stored::openFile(mainPath, false, &db->m_db) != SQLITE_OK)
         return db->readError();
     sqlite3_extended_result_codes(db->m_db, 1);
-    Status status = db->load(mode);
+    Status status = db->load(mode, check);
     if (!status) {
         db.reset();
         // SQLite reports a damaged file at whichever statement meets it first, which
@@ -402,7 +402,7 @@ Result<std::unique_ptr<RecordDb>> RecordDb::openPair(const QString &mainPath, co
 }
 
 // Attaches the memo file, takes the locks and reads the field list and the record ids.
-Status RecordDb::load(ShareMode mode)
+Status RecordDb::load(ShareMode mode, OpenCheck check)
 {
     if (Status s = attachMemo(mode); !s)
         return s;
@@ -425,7 +425,7 @@ Status RecordDb::load(ShareMode mode)
     if (status)
         status = loadRowids();
     if (status)
-        status = checkFiles();
+        status = checkFiles(check);
     if (status && !exec("COMMIT"))
         status = readError();
     if (!status)
@@ -719,13 +719,16 @@ Status RecordDb::loadSchema(int recordColumns)
     return {};
 }
 
-// Each file is whole pages long and passes SQLite's quick integrity check. Run
-// inside the opening transaction, after SQLite has rolled back any transaction a
-// crash left, so a file is judged as it will be read.
-Status RecordDb::checkFiles()
+// Each file is whole pages long and, checking its integrity, passes SQLite's
+// quick integrity check. Run inside the opening transaction, after SQLite has
+// rolled back any transaction a crash left, so a file is judged as it will be read.
+Status RecordDb::checkFiles(OpenCheck check)
 {
     for (const auto &[schema, file] : {std::pair{QByteArray("main"), m_path}, std::pair{QByteArray("memo"), m_memoPath}}) {
-        for (const QByteArray &pragma : {"PRAGMA " + schema + ".page_size", "PRAGMA " + schema + ".quick_check(1)"}) {
+        QList<QByteArray> pragmas{"PRAGMA " + schema + ".page_size"};
+        if (check == OpenCheck::Integrity)
+            pragmas << "PRAGMA " + schema + ".quick_check(1)";
+        for (const QByteArray &pragma : pragmas) {
             sqlite3_stmt *s = nullptr;
             int rc = sqlite3_prepare_v2(m_db, pragma.constData(), -1, &s, nullptr);
             if (rc == SQLITE_OK)
@@ -997,16 +1000,18 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
 
 QDateTime RecordDb::dateOf(qint64 stored) const
 {
-    constexpr size_t kMostDates = 4096;
+    constexpr size_t kMostDates = 16384;
     auto it = m_dates.find(stored);
     if (it != m_dates.end())
         return it->second;
-    if (m_dates.size() >= kMostDates)
-        m_dates.clear();
     QDateTime date = stored::decodeDate(stored);
     if (!date.isValid())
         date = emptyDate();
-    return m_dates.emplace(stored, date).first->second;
+    // Once full, the dates kept are the ones met first, which in a file are the
+    // common ones; a rare date is decoded each time instead of pushing them out.
+    if (m_dates.size() < kMostDates)
+        m_dates.emplace(stored, date);
+    return date;
 }
 
 QString RecordDb::text(int k) const

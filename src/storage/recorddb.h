@@ -5,6 +5,10 @@
 //
 // Records are addressed by 1-based position in file order; deleting a record moves
 // the later ones up by one. A handle keeps a current record, like a cursor.
+//
+// One thread per handle: a handle, and everything read through it, is used by
+// one thread at a time. Its SQLite connection is opened without SQLite's own
+// mutexes (SQLITE_OPEN_NOMUTEX); handles used on different threads are independent.
 
 #include "common/result.h"
 #include "storage/field.h"
@@ -36,6 +40,15 @@ using RecordCondition = std::function<bool(const RecordDb &db)>;
 
 enum class ShareMode { Shared, Exclusive };
 
+// What an open checks of the files. Every open checks what costs little: both
+// files are there, are SQLite files of whole pages as their headers say, hold
+// only the program's own tables and indexes, carry the same pair identity and a
+// field list that matches the records table. Integrity adds SQLite's quick
+// integrity check, which reads every page: for a pair as it first comes into the
+// program (start, import, restore, backup check). Header is for opening again a
+// pair this operation has just checked or written itself.
+enum class OpenCheck { Integrity, Header };
+
 // Where a copy of one record was taken from: the identity of the pair and the
 // record's id there, which stays with the record while other records are added
 // or deleted (a sort or a replaced content gives new ids).
@@ -65,8 +78,8 @@ public:
     // and a file that cannot be written is refused. Missing, damaged (truncated,
     // failing the integrity check) or mismatched files give an error naming the
     // file and are left exactly as they are; nothing is created or repaired over them.
-    static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath,
-                                                  ShareMode mode = ShareMode::Shared);
+    static Result<std::unique_ptr<RecordDb>> open(const QString &mainPath, ShareMode mode = ShareMode::Shared,
+                                                  OpenCheck check = OpenCheck::Integrity);
 
     // For a pair that comes from elsewhere, before it is copied or opened: both
     // files are SQLite files, whole pages as their headers say and nothing after
@@ -130,6 +143,18 @@ public:
     // cursor is back where it was.
     Status readEveryRecord();
 
+    // Projected reads: only the named fields of every record, in file order, with
+    // one query and no row of every field. Each value reads as value() gives it.
+    // visit is called once per record (the cursor stays where it is) and returns
+    // false to stop early. A value that cannot be read is the error, and
+    // readStatus() keeps it; so is a record changed behind this handle's back.
+    //   db.scan({sub::Name, sub::Address}, [&](const RecordDb::ScanRow &row) {
+    //       use(row.recNo(), row.text(0), row.text(1)); // 0, 1: places in the list
+    //       return true;
+    //   });
+    class ScanRow;
+    Status scan(const QList<int> &fields, const std::function<bool(const ScanRow &)> &visit) const;
+
     // Each write lands whole or not at all. A value that does not fit its field (a
     // text longer than its length in GBK bytes, a character GBK cannot carry, a
     // number out of range, a text that is no date) is refused and nothing is written.
@@ -151,6 +176,13 @@ public:
     Status sortTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
                   bool descending = false, const RecordCondition &condition = {},
                   const QStringList &fieldNames = {}, const TextLess &textLess = {});
+    // As copyTo and sortTo, for the records at the given positions (ascending), as
+    // a scan() chose them.
+    Status copyPositionsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions,
+                           const QStringList &fieldNames = {});
+    Status sortPositionsTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
+                           bool descending, const std::vector<int> &positions, const QStringList &fieldNames = {},
+                           const TextLess &textLess = {});
     // Positions, in file order, of the records whose fields hold the given values
     // (an empty text matches a never-written one). The first named field is looked
     // up through an index kept in the main file, made on first use, so the records
@@ -205,7 +237,7 @@ public:
     };
 
 private:
-    friend Status finishPendingSwaps(const QString &toMain);
+    friend Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck);
     friend struct JournalAccess;
     RecordDb() = default;
     struct Statement;
@@ -214,14 +246,14 @@ private:
     // Lifecycle and schema (recorddb.cpp).
     // open() without finishing a swap; the memo file may be given (a swap half done).
     static Result<std::unique_ptr<RecordDb>> openPair(const QString &mainPath, const QString &memoPath,
-                                                      ShareMode mode);
-    Status load(ShareMode mode);
+                                                      ShareMode mode, OpenCheck check);
+    Status load(ShareMode mode, OpenCheck check);
     Status attachMemo(ShareMode mode);
     Status refuseUnusable(ShareMode mode) const;
     Result<int> checkSchema(const QByteArray &schema, const QString &file) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
-    Status checkFiles();
+    Status checkFiles(OpenCheck check);
     Statement *statement(const QByteArray &sql) const;
     Status exec(const QByteArray &sql);
     Status setDurable(const QByteArray &schema, const QString &file);
@@ -245,6 +277,7 @@ private:
     Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
     Status insertRecord(qint64 id, const Row &values);
+    Statement *updateStatement(const std::vector<std::pair<int, QVariant>> &changes);
     enum class Counting { Change, NoChange };
     Status writeStep(bool severalStatements, const std::function<Status()> &work,
                      Counting counting = Counting::Change);
@@ -254,23 +287,37 @@ private:
     void resyncAfterRollback();
 
     // Copy, sort, append, replace (recordcopy.cpp).
+    // The chosen records as SQL over main.records AS r (chosen()).
+    struct Chosen {
+        QByteArray from;  // FROM clause
+        QByteArray order; // ORDER BY clause
+        QByteArray ids;   // JSON array of ids bound to ?1; empty: every record
+        qint64 count = 0;
+    };
+    Chosen chosen(const std::vector<int> &positions, const QByteArray &sqlOrder = {}) const;
+    std::vector<int> allPositions() const;
     std::vector<int> qualifying(const RecordCondition &condition);
     Result<QList<int>> resolveFields(const QStringList &fieldNames) const;
-    Status writeSelection(const QString &mainPath, const QDateTime &created,
-                          const std::vector<int> &positions, const QList<int> &fieldNos);
-    Status copyAttached(const QString &mainPath, const std::vector<int> &positions, const QList<int> &fieldNos);
-    // replaceContentFrom inside SQLite; std::nullopt when other's files cannot be
-    // attached here (a transaction is open, the layouts differ, or they are locked).
-    std::optional<Status> replaceAttached(const RecordDb &other);
+    QList<int> sourceFieldsIn(const RecordDb &other) const;
+    bool carriesUnchanged(const RecordDb &other, const QList<int> &sourceFields) const;
+    Status writeSelection(const QString &mainPath, const QDateTime &created, const Chosen &chosen,
+                          const QList<int> &fieldNos);
+    bool attachPair(const QString &mainPath, const char *schema, const char *memoSchema);
+    Status copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
+    Status copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
+                         const QByteArray &column, qint64 offset, const QString &fromFile);
+    std::optional<Status> appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing);
     void detachAll(std::initializer_list<const char *> schemas);
-    Status copyThroughHandle(const QString &mainPath, const std::vector<int> &positions,
-                             const QList<int> &fieldNos);
-    Status insertFrom(const RecordDb &source, const std::vector<int> &positions,
-                      const QList<int> &sourceFields, qint64 firstId);
-    Status bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField,
-                       sqlite3_stmt *read, int col);
+    Status copyThroughHandle(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
+    Status insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields, qint64 firstId);
+    Status bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField, sqlite3_stmt *read,
+                       int col, int memoCol);
+    QByteArray sqlOrder(int key, bool descending, bool collated) const;
     Result<std::vector<int>> sortedPositions(std::vector<int> positions, int key, bool descending,
                                              const TextLess &textLess);
+
+    // Projected reads (recordscan.cpp).
+    bool inRange(int k) const { return k >= 1 && k <= fieldCount(); }
 
     // Finding records by value (recordfind.cpp).
     int positionOfId(qint64 id) const;
@@ -289,6 +336,7 @@ private:
     bool m_inTransaction = false;
     mutable Status m_readStatus;
     mutable std::unordered_map<QByteArray, std::unique_ptr<Statement>> m_statements; // by SQL text
+    std::vector<std::pair<std::vector<int>, Statement *>> m_updates; // by the fields they set, ascending
     mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
     mutable std::vector<Row> m_cache;
     // Decoded dates by stored value: a local date-time is costly to build, and
@@ -296,11 +344,36 @@ private:
     mutable std::unordered_map<qint64, QDateTime> m_dates;
 };
 
+// One record of a scan(): field fields[i] of the scan is place i here.
+class RecordDb::ScanRow {
+public:
+    int recNo() const { return m_pos; }
+    QString text(int i) const;
+    double number(int i) const;
+    QDateTime date(int i) const;
+    QByteArray bytes(int i) const;
+    QVariant value(int i) const;
+    // text() in GBK: a text field's stored bytes as they are, without decoding.
+    QByteArray gbkText(int i) const;
+
+private:
+    friend class RecordDb;
+    ScanRow(const RecordDb &db, sqlite3_stmt *stmt, const QList<int> &fields) : m_db(db), m_stmt(stmt), m_fields(fields) {}
+    int column(int i) const { return i + 1; } // after the id
+    const RecordDb &m_db;
+    sqlite3_stmt *m_stmt;
+    const QList<int> &m_fields;
+    int m_pos = 0;
+};
+
 // A crash-safe swap of a whole pair: fromMain's pair takes the place of toMain's.
 // Both pairs must be closed. The intent is written durably first; an interrupted
 // swap is finished by finishPendingSwaps(), which RecordDb::open runs too.
-Status replacePair(const QString &fromMain, const QString &toMain);
-Status finishPendingSwaps(const QString &toMain);
+// fromMain's pair is opened with the given check first (Header when the caller
+// has just checked it whole); the pair it replaces, and the pairs opened again
+// within the swap, get the header checks.
+Status replacePair(const QString &fromMain, const QString &toMain, OpenCheck fromCheck = OpenCheck::Integrity);
+Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck = OpenCheck::Integrity);
 // Whether a swap into toMain has begun and is not finished: the next open of
 // toMain finishes it, so the pair it replaces is as good as gone.
 bool swapPending(const QString &toMain);

@@ -83,7 +83,8 @@ QByteArray fileUri(const QString &path, bool create)
 
 int openFile(const QString &path, bool create, sqlite3 **db)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread per handle: SQLite's own mutexes would only cost time.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);
     if (rc == SQLITE_OK)
         defend(*db);

@@ -212,19 +212,47 @@ Status RecordDb::add(const FieldValues &values)
     return status;
 }
 
+// The prepared update of the given fields (ascending) of one record, made once
+// per field set: a loop over many records rebuilds no SQL.
+RecordDb::Statement *RecordDb::updateStatement(const std::vector<std::pair<int, QVariant>> &changes)
+{
+    const auto sameFields = [&](const std::vector<int> &fields) {
+        return fields.size() == changes.size()
+               && std::equal(fields.begin(), fields.end(), changes.begin(), [](int k, const auto &c) { return k == c.first; });
+    };
+    for (const auto &[fields, st] : m_updates)
+        if (sameFields(fields))
+            return st;
+    QByteArray sql = "UPDATE main.records SET ";
+    std::vector<int> fields;
+    for (const auto &[k, v] : changes) {
+        sql += (fields.empty() ? "" : ", ") + stored::column(k) + " = ?";
+        fields.push_back(k);
+    }
+    Statement *st = statement(sql + " WHERE id = ?");
+    if (st)
+        m_updates.emplace_back(std::move(fields), st);
+    return st;
+}
+
 Status RecordDb::modify(const FieldValues &values)
 {
     if (atEnd())
         return Status::error(StatusCode::NotFound, QStringLiteral("没有当前记录"));
-    std::map<int, QVariant> changes; // a field named twice takes the last value
+    std::vector<std::pair<int, QVariant>> changes; // by field number; a field named twice takes the last value
+    changes.reserve(values.size());
     for (const auto &[k, v] : values) {
         Result<QVariant> s = toStored(k, v);
         if (!s)
             return s.status();
-        changes[k] = *s;
+        changes.emplace_back(k, std::move(*s));
     }
     if (changes.empty())
         return {};
+    std::stable_sort(changes.begin(), changes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = changes.size() - 1; i > 0; --i)
+        if (changes[i - 1].first == changes[i].first)
+            changes.erase(changes.begin() + qsizetype(i - 1));
     // Only a new memo text needs the record as it stands: its old text is dropped.
     const bool memoChange = std::any_of(changes.begin(), changes.end(), [&](const auto &c) {
         return m_fields[c.first - 1].type == FieldType::Memo;
@@ -240,8 +268,6 @@ Status RecordDb::modify(const FieldValues &values)
     }
 
     Status status = writeStep(memoChange, [&]() -> Status {
-        QByteArray sql = "UPDATE main.records SET ";
-        std::vector<QVariant> args;
         for (auto &[k, v] : changes) {
             if (m_fields[k - 1].type == FieldType::Memo && !v.isNull()) {
                 const Result<qint64> memoId = insertMemo(v.toByteArray());
@@ -249,12 +275,19 @@ Status RecordDb::modify(const FieldValues &values)
                     return memoId.status();
                 v = qlonglong(*memoId);
             }
-            sql += (args.empty() ? "" : ", ") + stored::column(k) + " = ?";
-            args.push_back(v);
         }
-        args.push_back(qlonglong(m_rowids[m_pos - 1]));
-        if (Status s = run(sql + " WHERE id = ?", args); !s)
-            return s;
+        Statement *update = updateStatement(changes);
+        if (!update)
+            return writeError();
+        sqlite3_stmt *s = update->reset();
+        int index = 1;
+        for (const auto &[k, v] : changes)
+            stored::bind(s, index++, v);
+        sqlite3_bind_int64(s, index, m_rowids[m_pos - 1]);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return writeError();
         if (sqlite3_changes(m_db) != 1)
             return Status::error(StatusCode::NotFound, QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
         for (qint64 memoId : oldMemos)

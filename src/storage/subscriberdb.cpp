@@ -25,7 +25,7 @@ Status checkSubscriberLayout(const RecordDb &db)
 }
 
 Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, const QString &mainPath,
-                                                         const QDateTime &now)
+                                                         const QDateTime &now, OpenCheck check)
 {
     const QString mainName = QFileInfo(mainPath).fileName();
     if (!fs.exists(mainPath)) {
@@ -43,7 +43,7 @@ Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, c
             return Status::error(StatusCode::Io, kCreateDatabaseFailed);
     }
 
-    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Exclusive);
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Exclusive, check);
     if (!opened) {
         // Files in use are fine; anything else needs a backup.
         const QString advice = opened.code() == StatusCode::Locked ? QString() : QStringLiteral("\r\n") + kRestoreFromBackup;

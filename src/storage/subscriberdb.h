@@ -28,6 +28,7 @@ Status checkSubscriberLayout(const RecordDb &db);
 // it exclusively and, when it holds no record, adds the system record: empty, its
 // billing date (field 13) set to now. Errors carry the operator's message.
 Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, const QString &mainPath,
-                                                         const QDateTime &now);
+                                                         const QDateTime &now,
+                                                         OpenCheck check = OpenCheck::Integrity);
 
 } // namespace vendrel

@@ -26,7 +26,7 @@ Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath)
     Status status;
     {
         // Shared, so the live database can read it in the same commit that replaces its content.
-        Result<std::unique_ptr<RecordDb>> sorted = RecordDb::open(scratchPath, ShareMode::Shared);
+        Result<std::unique_ptr<RecordDb>> sorted = RecordDb::open(scratchPath, ShareMode::Shared, OpenCheck::Header); // written just now
         if (!sorted)
             return sorted.status();
         if ((*sorted)->recordCount() != db.recordCount())

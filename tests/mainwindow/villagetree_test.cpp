@@ -115,6 +115,37 @@ TEST(VillageTree, AppendsAndRemovesNodes)
     EXPECT_EQ(tree.find(QStringLiteral("北山"), 0, TreeMatch::Equal), 1); // searches see the change
 }
 
+// A record is found at its first row, through an index kept with the items.
+TEST(VillageTree, FindsTheFirstRowOfARecordAlsoAfterChanges)
+{
+    VillageTree tree = VillageTree::build(
+        {QStringLiteral("东庄新村"), QStringLiteral("东庄"), QStringLiteral("西庄")}, entries());
+    // 东庄新村: 张三(2); 东庄: 张三(2), 赵六(5); 西庄: 李四(3)
+    const struct {
+        int record, row;
+    } before[] = {{2, 1}, {5, 4}, {3, 6}, {4, -1}, {1, -1}, {99, -1}};
+    for (const auto &c : before)
+        EXPECT_EQ(tree.findRecord(c.record), c.row) << c.record;
+    tree.remove(0); // 东庄新村: 张三 is now first under 东庄
+    EXPECT_EQ(tree.findRecord(2), 1);
+    EXPECT_EQ(tree.findRecord(3), 4);
+}
+
+// A tree read from its cache shares the list's copy of every name it shows.
+TEST(VillageTree, SharesTheNamesOfTheListWhereTheyAreEqual)
+{
+    VillageTree tree(std::vector<TreeItem>{village(QStringLiteral("东庄")), subscriber(QStringLiteral("张三"), 2),
+                                           subscriber(QStringLiteral("旧名"), 3), subscriber(QStringLiteral("李四"), 9)});
+    const std::vector<int> records{2, 3, 4};
+    // Read from the file, so each name is a copy of its own.
+    const QStringList names{QString::fromUtf8("张三"), QString::fromUtf8("新名"), QString::fromUtf8("李四")};
+    tree.shareNames(records, names);
+    EXPECT_EQ(tree.items()[1].text.constData(), names[0].constData());
+    EXPECT_EQ(tree.items()[2].text, QStringLiteral("旧名")); // another name stays as the tree has it
+    EXPECT_EQ(tree.items()[3].text, QStringLiteral("李四")); // record 9 is not in the list
+    EXPECT_NE(tree.items()[3].text.constData(), names[2].constData());
+}
+
 TEST(VillageTree, WellFormedTreesStartWithAVillage)
 {
     EXPECT_TRUE(VillageTree::isWellFormed({}));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vendrel;
 using namespace vendrel::test;
@@ -249,6 +250,132 @@ TEST_F(RecordCopyTest, CopyAndSortInsideATransactionGiveTheSameFiles)
             list = openDb(targetPath);
             ASSERT_TRUE(list);
             EXPECT_EQ(columnTexts(*list, f::Memo).last(), changed);
+        }
+    }
+}
+
+// SQLite sorts where the order is one of stored values; a collator or a memo key
+// is sorted here. Either way, in a transaction or not, ties and never-written
+// keys keep file order and every record arrives with its own memo text.
+TEST_F(RecordCopyTest, SortKeepsTiesInFileOrderAndMemosWithTheirRecordsOnEveryPath)
+{
+    auto db = makeDb(sourcePath);
+    ASSERT_TRUE(db);
+    // tag, 名, i, memo; rows c and f never had 名 or i written.
+    const struct {
+        const char *tag, *name;
+        int i;
+        const char *memo;
+    } rows[] = {{"a", "王", 2, "x"}, {"b", "李", 1, "y"}, {"c", nullptr, 0, "x"},
+                {"d", "王", 2, "w"}, {"e", "", 1, "y"},   {"f", nullptr, 0, "x"}};
+    for (const auto &r : rows) {
+        FieldValues values{{f::Bytes, QByteArray(r.tag)}, {f::Memo, QString::fromUtf8(r.memo) + QString::fromUtf8(r.tag)}};
+        if (r.name) {
+            values.push_back({f::Text, QString::fromUtf8(r.name)});
+            values.push_back({f::Int32, r.i});
+        }
+        ASSERT_TRUE(db->add(values).isOk());
+    }
+    const auto byLength = [](const QString &a, const QString &b) { return a.size() < b.size(); };
+    const struct {
+        const char *field;
+        bool descending;
+        RecordDb::TextLess less;
+        QStringList tags;
+    } cases[] = {
+        {"名", false, {}, {"c", "e", "f", "b", "a", "d"}},     // 李 C0EE < 王 CDF5; empty and never written tie
+        {"名", true, {}, {"a", "d", "b", "c", "e", "f"}},
+        {"i", false, {}, {"c", "f", "b", "e", "a", "d"}},
+        {"i", true, {}, {"a", "d", "b", "e", "c", "f"}},
+        {"名", false, byLength, {"c", "e", "f", "a", "b", "d"}}, // collator: by length only
+        {"m", false, {}, {"d", "a", "c", "f", "b", "e"}},      // memo texts in byte order
+        {"m", true, {}, {"e", "b", "f", "c", "a", "d"}},
+    };
+    for (bool inTransaction : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.field) + (c.descending ? " descending" : "") + (c.less ? " collated" : "")
+                         + (inTransaction ? " in a transaction" : ""));
+            if (inTransaction)
+                ASSERT_TRUE(db->beginTransaction().isOk());
+            ASSERT_TRUE(db->sortTo(targetPath, listTime, QString::fromUtf8(c.field), c.descending, {}, {"b", "m"}, c.less)
+                            .isOk());
+            if (inTransaction)
+                db->rollback();
+            auto sorted = openDb(targetPath);
+            ASSERT_TRUE(sorted);
+            const QStringList tags = columnTexts(*sorted, 1);
+            EXPECT_EQ(tags, c.tags);
+            const QStringList memos = columnTexts(*sorted, 2);
+            ASSERT_EQ(memos.size(), tags.size());
+            for (int n = 0; n < tags.size(); ++n)
+                EXPECT_TRUE(memos[n].endsWith(tags[n])) << memos[n].toStdString();
+        }
+    }
+}
+
+// A source open for shared use is appended inside SQLite; one open exclusively
+// goes through the handles. Either way the appended memo texts get ids of their
+// own after the target's, and the target's own texts stay with their records.
+TEST_F(RecordCopyTest, AppendedMemoTextsStayApartFromTheTargetsOwn)
+{
+    for (ShareMode sourceMode : {ShareMode::Exclusive, ShareMode::Shared}) {
+        SCOPED_TRACE(sourceMode == ShareMode::Shared ? "shared source" : "exclusive source");
+        auto target = numberedDb(targetPath, 3);
+        ASSERT_TRUE(target);
+        target->go(2);
+        ASSERT_TRUE(target->removeCurrent().isOk()); // ids with a gap, memo ids too
+        {
+            auto source = numberedDb(sourcePath, 4);
+            ASSERT_TRUE(source);
+            source->go(1);
+            ASSERT_TRUE(source->modify({{f::Memo, QString()}}).isOk()); // a record without memo text
+        }
+        auto source = openDb(sourcePath, sourceMode);
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(target->appendFrom(*source).isOk());
+        EXPECT_EQ(columnTexts(*target, f::Text), QStringList({"r1", "r3", "r1", "r2", "r3", "r4"}));
+        EXPECT_EQ(columnTexts(*target, f::Memo), QStringList({"m1", "m3", "", "m2", "m3", "m4"}));
+        // Each text is its record's alone: changing one changes no other.
+        target->go(2);
+        ASSERT_TRUE(target->appendMemo(f::Memo, QStringLiteral("+")).isOk());
+        target->go(5);
+        ASSERT_TRUE(target->modify({{f::Memo, QStringLiteral("新")}}).isOk());
+        target.reset();
+        target = openDb(targetPath);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(columnTexts(*target, f::Memo), QStringList({"m1", "m3+", "", "m2", "新", "m4"}));
+        EXPECT_TRUE(target->readEveryRecord().isOk());
+        target.reset();
+        source.reset();
+        ASSERT_TRUE(RecordDb::removeFiles(targetPath) && RecordDb::removeFiles(sourcePath));
+    }
+}
+
+// A record naming a memo text its memo file lacks: no copy, sorted or not, in a
+// transaction or not, reports success with the text gone.
+TEST_F(RecordCopyTest, AMissingMemoTextFailsTheCopy)
+{
+    {
+        auto db = numberedDb(sourcePath, 5);
+        ASSERT_TRUE(db);
+    }
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(QStringLiteral("s.edt")).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM memo WHERE id = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    auto db = openDb(sourcePath);
+    ASSERT_TRUE(db);
+    for (bool inTransaction : {false, true}) {
+        for (const char *key : {"", "i"}) {
+            SCOPED_TRACE(std::string(inTransaction ? "in a transaction, " : "") + "sorted by '" + key + "'");
+            if (inTransaction)
+                ASSERT_TRUE(db->beginTransaction().isOk());
+            const Status copied = *key ? db->sortTo(targetPath, listTime, QString::fromUtf8(key), false, {}, {"名", "m"})
+                                       : db->copyTo(targetPath, listTime, {}, {"名", "m"});
+            if (inTransaction)
+                db->rollback();
+            EXPECT_FALSE(copied.isOk());
+            EXPECT_TRUE(copied.message().contains(QStringLiteral("s.edt"))) << copied.message().toStdString();
         }
     }
 }

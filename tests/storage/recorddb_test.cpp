@@ -265,6 +265,46 @@ TEST_F(RecordDbTest, ModifyChangesOnlyTheNamedFields)
     EXPECT_EQ(db->number(f::Float), 30.0);
 }
 
+// Updates are prepared once per set of fields: consecutive records changed with
+// other sets, the same set named in another order, or a field named twice, each
+// write exactly the values named.
+TEST_F(RecordDbTest, ModifyWithChangingFieldSetsWritesWhatEachNames)
+{
+    auto db = numberedDb(path, 6);
+    ASSERT_TRUE(db);
+    const struct {
+        int record;
+        FieldValues values;
+        const char *text;
+        int i;
+        double f;
+    } cases[] = {
+        {1, {{f::Text, QStringLiteral("a")}, {f::Int32, 10}}, "a", 10, 0},
+        {2, {{f::Int32, 20}, {f::Text, QStringLiteral("b")}}, "b", 20, 0},
+        {3, {{f::Float, 1.5}}, "r3", 3, 1.5},
+        {4, {{f::Text, QStringLiteral("c")}, {f::Int32, 40}}, "c", 40, 0},
+        {5, {{f::Int32, 1}, {f::Float, 2.5}, {f::Int32, 50}}, "r5", 50, 2.5},
+    };
+    ASSERT_TRUE(db->beginTransaction().isOk());
+    for (const auto &c : cases) {
+        ASSERT_TRUE(db->go(c.record));
+        ASSERT_TRUE(db->modify(c.values).isOk()) << c.record;
+    }
+    ASSERT_TRUE(db->commit().isOk());
+    db.reset();
+    db = openDb(path);
+    ASSERT_TRUE(db);
+    for (const auto &c : cases) {
+        ASSERT_TRUE(db->go(c.record));
+        EXPECT_EQ(db->text(f::Text), QString::fromUtf8(c.text)) << c.record;
+        EXPECT_EQ(db->number(f::Int32), c.i) << c.record;
+        EXPECT_EQ(db->number(f::Float), c.f) << c.record;
+        EXPECT_EQ(db->text(f::Memo), QStringLiteral("m%1").arg(c.record)) << c.record;
+    }
+    db->go(6);
+    EXPECT_EQ(db->text(f::Text), QStringLiteral("r6"));
+}
+
 TEST_F(RecordDbTest, AppendMemoJoinsTexts)
 {
     auto db = makeDb(path);

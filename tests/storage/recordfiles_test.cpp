@@ -133,6 +133,31 @@ TEST_F(RecordFilesTest, DamagedOrMismatchedPairsAreRefusedByNameAndStayAsTheyAre
     }
 }
 
+// An open for a pair just checked leaves out the integrity check, which reads every
+// page; the header checks stay. So damage inside the memo file stops the checked
+// open, and the header-checked one only when a damaged text is read.
+TEST_F(RecordFilesTest, TheHeaderCheckedOpenKeepsTheCheapChecksOnly)
+{
+    makePair(path, 600);
+    flipByte(memo, fileBytes(memo).size() - 4096); // the page type of the last memo page
+    Result<std::unique_ptr<RecordDb>> checked = RecordDb::open(path, ShareMode::Shared, OpenCheck::Integrity);
+    ASSERT_FALSE(checked.isOk());
+    EXPECT_TRUE(checked.message().contains(QStringLiteral("xdgj.edt"))) << checked.message().toStdString();
+    {
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Shared, OpenCheck::Header);
+        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
+        EXPECT_FALSE((*opened)->readEveryRecord().isOk());
+    }
+
+    makePair(path, 600);
+    cutBytes(path, 1);
+    for (OpenCheck check : {OpenCheck::Integrity, OpenCheck::Header}) {
+        Result<std::unique_ptr<RecordDb>> cut = RecordDb::open(path, ShareMode::Shared, check);
+        ASSERT_FALSE(cut.isOk());
+        EXPECT_TRUE(cut.message().contains(QStringLiteral("xdgj.kvf"))) << cut.message().toStdString();
+    }
+}
+
 // A changed byte inside a stored value looks like any other value: without page
 // checksums it cannot be seen. Reading it must still crash nothing and change nothing.
 TEST_F(RecordFilesTest, AFlipInsideAStoredValueChangesNoFile)
@@ -254,7 +279,15 @@ TEST_F(RecordFilesTest, AValueOfTheWrongTypeIsAReadErrorHoweverItIsRead)
         for (const auto &read : std::vector<std::function<void(RecordDb &)>>{
                  [&](RecordDb &db) { EXPECT_EQ(db.number(c.field), 0); },
                  [&](RecordDb &db) { db.text(c.field); },
-                 [&](RecordDb &db) { db.value(c.field); }}) {
+                 [&](RecordDb &db) { db.value(c.field); },
+                 [&](RecordDb &db) {
+                     (void)db.scan({c.field}, [&](const RecordDb::ScanRow &row) {
+                         row.number(0);
+                         row.text(0);
+                         row.date(0);
+                         return true;
+                     });
+                 }}) {
             auto db = openDb(path, ShareMode::Shared);
             ASSERT_TRUE(db);
             ASSERT_TRUE(db->go(2));

@@ -1,5 +1,6 @@
 #include "backup/ui/backupcommands.h"
 
+#include "platform/ui/busycursor.h"
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
 #include "backup/ui/restorecommands.h"
@@ -52,8 +53,10 @@ void connectBackupCommands(CommandTable &commands, const Services &services, Off
 
 void backUpNowCommand(const Services &services, Office &office, MainView &view)
 {
-    const BackupOutcome outcome =
-        backUpNow(office, services.files, services.locations, services.clock.now(), runOpener(services));
+    const BackupOutcome outcome = [&] {
+        const BusyCursor busy;
+        return backUpNow(office, services.files, services.locations, services.clock.now(), runOpener(services));
+    }();
     if (!outcome.copies)
         services.prompts.message(outcome.copies.message(), PromptIcon::Warning);
     if (endRunIfLost(outcome.reopened, services, view))
@@ -79,8 +82,10 @@ void floppyImportCommand(const Services &services, Office &office, MainView &vie
     Prompts &prompts = services.prompts;
     if (!prompts.plainQuestion(kFloppyImportQuestion))
         return;
-    const ImportOutcome outcome =
-        importFromFloppy(office, services.files, services.locations, services.clock.now(), runOpener(services));
+    const ImportOutcome outcome = [&] {
+        const BusyCursor busy;
+        return importFromFloppy(office, services.files, services.locations, services.clock.now(), runOpener(services));
+    }();
     prompts.message(outcome.message);
     if (endRunIfLost(outcome.reopened, services, view))
         return;

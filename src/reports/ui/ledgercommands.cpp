@@ -1,5 +1,6 @@
 #include "reports/ui/ledgercommands.h"
 
+#include "platform/ui/busycursor.h"
 #include "printing/ledgertable.h"
 #include "reports/ledger.h"
 #include "session/office.h"
@@ -19,8 +20,10 @@ void connectLedgerCommands(CommandTable &commands, const Services &services, Off
 
 void ledgerCommand(const Services &services, Office &office, MainView &view, const QString &village)
 {
-    const Result<LedgerTotals> totals =
-        runLedger(office.subscribers(), village, services.locations.programDir(), services.clock.now());
+    const Result<LedgerTotals> totals = [&] {
+        const BusyCursor busy;
+        return runLedger(office.subscribers(), village, services.locations.programDir(), services.clock.now());
+    }();
     if (!totals) {
         services.prompts.message(QStringLiteral("总帐生成失败：") + totals.message(), PromptIcon::Warning);
         return;

@@ -1,5 +1,6 @@
 #include "reports/ui/listcommands.h"
 
+#include "platform/ui/busycursor.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -36,7 +37,10 @@ void listCommand(const Services &services, Office &office, MainView &view, ListK
             return;
         year = *entered;
     }
-    const Status built = buildList(office.subscribers(), kind, services.file(files::kList), services.clock.now(), year);
+    const Status built = [&] {
+        const BusyCursor busy;
+        return buildList(office.subscribers(), kind, services.file(files::kList), services.clock.now(), year);
+    }();
     if (!built) {
         services.prompts.message(QStringLiteral("清单生成失败：") + built.message());
         return;

@@ -1,6 +1,7 @@
 #include "subscribers/ui/subscribercommands.h"
 
 #include "billing/journal.h"
+#include "platform/ui/busycursor.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "session/windowmode.h"
@@ -88,8 +89,12 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
     Prompts &prompts = services.prompts;
     if (!prompts.question(QStringLiteral("确认后本数据库将按用户地址排列且不可逆转,原来的顺序不复存在,要继续吗?")))
         return;
-    if (Status s = sortByAddress(office.subscribers(), services.file(files::kSortScratch)); !s) {
-        prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(s.message()));
+    const Status sorted = [&] {
+        const BusyCursor busy;
+        return sortByAddress(office.subscribers(), services.file(files::kSortScratch));
+    }();
+    if (!sorted) {
+        prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(sorted.message()));
         return;
     }
     if (Status s = recordAction(office.subscribers(), JournalKind::SortByAddress,

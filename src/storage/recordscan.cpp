@@ -1,0 +1,119 @@
+// The record database: projected reads, which go through every record reading
+// only the fields a caller names, straight from SQLite's row.
+#include "storage/recorddb.h"
+
+#include "common/gbk.h"
+#include "common/textconv.h"
+#include "storage/recordsql.h"
+
+namespace vendrel {
+
+Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const ScanRow &)> &visit) const
+{
+    if (!m_readStatus)
+        return m_readStatus;
+    QByteArray sql = "SELECT id";
+    for (int k : fields) {
+        if (!inRange(k))
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("没有第%1个字段").arg(k));
+        sql += ", " + stored::column(k);
+    }
+    Statement *st = statement(sql + " FROM main.records ORDER BY id");
+    if (!st) {
+        noteReadError(readError());
+        return m_readStatus;
+    }
+    sqlite3_stmt *s = st->reset();
+    ScanRow row(*this, s, fields);
+    int rc = SQLITE_DONE;
+    bool stopped = false, changed = false;
+    while (!stopped && row.m_pos < recordCount() && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        changed = sqlite3_column_int64(s, 0) != m_rowids[row.m_pos];
+        if (changed)
+            break;
+        ++row.m_pos;
+        stopped = !visit(row) || !m_readStatus;
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        noteReadError(readError());
+    else if (changed || (!stopped && row.m_pos < recordCount()))
+        noteReadError(Status::error(StatusCode::NotFound,
+                                    QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
+    return m_readStatus;
+}
+
+QVariant RecordDb::ScanRow::value(int i) const
+{
+    return m_db.valueOf(m_fields[i], stored::read(m_stmt, column(i)));
+}
+
+QString RecordDb::ScanRow::text(int i) const
+{
+    // The common case without a QVariant: a text field holding its GBK bytes.
+    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::Text) {
+        switch (sqlite3_column_type(m_stmt, column(i))) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_BLOB: {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column(i)));
+            return gbk::decode(QByteArray::fromRawData(data, sqlite3_column_bytes(m_stmt, column(i))));
+        }
+        default:
+            break; // the wrong form: value() reports it
+        }
+    }
+    return valueText(value(i));
+}
+
+double RecordDb::ScanRow::number(int i) const
+{
+    const FieldType type = m_db.m_fields[m_fields[i] - 1].type;
+    const int t = sqlite3_column_type(m_stmt, column(i));
+    if ((type == FieldType::Float && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
+        || (type == FieldType::Int64 && t == SQLITE_INTEGER))
+        return sqlite3_column_double(m_stmt, column(i));
+    if (t == SQLITE_NULL && (type == FieldType::Float || type == FieldType::Int64 || type == FieldType::Int32))
+        return 0;
+    return value(i).toDouble();
+}
+
+QDateTime RecordDb::ScanRow::date(int i) const
+{
+    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::DateTime) {
+        switch (sqlite3_column_type(m_stmt, column(i))) {
+        case SQLITE_NULL:
+            return m_db.dateOf(stored::emptyDateKey());
+        case SQLITE_INTEGER:
+            return m_db.dateOf(sqlite3_column_int64(m_stmt, column(i)));
+        default:
+            break;
+        }
+    }
+    const QVariant v = value(i);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : emptyDate();
+}
+
+QByteArray RecordDb::ScanRow::bytes(int i) const
+{
+    const QVariant v = value(i);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : gbk::encodeLossy(v.toString());
+}
+
+QByteArray RecordDb::ScanRow::gbkText(int i) const
+{
+    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::Text) {
+        switch (sqlite3_column_type(m_stmt, column(i))) {
+        case SQLITE_NULL:
+            return QByteArray();
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column(i))),
+                              sqlite3_column_bytes(m_stmt, column(i)));
+        default:
+            break; // the wrong form: value() reports it
+        }
+    }
+    return gbk::encodeLossy(text(i));
+}
+
+} // namespace vendrel
