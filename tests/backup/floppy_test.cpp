@@ -367,8 +367,11 @@ TEST_F(Floppy, TheJournalTravelsWithItsPair)
 
     const auto details = [](const RecordDb &db) {
         QStringList texts;
-        for (const JournalEntry &e : journalOfDay(db, QDate(2009, 1, 5)).value())
-            texts << e.detail;
+        const Result<std::vector<JournalEntry>> entries = journalOfDay(db, QDate(2009, 1, 5));
+        EXPECT_TRUE(entries.isOk()) << entries.message().toStdString();
+        if (entries)
+            for (const JournalEntry &e : *entries)
+                texts << e.detail;
         return texts;
     };
     {
