@@ -1,5 +1,6 @@
 #include "billing/ui/journalwindow.h"
 
+#include "billing/dayclosing.h"
 #include "billing/journal.h"
 #include "billing/journallist.h"
 #include "billing/paymentposting.h"
@@ -178,7 +179,7 @@ void JournalWindow::showEntries()
         m_table->setItem(row, 6, cell(e.amount.fen() != 0 ? moneyText(e.amount) : QString(), right));
         m_table->setItem(row, 7, cell(e.receipt > 0 ? QString::number(e.receipt) : QString(), right));
         m_table->setItem(row, 8, cell(e.detail));
-        if (isPaymentKind(e.kind) || e.kind == JournalKind::Undo || e.kind == JournalKind::Reversal)
+        if (isCounterKind(e.kind))
             total += e.amount;
     }
     m_table->resizeColumnsToContents();
