@@ -1,6 +1,7 @@
 // The benchmark: builds an office of N subscribers (default 100000) in a
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then the memory lines and `peak_rss_mb M`.
+// Names after N run only those lines, to profile them.
 // To measure more, add a group of measurements to the list below.
 #include "backupbench.h"
 #include "feesurveybench.h"
@@ -70,7 +71,12 @@ int main(int argc, char **argv)
     addGroup(journal.measurements());
     addGroup(feeSurveyMeasurements());
 
-    runMeasurements(measurements);
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
+    runMeasurements(measurements, only);
+    if (!only.isEmpty())
+        return 0;
     receipts.reportMemory();
     mainWindow.reportMemory(QCoreApplication::applicationFilePath());
     std::printf("peak_rss_mb %.0f\n", peakRssMb());

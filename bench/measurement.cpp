@@ -19,9 +19,11 @@ double timeMs(const std::function<void()> &work)
 
 } // namespace
 
-void runMeasurements(const std::vector<Measurement> &measurements)
+void runMeasurements(const std::vector<Measurement> &measurements, const QStringList &only)
 {
     for (const Measurement &m : measurements) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(m.name)))
+            continue;
         const double ours = timeMs(m.ours);
         if (m.baseline) {
             const double baseline = timeMs(m.baseline);

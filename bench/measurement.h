@@ -5,6 +5,7 @@
 #include "common/result.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct Measurement {
 };
 
 // Runs the measurements in order, each once, and prints for each
-// `name ms baseline_ms ratio` ("-" where there is no baseline).
-void runMeasurements(const std::vector<Measurement> &measurements);
+// `name ms baseline_ms ratio` ("-" where there is no baseline). With names given,
+// only those run (to profile one line; a line may rely on the one before it).
+void runMeasurements(const std::vector<Measurement> &measurements, const QStringList &only = {});
 
 // The most memory the process has held so far.
 double peakRssMb();

@@ -13,14 +13,17 @@ SubscriberRecord newYearChange(const SubscriberRecord &record)
     return after;
 }
 
-Status runNewYearRollover(RecordDb &subscribers, const Actor &actor)
+Status runNewYearRollover(RecordDb &subscribers, const Actor &actor, const Progress &progress)
 {
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
         return transaction.status();
     RunPostings postings(subscribers);
     int reset = 0;
+    const int total = subscribers.recordCount();
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
+        if (!goOn(progress, subscribers.recNo() - 1, total))
+            return cancelledByOperator();
         // Only the two fields the rule changes are read; a record already at 0 is not rewritten.
         SubscriberRecord before;
         before.installFee = storedAmount(subscribers, sub::InstallFee);

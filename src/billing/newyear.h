@@ -3,6 +3,7 @@
 // record, the system record included, start again from 0. Nothing else changes.
 
 #include "billing/journal.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
@@ -21,8 +22,9 @@ inline const QString kNewYearDeclined = QStringLiteral("没有结转");
 SubscriberRecord newYearChange(const SubscriberRecord &record);
 
 // Applies the rule to every record in one transaction, with a journal entry for
-// every household reset and one for the run: all records or none.
-Status runNewYearRollover(RecordDb &subscribers, const Actor &actor);
+// every household reset and one for the run: all records or none, and none when
+// progress answers false.
+Status runNewYearRollover(RecordDb &subscribers, const Actor &actor, const Progress &progress = {});
 
 QString newYearFailedMessage(const Status &why);
 

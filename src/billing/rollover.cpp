@@ -87,7 +87,8 @@ int rolloverMonths(const QDate &reference, const QDate &now)
     return 12 * (now.year() - reference.year()) + (now.month() - reference.month());
 }
 
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor)
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor,
+                                         const Progress &progress)
 {
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
@@ -95,7 +96,10 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
     RolloverTally tally;
     Money charged;
     RunPostings postings(subscribers);
+    const int total = subscribers.recordCount();
     for (subscribers.first(); !subscribers.atEnd(); subscribers.skip()) {
+        if (!goOn(progress, subscribers.recNo() - 1, total))
+            return cancelledByOperator();
         Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();

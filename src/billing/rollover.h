@@ -6,6 +6,7 @@
 
 #include "billing/journal.h"
 #include "common/money.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
@@ -45,9 +46,10 @@ struct RolloverTally {
 };
 
 // Applies the rule at actor.now to every record in one transaction, with a journal
-// entry for every household charged and one for the run: all of it lands or none.
-// The cursor ends past the last record.
-Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor);
+// entry for every household charged and one for the run: all of it lands or none,
+// and none when progress answers false. The cursor ends past the last record.
+Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor,
+                                         const Progress &progress = {});
 
 // The closing message: one of the two texts above, and the count of households
 // passed over for want of a reference date when there are any.

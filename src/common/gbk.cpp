@@ -3,24 +3,40 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <optional>
 
 namespace vendrel::gbk {
 
 namespace {
 
-// Each text is a whole: stateless, the converter flushes at the end, so half a
-// surrogate pair left there counts as a character GBK cannot carry instead of
-// being held back for a second half that never comes.
-QStringEncoder textEncoder()
+// Opening the converter costs far more than encoding a field: keep one per
+// thread. Stateless, each text is a whole: the converter flushes at its end, so
+// half a surrogate pair left there counts as a character GBK cannot carry
+// instead of being held back for a second half that never comes. An ICU encoder
+// keeps its error flag (and a reset loses its error reporting), so after an error
+// the next text gets a fresh one, made in place: a moved ICU encoder reports its
+// errors to the place it was moved from.
+QStringEncoder &sharedEncoder()
 {
-    return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder || encoder->hasError())
+        encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+    return *encoder;
+}
+
+// GBK's single bytes below 0x80 are ASCII: numbers, dates and plain texts need no converter.
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 } // namespace
 
 Result<QByteArray> encode(const QString &text)
 {
-    QStringEncoder encoder = textEncoder();
+    if (isAscii(text))
+        return text.toLatin1();
+    QStringEncoder &encoder = sharedEncoder();
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return Status::error(StatusCode::RefusedInput, QStringLiteral("文字中有无法保存的字符"));
@@ -29,8 +45,9 @@ Result<QByteArray> encode(const QString &text)
 
 QByteArray encodeLossy(const QString &text)
 {
-    QStringEncoder encoder = textEncoder();
-    QByteArray bytes = encoder.encode(text);
+    if (isAscii(text))
+        return text.toLatin1();
+    QByteArray bytes = sharedEncoder().encode(text);
     // The converter reports half a pair at the very end but writes nothing for it.
     if (!text.isEmpty() && text.back().isHighSurrogate())
         bytes += '?';
@@ -39,12 +56,9 @@ QByteArray encodeLossy(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    // GBK's single bytes below 0x80 are ASCII: numbers and plain texts need no converter.
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
         return QString::fromLatin1(bytes);
-    // Opening the converter costs far more than decoding a field: keep one per thread.
-    // (Not for encoding: resetting an ICU encoder keeps its error flag.)
-    thread_local QStringDecoder decoder("GBK");
+    thread_local QStringDecoder decoder("GBK"); // one per thread, as the encoder
     decoder.resetState();
     return decoder.decode(bytes);
 }

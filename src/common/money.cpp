@@ -1,6 +1,5 @@
 #include "common/money.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -41,22 +40,45 @@ namespace {
 // point (leading zeros aside) cannot be held.
 AmountProblem parseFen(const QString &text, int maxYuanDigits, Money &amount)
 {
-    static const QRegularExpression form(QStringLiteral("^([+-]?)0*([0-9]*)(?:\\.([0-9]*))?$"));
-    const QString trimmed = text.trimmed();
-    const QRegularExpressionMatch m = form.match(trimmed);
-    static const QRegularExpression digit(QStringLiteral("[0-9]"));
-    if (!m.hasMatch() || !trimmed.contains(digit))
+    // [+-] digits [. digits], ASCII digits only, at least one digit. By hand, not
+    // by a regular expression: a list's total parses every cell of a column.
+    const QStringView t = QStringView(text).trimmed();
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto digitsFrom = [&](qsizetype i) {
+        while (i < t.size() && isDigit(t[i]))
+            ++i;
+        return i;
+    };
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == u'-';
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype integerStart = i;
+    i = digitsFrom(i);
+    QStringView yuan = t.sliced(integerStart, i - integerStart);
+    QStringView decimals;
+    if (i < t.size() && t[i] == u'.') {
+        const qsizetype decimalStart = ++i;
+        i = digitsFrom(i);
+        decimals = t.sliced(decimalStart, i - decimalStart);
+    }
+    if (i != t.size() || (yuan.isEmpty() && decimals.isEmpty()))
         return AmountProblem::NotANumber;
-    const QString yuan = m.captured(2);
-    QString decimals = m.captured(3);
-    while (decimals.size() > 2 && decimals.endsWith(QLatin1Char('0')))
+    while (!yuan.isEmpty() && yuan.front() == u'0')
+        yuan = yuan.sliced(1);
+    while (decimals.size() > 2 && decimals.back() == u'0')
         decimals.chop(1);
     if (decimals.size() > 2)
         return AmountProblem::TooPrecise;
     if (yuan.size() > maxYuanDigits)
         return AmountProblem::NotStorable;
-    const qint64 fen = yuan.toLongLong() * 100 + decimals.leftJustified(2, QLatin1Char('0')).toLongLong();
-    amount = Money::fromFen(m.captured(1) == QLatin1String("-") ? -fen : fen);
+    qint64 fen = 0;
+    for (QChar c : yuan)
+        fen = fen * 10 + (c.unicode() - u'0');
+    fen *= 100;
+    for (qsizetype d = 0; d < 2; ++d)
+        fen += (d < decimals.size() ? decimals[d].unicode() - u'0' : 0) * (d == 0 ? 10 : 1);
+    amount = Money::fromFen(negative ? -fen : fen);
     return AmountProblem::None;
 }
 

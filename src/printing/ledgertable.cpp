@@ -17,8 +17,8 @@ namespace {
 Money sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
 {
     Money sum;
-    for (int r = firstRow; r <= lastRow; ++r)
-        sum += moneyFromText(grid.cellText(r, column)).value_or(Money());
+    grid.forEachCellText(column, firstRow, lastRow,
+                         [&sum](const QString &text) { sum += moneyFromText(text).value_or(Money()); });
     return sum;
 }
 

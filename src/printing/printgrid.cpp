@@ -57,6 +57,30 @@ QString PrintGrid::cellText(int row, int column) const
     return valueText(m_file->value(column));
 }
 
+void PrintGrid::forEachCellText(int column, int firstRow, int lastRow,
+                                const std::function<void(const QString &)> &visit) const
+{
+    firstRow = std::max(firstRow, 1);
+    lastRow = std::min(lastRow, rowCount());
+    if (column < 1 || column > m_columns || firstRow > lastRow)
+        return;
+    const int fileRows = fileRowCount();
+    if (firstRow <= fileRows) {
+        const int last = std::min(lastRow, fileRows);
+        // The cursor stays put: the window shows the file through the same handle.
+        (void)m_file->scan({column}, [&](const RecordDb::ScanRow &record) {
+            const int row = record.recNo();
+            if (row < firstRow)
+                return true;
+            const auto edit = m_fileEdits.find({row, column});
+            visit(edit != m_fileEdits.end() ? edit->second : valueText(record.value(0)));
+            return row < last;
+        });
+    }
+    for (int row = std::max(firstRow, fileRows + 1); row <= lastRow; ++row)
+        visit(m_ownRows[row - fileRows - 1][column - 1]);
+}
+
 void PrintGrid::setCellText(int row, int column, const QString &text)
 {
     if (!inGrid(row, column))

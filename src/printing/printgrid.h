@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -65,6 +66,11 @@ public:
 
     // Text of a cell; the empty text outside the grid.
     QString cellText(int row, int column) const;
+    // The texts of a column's cells in rows firstRow..lastRow, in order, as
+    // cellText() gives them, with the file's records read in one pass (a total
+    // over a list of 100,000 rows). Read errors land in readStatus().
+    void forEachCellText(int column, int firstRow, int lastRow,
+                         const std::function<void(const QString &)> &visit) const;
     // Ignored outside the grid.
     void setCellText(int row, int column, const QString &text);
     // Adds an empty row at the end.

@@ -64,12 +64,9 @@ QString ledgerText(const LedgerTotals &t, bool village)
 Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, const QString &programDir,
                                const QDateTime &now)
 {
-    // One transaction holds the database still from the first read to the last list
-    // written. Nothing is written to it: leaving the scope rolls back.
-    RecordDb::Transaction snapshot(subscribers);
-    if (!snapshot.status())
-        return snapshot.status();
-
+    // The office holds its database exclusively and this thread writes nothing in
+    // between, so the lists are written from the same records the totals were read
+    // from; outside a transaction SQLite copies them set-wise.
     LedgerTotals totals;
     // Which records each list takes, in file order; the lists are written from the
     // same reads that made the totals.

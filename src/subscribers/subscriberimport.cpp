@@ -135,7 +135,7 @@ int ImportPlan::duplicates() const
 
 ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &columns, RecordDb &db,
                        const QStringList &villages, const ImportOptions &options, const QDate &today,
-                       const ImportProgress &progress)
+                       const Progress &progress)
 {
     ImportPlan plan;
     const Existing existing = existingHouseholds(db);
@@ -143,7 +143,7 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     QHash<QString, int> fileNameAddresses; // name and address -> line
     const int total = int(sheet.rows.size());
     for (int i = 1; i < total; ++i) {
-        if (progress && !progress(i, total - 1))
+        if (!goOn(progress, i, total - 1))
             break;
         const QStringList &cells = sheet.rows[size_t(i)];
         if (std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); }))
@@ -222,7 +222,7 @@ QByteArray refusedRowsCsv(const Sheet &sheet, const ImportPlan &plan)
 
 Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const ImportPlan &plan,
                                      const ImportOptions &options, const QString &source, const Actor &actor,
-                                     const ImportProgress &progress)
+                                     const Progress &progress)
 {
     ImportDone done{0, source, actor.now, {}};
     const int total = plan.toImport(options);
@@ -236,7 +236,7 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
             if (Status added = db.add(row.values); !added)
                 return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
             ++done.count;
-            if (progress && !progress(done.count, total))
+            if (!goOn(progress, done.count, total))
                 return Status::error(StatusCode::Failed, QStringLiteral("导入已取消，没有导入任何用户"));
         }
         // The villages go in only with rows that need them, and before those rows

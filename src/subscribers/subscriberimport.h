@@ -4,6 +4,7 @@
 // likely duplicates flagged, and the accepted rows added in one transaction.
 
 #include "billing/journal.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "platform/filesystem.h"
 #include "storage/recorddb.h"
@@ -11,7 +12,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <functional>
 #include <vector>
 
 namespace vendrel {
@@ -55,9 +55,6 @@ struct ImportPlan {
     int duplicates() const; // among the rows not refused
 };
 
-// Told after each row with the number done and the total; false stops the work.
-using ImportProgress = std::function<bool(int done, int total)>;
-
 // Checks every row of the sheet (the header skipped) with the editor's rules:
 // a name, an address holding a registered village (or one registered with the
 // import), texts that fit their fields in GBK bytes, telephone numbers, dates and
@@ -65,7 +62,7 @@ using ImportProgress = std::function<bool(int done, int total)>;
 // address, as a household of db or an earlier row.
 ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &columns, RecordDb &db,
                        const QStringList &villages, const ImportOptions &options, const QDate &today,
-                       const ImportProgress &progress = {});
+                       const Progress &progress = {});
 
 // The refused rows as a CSV file's bytes (GBK): the header, a 拒绝原因 column, and each
 // refused row with its reason.
@@ -85,6 +82,6 @@ struct ImportDone {
 // by progress adds nothing.
 Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const ImportPlan &plan,
                                      const ImportOptions &options, const QString &source, const Actor &actor,
-                                     const ImportProgress &progress = {});
+                                     const Progress &progress = {});
 
 } // namespace vendrel

@@ -3,6 +3,7 @@
 #include "billing/newyear.h"
 
 #include "rolloverfixture.h"
+#include "storage/journal.h"
 
 using namespace vendrel;
 
@@ -42,4 +43,15 @@ TEST_F(NewYearRun, AFailedWriteResetsNobody)
     ASSERT_FALSE(s.isOk());
     EXPECT_TRUE(newYearFailedMessage(s).contains(s.message()));
     EXPECT_EQ(recordsOnDisk(), before);
+}
+
+TEST_F(NewYearRun, CancelledHalfwayResetsNobodyAndWritesNoJournal)
+{
+    const std::vector<SubscriberRecord> before = recordsOnDisk();
+    const Status s = runNewYearRollover(db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))},
+                                        [](int done, int) { return done < 2; });
+    ASSERT_FALSE(s.isOk());
+    EXPECT_TRUE(newYearFailedMessage(s).contains(QStringLiteral("已取消")));
+    EXPECT_EQ(recordsOnDisk(), before);
+    EXPECT_TRUE(journalOfDay(db(), QDate(2010, 1, 2))->empty());
 }

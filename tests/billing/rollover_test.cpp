@@ -4,6 +4,7 @@
 
 #include "billing/suspension.h"
 #include "rolloverfixture.h"
+#include "storage/journal.h"
 #include "support/money.h"
 
 #include <QFile>
@@ -170,6 +171,26 @@ TEST_F(RolloverRun, AFailedWriteLeavesEverybodyAsTheyWere)
     ASSERT_FALSE(tally.isOk());
     EXPECT_NE(tally.message(), QString());
     EXPECT_EQ(recordsOnDisk(), before);
+}
+
+TEST_F(RolloverRun, CancelledHalfwayLeavesEverybodyAndTheJournalAsTheyWere)
+{
+    for (int i = 0; i < 6; ++i)
+        addHousehold({{sub::Rollover, at(2009, 4, 10)}, {sub::Arrears, 10}});
+    const std::vector<SubscriberRecord> before = recordsOnDisk();
+    std::vector<std::pair<int, int>> told;
+    const Progress cancelAtFour = [&told](int done, int total) {
+        told.emplace_back(done, total);
+        return done < 4;
+    };
+
+    const Result<RolloverTally> tally =
+        runMonthlyRollover(db(), yuan(30), {QStringLiteral("管理员"), at(2009, 6, 20)}, cancelAtFour);
+    ASSERT_FALSE(tally.isOk());
+    EXPECT_TRUE(rolloverFailedMessage(tally.status()).contains(QStringLiteral("已取消")));
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}}));
+    EXPECT_EQ(recordsOnDisk(), before);
+    EXPECT_TRUE(journalOfDay(db(), QDate(2009, 6, 20))->empty());
 }
 
 TEST_F(RolloverRun, ListsExactlyThePassedOverHouseholds)

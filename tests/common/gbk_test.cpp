@@ -38,8 +38,12 @@ TEST(Gbk, RefusesCharactersItCannotCarry)
         EXPECT_EQ(bytes.code(), StatusCode::RefusedInput);
         EXPECT_FALSE(bytes.message().isEmpty());
         EXPECT_FALSE(gbk::canEncode(original));
+        // A refusal leaves nothing behind for the next text.
+        EXPECT_EQ(gbk::encode(QStringLiteral("东庄"))->toHex(), QByteArray("b6abd7af"));
+        EXPECT_EQ(gbk::encodeLossy(QStringLiteral("东庄")).toHex(), QByteArray("b6abd7af"));
     }
     EXPECT_EQ(gbk::encodeLossy(QString::fromUtf8("东😀")), gbk::encode(QStringLiteral("东"))->append('?'));
     // Nothing is dropped without a mark, not even a half pair at the end.
     EXPECT_EQ(gbk::encodeLossy(QStringLiteral("东") + highHalf), gbk::encode(QStringLiteral("东"))->append('?'));
+    EXPECT_TRUE(gbk::encode(QStringLiteral("东")).isOk()) << "a lossy text leaves nothing behind either";
 }

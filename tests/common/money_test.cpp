@@ -88,6 +88,11 @@ TEST(MoneyParse, DecimalsToTheFenWithinTheField)
         {"1,000", AmountProblem::NotANumber, 0},
         {"inf", AmountProblem::NotANumber, 0},
         {"--1", AmountProblem::NotANumber, 0},
+        {"+-1", AmountProblem::NotANumber, 0},
+        {"1.2.3", AmountProblem::NotANumber, 0},
+        {"１２", AmountProblem::NotANumber, 0}, // full-width digits are not typed amounts
+        {"00.50", AmountProblem::None, 50},
+        {"-.05", AmountProblem::None, -5},
     };
     for (const auto &c : cases) {
         Money amount = Money::fromFen(-1);

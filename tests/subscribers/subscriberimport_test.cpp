@@ -32,7 +32,7 @@ protected:
         rows.insert(rows.begin(), kHeader);
         return Sheet{std::move(rows)};
     }
-    Result<ImportDone> import(const ImportPlan &plan, const ImportOptions &options = {}, const ImportProgress &progress = {})
+    Result<ImportDone> import(const ImportPlan &plan, const ImportOptions &options = {}, const Progress &progress = {})
     {
         return importSubscribers(f.db(), f.files, f.file(files::kVillages), plan, options, QStringLiteral("用户.csv"),
                                  {QStringLiteral("管理员"), f.clock.now()}, progress);

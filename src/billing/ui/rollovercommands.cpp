@@ -4,6 +4,7 @@
 #include "billing/rollover.h"
 #include "billing/suspension.h"
 #include "billing/ui/suspensionwindow.h"
+#include "platform/ui/progresswindow.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "session/windowmode.h"
@@ -24,7 +25,10 @@ void connectRolloverCommands(CommandTable &commands, const Services &services, O
 void monthlyRolloverCommand(const Services &services, Office &office, MainView &view)
 {
     const QDateTime now = services.clock.now();
-    const Result<RolloverTally> tally = runMonthlyRollover(office.subscribers(), office.settings().monthlyFee, {office.settings().role, now});
+    ProgressWindow progress(QStringLiteral("正在结转月租..."), QStringLiteral("rolloverProgress"), view.widget());
+    const Result<RolloverTally> tally =
+        runMonthlyRollover(office.subscribers(), office.settings().monthlyFee, {office.settings().role, now}, progress.progress());
+    progress.finish();
     if (!tally) {
         services.prompts.message(rolloverFailedMessage(tally.status()));
         return;
@@ -61,7 +65,10 @@ void newYearRolloverCommand(const Services &services, Office &office, MainView &
         services.prompts.message(kNewYearDeclined);
         return;
     }
-    if (Status s = runNewYearRollover(office.subscribers(), {office.settings().role, services.clock.now()}); !s) {
+    ProgressWindow progress(QStringLiteral("正在新年结转..."), QStringLiteral("newYearProgress"), view.widget());
+    const Status s = runNewYearRollover(office.subscribers(), {office.settings().role, services.clock.now()}, progress.progress());
+    progress.finish();
+    if (!s) {
         services.prompts.message(newYearFailedMessage(s));
         return;
     }

@@ -1,6 +1,7 @@
 #include "subscribers/ui/importcommands.h"
 
 #include "backup/ondemandbackup.h"
+#include "platform/ui/progresswindow.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -10,7 +11,6 @@
 #include "subscribers/ui/importwindow.h"
 
 #include <QDir>
-#include <QProgressDialog>
 
 namespace vendrel {
 
@@ -48,20 +48,12 @@ void importSubscribersCommand(const Services &services, Office &office, MainView
         return;
     }
 
-    const int total = plan.toImport(options);
-    QProgressDialog progress(QStringLiteral("正在导入用户..."), QStringLiteral("取消"), 0, total, view.widget());
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    ProgressWindow progress(QStringLiteral("正在导入用户..."), QStringLiteral("importProgress"), view.widget());
     const Result<ImportDone> done =
         importSubscribers(office.subscribers(), services.files, services.file(files::kVillages), plan, options,
-                          QDir::toNativeSeparators(window.path()),
-                          {office.settings().role, services.clock.now()}, [&progress](int n, int) {
-                              if (n % 256 == 0)
-                                  progress.setValue(n);
-                              return !progress.wasCanceled();
-                          });
-    progress.reset();
+                          QDir::toNativeSeparators(window.path()), {office.settings().role, services.clock.now()},
+                          progress.progress());
+    progress.finish();
     if (!done) {
         prompts.message(done.message(), PromptIcon::Warning);
         return;
