@@ -6,6 +6,7 @@
 #include "mainwindow/villagetree.h"
 #include "session/office.h"
 #include "storage/datafiles.h"
+#include "storage/layouts.h"
 #include "storage/villageregistry.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,18 @@ MainWindowBench::MainWindowBench(const OfficeGenerator &office, const QString &d
     QDir().mkpath(m_warmDir);
     QDir().mkpath(m_rebuildDir);
     check(office.writeOffice(m_warmDir));
+
+    // The name index and the tree cache a previous run would have left; the
+    // rebuilding office lacks only the cache.
+    auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
+    if (!db)
+        fail(db.message());
+    check((*db)->indexField(sub::Name));
     for (const QString &name : {files::kSubscribers, files::kSubscribersMemo, files::kSettings,
                                 files::kSettingsMemo, files::kVillages}) {
         if (!QFile::copy(QDir(m_warmDir).filePath(name), QDir(m_rebuildDir).filePath(name)))
             fail(QStringLiteral("cannot copy ") + name);
     }
-
-    // The tree cache a previous run would have left.
-    auto db = RecordDb::open(QDir(m_warmDir).filePath(files::kSubscribers));
-    if (!db)
-        fail(db.message());
     const QString villages = QDir(m_warmDir).filePath(files::kVillages);
     const std::optional<TreeStamp> stamp = readTreeStamp(**db, m_files, villages);
     if (!stamp)

@@ -24,7 +24,14 @@ bool isEmptyDate(const QDateTime &date)
 QString dateText(const QDate &date)
 {
     const QDate d = date.isValid() ? date : emptyDate().date();
-    return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+    // Put together by hand: lists and exports format a date for every record.
+    QString text = QString::number(d.year());
+    text += u'年';
+    text += QString::number(d.month());
+    text += u'月';
+    text += QString::number(d.day());
+    text += u'日';
+    return text;
 }
 
 QString dateText(const QDateTime &dateTime)

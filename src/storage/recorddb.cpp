@@ -1014,6 +1014,18 @@ QDateTime RecordDb::dateOf(qint64 stored) const
     return date;
 }
 
+QByteArray RecordDb::dateGbkText(qint64 stored) const
+{
+    constexpr size_t kMostDates = 16384;
+    auto it = m_dateTexts.find(stored);
+    if (it != m_dateTexts.end())
+        return it->second;
+    QByteArray text = gbk::encodeLossy(dateText(dateOf(stored)));
+    if (m_dateTexts.size() < kMostDates)
+        m_dateTexts.emplace(stored, text);
+    return text;
+}
+
 QString RecordDb::text(int k) const
 {
     return valueText(value(k));

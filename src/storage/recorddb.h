@@ -269,6 +269,7 @@ private:
     void fetchRows(int firstPos, int count) const;
     QVariant valueOf(int k, const QVariant &raw) const;
     QDateTime dateOf(qint64 stored) const;
+    QByteArray dateGbkText(qint64 stored) const;
     void forgetCache() const;
     Result<QByteArray> memoBytes(qint64 id) const;
 
@@ -342,6 +343,7 @@ private:
     // Decoded dates by stored value: a local date-time is costly to build, and
     // the same few dates recur in every record.
     mutable std::unordered_map<qint64, QDateTime> m_dates;
+    mutable std::unordered_map<qint64, QByteArray> m_dateTexts; // the same, as GBK text
 };
 
 // One record of a scan(): field fields[i] of the scan is place i here.

@@ -102,7 +102,19 @@ QByteArray RecordDb::ScanRow::bytes(int i) const
 
 QByteArray RecordDb::ScanRow::gbkText(int i) const
 {
-    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::Text) {
+    const FieldType type = m_db.m_fields[m_fields[i] - 1].type;
+    if (type == FieldType::DateTime) {
+        // Formatted once per date: the same few dates recur in every record.
+        switch (sqlite3_column_type(m_stmt, column(i))) {
+        case SQLITE_NULL:
+            return m_db.dateGbkText(stored::emptyDateKey());
+        case SQLITE_INTEGER:
+            return m_db.dateGbkText(sqlite3_column_int64(m_stmt, column(i)));
+        default:
+            break;
+        }
+    }
+    if (type == FieldType::Text) {
         switch (sqlite3_column_type(m_stmt, column(i))) {
         case SQLITE_NULL:
             return QByteArray();

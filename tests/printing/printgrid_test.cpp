@@ -115,6 +115,27 @@ TEST_F(PrintGridFile, RecordsBecomeRowsAndFieldsColumns)
     EXPECT_EQ(grid.cellText(4, 1), QString());
 }
 
+// A column read in one pass gives exactly what the cells give one by one: the
+// file's values, the texts written over them and the rows appended after them.
+TEST_F(PrintGridFile, AColumnInOnePassReadsAsItsCells)
+{
+    writeList(path, threeSubscribers());
+    PrintGrid grid(1, 1);
+    ASSERT_TRUE(grid.setSourceFile(path));
+    grid.appendRow();
+    grid.setCellText(4, 4, QStringLiteral("7.5"));
+    grid.setCellText(2, 4, QStringLiteral("1"));
+    for (int column = 1; column <= grid.columnCount(); ++column)
+        for (const auto &[first, last] : {std::pair{1, 4}, std::pair{2, 3}, std::pair{3, 9}, std::pair{-1, 1}}) {
+            QStringList expected, read;
+            for (int row = std::max(first, 1); row <= std::min(last, grid.rowCount()); ++row)
+                expected << grid.cellText(row, column);
+            grid.forEachCellText(column, first, last, [&read](const QString &text) { read << text; });
+            EXPECT_EQ(read, expected) << column << " " << first << ".." << last;
+        }
+    EXPECT_TRUE(grid.readStatus().isOk());
+}
+
 TEST_F(PrintGridFile, EmptyNameReleasesTheFileSoItCanBeDeleted)
 {
     writeList(path, threeSubscribers());
