@@ -121,7 +121,9 @@ Status PrintGrid::setSourceFile(const QString &path)
     clearShape();
     Status status;
     if (!path.isEmpty()) {
-        auto opened = RecordDb::open(path);
+        // A list the program has just written: the header checks suffice, and a
+        // damaged page shows as a read error of the cells on it.
+        auto opened = RecordDb::open(path, ShareMode::Shared, OpenCheck::Header);
         if (opened) {
             m_file = std::move(opened.value());
             m_sourcePath = path;

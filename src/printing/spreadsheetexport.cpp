@@ -278,7 +278,7 @@ Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progre
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
                          const ExportProgress &progress)
 {
-    auto list = RecordDb::open(listPath);
+    auto list = RecordDb::open(listPath, ShareMode::Shared, OpenCheck::Header); // a list the program wrote; reads report a damaged page
     if (!list) {
         files.remove(xlsPath);
         return list.status();
