@@ -2,6 +2,7 @@
 
 #include "backup/restore.h"
 #include "backup/ui/restorewindow.h"
+#include "platform/ui/busycursor.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -19,7 +20,11 @@ const QString kNoBackups = QStringLiteral("没有找到任何备份：程序所�
 // The list, and the backup the operator chose from it.
 std::optional<FoundBackup> chooseBackup(const Services &services, QWidget *parent)
 {
-    std::vector<FoundBackup> found = findBackups(services.files, services.locations);
+    // Every backup is opened and checked to be listed: seconds with many large ones.
+    std::vector<FoundBackup> found = [&] {
+        const BusyCursor busy;
+        return findBackups(services.files, services.locations);
+    }();
     if (found.empty()) {
         services.prompts.message(kNoBackups);
         return std::nullopt;
@@ -56,13 +61,15 @@ void restoreDataCommand(const Services &services, Office &office, MainView &view
     if (!prompts.question(restoreQuestion(*chosen, pairTotals(office.subscribers()))))
         return;
     Status reopened;
-    const Result<RestoreDone> done = restoreBackup(office, services.files, services.locations, *chosen,
-                                                   {office.settings().role, services.clock.now()},
-                                                   [&services](const QString &mainPath) {
-                                                       return openSubscriberDatabase(services.files, mainPath,
-                                                                                     services.clock.now());
-                                                   },
-                                                   reopened);
+    const Result<RestoreDone> done = [&] {
+        const BusyCursor busy;
+        return restoreBackup(office, services.files, services.locations, *chosen,
+                             {office.settings().role, services.clock.now()},
+                             [&services](const QString &mainPath) {
+                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now());
+                             },
+                             reopened);
+    }();
     if (!reopened) {
         prompts.message(reopened.message());
         view.endRunNow();
@@ -96,9 +103,11 @@ bool offerRestoreAtStart(const Services &services, QWidget *parent, const QStrin
         return false;
     if (!prompts.question(restoreQuestion(*chosen, Status::error(StatusCode::Damaged, QStringLiteral("已损坏")))))
         return false;
-    const Result<RestoreDone> done = restoreBackupClosed(services.files, services.locations, *chosen,
-                                                         services.file(files::kSubscribers),
-                                                         {QStringLiteral("管理员"), services.clock.now()});
+    const Result<RestoreDone> done = [&] {
+        const BusyCursor busy;
+        return restoreBackupClosed(services.files, services.locations, *chosen, services.file(files::kSubscribers),
+                                   {QStringLiteral("管理员"), services.clock.now()});
+    }();
     if (!done) {
         prompts.message(failedMessage(done.status()), PromptIcon::Warning);
         return false;
