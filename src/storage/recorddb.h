@@ -17,7 +17,6 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <unordered_map>
 #include <memory>
 #include <optional>
