@@ -4,7 +4,6 @@
 #include "billing/ui/paymentwindow.h"
 #include "billing/undopayment.h"
 #include "printing/receipt.h"
-#include "session/windowmode.h"
 #include "storage/datafiles.h"
 #include "storage/subscriberdb.h"
 
@@ -65,7 +64,7 @@ PaymentBench::PaymentBench(const OfficeGenerator &office, const QString &dir)
     QCoreApplication::processEvents();
     Office &shown = m_window->office();
     shown.setCurrentRecord(middleSubscriber(shown.subscribers()));
-    m_visitWindow = std::make_unique<PaymentWindow>(m_visitServices, shown, *m_window, mode::CollectionVisit,
+    m_visitWindow = std::make_unique<PaymentWindow>(m_visitServices, shown, *m_window, PaymentJob::Visit,
                                                     m_window.get());
     m_visitWindow->show();
     QCoreApplication::processEvents();

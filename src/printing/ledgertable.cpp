@@ -3,8 +3,6 @@
 #include "common/money.h"
 #include "platform/filesystem.h"
 #include "printing/printgrid.h"
-#include "session/windowmode.h"
-#include "storage/datafiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,14 +21,6 @@ Money sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
 }
 
 } // namespace
-
-QString ledgerListFileName(int windowMode)
-{
-    const int n = windowMode - mode::LedgerList1 + 1;
-    if (n >= 1 && n <= 4)
-        return files::ledgerList(n);
-    return files::kList;
-}
 
 Status appendTotalRow(PrintGrid &grid)
 {

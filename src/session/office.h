@@ -56,17 +56,10 @@ public:
     Status withSubscribersClosed(const std::function<void(const QString &mainPath)> &work,
                                  const SubscriberOpener &open);
 
-    // The program-wide window mode code (session/windowmode.h): set by each command
-    // just before it opens a shared window; collection-notice paging runs only
-    // while it stays mode::NoticePages.
-    int windowMode() const { return m_windowMode; }
-    void setWindowMode(int code) { m_windowMode = code; }
-
 private:
     std::unique_ptr<RecordDb> m_subscribers;
     const RunSettings m_settings;
     int m_current = kFirstSubscriber;
-    int m_windowMode = 0;
     PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
 };
 

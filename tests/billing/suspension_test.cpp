@@ -3,7 +3,6 @@
 #include "billing/suspension.h"
 
 #include "rolloverfixture.h"
-#include "session/windowmode.h"
 #include "subscribers/maintenance.h"
 
 using namespace vendrel;
@@ -60,13 +59,6 @@ TEST(SuspensionDates, BuildsTheDateOrNamesTheBoxAtFault)
     }
     EXPECT_EQ(enteredDate(QStringLiteral("2009"), QStringLiteral("6"), QStringLiteral("31")).refusal.message(),
               QStringLiteral("2009年6月没有31日，请重新填写日"));
-}
-
-TEST(SuspensionJobs, ComeFromTheirWindowModeCodes)
-{
-    EXPECT_EQ(suspensionJobFor(mode::Suspend), SuspensionJob::Suspend);
-    EXPECT_EQ(suspensionJobFor(mode::Reopen), SuspensionJob::Reopen);
-    EXPECT_EQ(suspensionJobFor(mode::CashPayment), std::nullopt);
 }
 
 TEST(SuspensionRule, ReplacesTheRemarksAndReopeningRestartsCharging)

@@ -111,6 +111,7 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
         QPushButton *button = m_browsing->ledgerDetailButton(n);
         connect(button, &QPushButton::clicked, this, [this, button, n] {
             button->hide();
+            m_noticePaging.end();
             if (m_ledgerButton)
                 m_ledgerButton(n);
         });
