@@ -84,15 +84,16 @@ std::vector<Measurement> PaymentBench::measurements()
 
 void PaymentBench::pay(int kind)
 {
-    const Result<Posting> posting = takePayment(m_payServices, *m_office, PaymentKind(kind), QStringLiteral("90"));
+    const Result<Posting> posting = takePayment(m_office->atCurrent(), PaymentDesk::of(m_payServices, m_office->settings()),
+                                                PaymentKind(kind), QStringLiteral("90"));
     if (!posting)
         fail(posting.message());
-    layOutReceipt(m_office->receiptGrid(), paymentReceipt(posting->record, posting->amount, m_clock.today()));
+    layOutReceipt(m_receiptGrid, paymentReceipt(posting->record, posting->amount, m_clock.today()));
 }
 
 void PaymentBench::undo()
 {
-    if (!undoPayment(m_payServices, *m_office))
+    if (!undoPayment(m_office->atCurrent(), PaymentDesk::of(m_payServices, m_office->settings())))
         fail(QStringLiteral("the payment was not undone"));
 }
 

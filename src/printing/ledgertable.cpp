@@ -1,5 +1,6 @@
 #include "printing/ledgertable.h"
 
+#include "billing/journallist.h"
 #include "common/money.h"
 #include "platform/filesystem.h"
 #include "printing/printgrid.h"
@@ -27,7 +28,7 @@ Status appendTotalRow(PrintGrid &grid)
     const int n = grid.rowCount();
     int arrears = grid.columnWithHeading(kArrearsHeading);
     if (arrears <= 0)
-        arrears = grid.columnWithHeading(kAmountHeading);
+        arrears = grid.columnWithHeading(kJournalAmountField);
     const Money sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : Money();
     if (Status read = grid.readStatus(); !read)
         return read;

@@ -12,8 +12,6 @@ class FileSystem;
 class PrintGrid;
 
 inline const QString kArrearsHeading = QStringLiteral("欠费金额");
-// The amounts of a list with no arrears column (the journal's).
-inline const QString kAmountHeading = QStringLiteral("金额");
 inline const QString kTotalCaption = QStringLiteral("合  计");
 
 // Sums the arrears column (or, in a list without one, the amounts column) over

@@ -3,6 +3,7 @@
 // a few households), an office over it with the monthly fee 10, a fixed clock,
 // scripted prompts and a printer that keeps count, and helpers to read records.
 
+#include "billing/paymentposting.h"
 #include "platform/filesystem.h"
 #include "session/office.h"
 #include "session/services.h"
@@ -71,6 +72,9 @@ public:
     }
 
     RecordDb &db() { return office->subscribers(); }
+    // The payment rules' view of the office: the current subscriber and the desk.
+    RecordDb &current() { return office->atCurrent(); }
+    PaymentDesk desk() const { return PaymentDesk::of(services, office->settings()); }
 
     void addHousehold(const QString &name, const QString &number)
     {

@@ -3,11 +3,11 @@
 // an office over it with a fixed clock and scripted prompts, and helpers to put
 // subscribers and villages in.
 
-#include "common/inifile.h"
 #include "platform/filesystem.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "storage/inifile.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 #include "storage/villageregistry.h"

@@ -22,7 +22,7 @@ void connectPaymentCommands(CommandTable &commands, const Services &services, Of
 
 void openPaymentWindow(const Services &services, Office &office, MainView &view, PaymentJob job)
 {
-    if (Result<SubscriberRecord> current = currentSubscriber(office); !current) {
+    if (Result<SubscriberRecord> current = currentSubscriber(office.atCurrent()); !current) {
         services.prompts.message(current.message());
         return;
     }
@@ -34,7 +34,7 @@ void openPaymentWindow(const Services &services, Office &office, MainView &view,
 
 void undoPaymentCommand(const Services &services, Office &office, MainView &view)
 {
-    if (undoPayment(services, office))
+    if (undoPayment(office.atCurrent(), PaymentDesk::of(services, office.settings())))
         view.showCurrentSubscriber();
 }
 

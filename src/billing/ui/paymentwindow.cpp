@@ -59,7 +59,7 @@ PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView 
     setFont(windowFont(10));
     setFixedSize(kWidth, kHeight);
     buildControls();
-    const Result<SubscriberRecord> record = currentSubscriber(office);
+    const Result<SubscriberRecord> record = currentSubscriber(office.atCurrent());
     setUpForJob(record ? record->name : QString());
     if (record) {
         m_userNumber->setText(record->userNumber);
@@ -184,12 +184,13 @@ void PaymentWindow::visitDateEntered()
 void PaymentWindow::pay(PaymentKind kind)
 {
     Prompts &prompts = m_services.prompts;
-    const Result<Posting> posting = takePayment(m_services, m_office, kind, m_amountBox->text());
+    const PaymentDesk desk = PaymentDesk::of(m_services, m_office.settings());
+    const Result<Posting> posting = takePayment(m_office.atCurrent(), desk, kind, m_amountBox->text());
     if (!posting) {
         prompts.message(posting.message(), PromptIcon::Warning);
         return;
     }
-    PrintGrid &grid = m_office.receiptGrid();
+    PrintGrid &grid = m_view.receiptGrid();
     Receipt receipt = paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date());
     receipt.number = posting->receipt;
     layOutReceipt(grid, receipt);
@@ -205,7 +206,7 @@ void PaymentWindow::pay(PaymentKind kind)
 void PaymentWindow::recordVisit()
 {
     Prompts &prompts = m_services.prompts;
-    if (Status s = recordCollectionVisit(m_office, m_visitDate->text(), m_services.clock.now().date()); !s) {
+    if (Status s = recordCollectionVisit(m_office.atCurrent(), m_visitDate->text(), m_services.clock.now().date()); !s) {
         prompts.message(s.message(), PromptIcon::Warning);
         m_visitDate->setFocus();
         return;

@@ -4,6 +4,8 @@
 // tray icon and the village tree's pop-up menu start every function; closing it
 // ends the program.
 
+#include "printing/printgrid.h"
+#include "printing/receipt.h"
 #include "printing/ui/noticecommands.h"
 #include "session/runsettings.h"
 #include "shell/mainview.h"
@@ -57,6 +59,7 @@ public:
     void showSummary(const QString &text, SummaryOptions options) override;
     void setDetailVerticalScrollBar(bool on) override;
     ShownContent shownContent() const override;
+    PrintGrid &receiptGrid() override { return m_receiptGrid; }
     void showReceiptGrid() override;
     void setNextPageVisible(bool visible) override;
     void setNextPageHandler(std::function<void()> handler) override;
@@ -89,6 +92,7 @@ private:
     std::function<void()> m_nextPage;
     std::function<void(int)> m_ledgerButton;
     NoticePager m_noticePaging;
+    PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
     bool m_ended = false;
     // The start-up reminders wait for the window's first showing.
     bool m_startUpReminders = false;

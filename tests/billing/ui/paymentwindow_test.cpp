@@ -5,8 +5,8 @@
 #include "billing/ui/paymentcommands.h"
 #include "billing/undopayment.h"
 #include "printing/printgrid.h"
-#include "printing/ui/qtprinter.h"
 #include "printing/receipt.h"
+#include "printing/ui/qtprinter.h"
 #include "support/fakemainview.h"
 #include "support/ui/nextmodal.h"
 
@@ -145,7 +145,7 @@ TEST_F(Window, CashPaymentPostsLaysOutTheReceiptAndPrintsOnYes)
         EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户缴费:30元")), before.paymentLog.count(QStringLiteral("该户缴费:30元")) + 1);
         // The detail box is rewritten from the record whatever the answer.
         EXPECT_EQ(view.currentShown, shownBefore + 1);
-        const PrintGrid &grid = f.office->receiptGrid();
+        const PrintGrid &grid = view.receiptGrid();
         EXPECT_EQ(grid.cellText(3, 2), QStringLiteral("张三"));
         EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("叁拾元整"));
         EXPECT_TRUE(grid.cellText(5, 1).endsWith(dateText(after.paidUntil)));
@@ -160,7 +160,7 @@ TEST_F(Window, AFailedPaymentIsToldAndTheWindowStays)
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
     open(PaymentJob::Cash);
     amountList()->setCurrentIndex(0);
-    const Result<Posting> expected = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10"));
+    const Result<Posting> expected = takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10"));
     ASSERT_FALSE(expected.isOk());
     f.prompts.expectMessage(expected.message(), PromptIcon::Warning);
     ok()->click();
@@ -336,12 +336,12 @@ TEST(PaymentRendering, EveryJobRenders)
     f.office->setCurrentRecord(PaymentFixture::kZhang);
 
     // The receipt of a payment, printed as a PDF file.
-    const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));
+    const Result<Posting> posting = takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30"));
     ASSERT_TRUE(posting.isOk());
-    layOutReceipt(f.office->receiptGrid(), paymentReceipt(posting->record, posting->amount, f.clock.today()));
+    layOutReceipt(view.receiptGrid(), paymentReceipt(posting->record, posting->amount, f.clock.today()));
     QtPrinter pdf(Locations(out, QDir(out).filePath(QStringLiteral("drive-a"))), f.clock, nullptr,
                   QtPrinter::Destination::PdfFolder);
-    const Result<PrintedTo> printed = pdf.printGrid(f.office->receiptGrid());
+    const Result<PrintedTo> printed = pdf.printGrid(view.receiptGrid());
     ASSERT_TRUE(printed.isOk()) << printed.message().toStdString();
     EXPECT_TRUE(printed->toFile);
     EXPECT_TRUE(QFile::exists(printed->where));

@@ -2,11 +2,11 @@
 
 #include "mainwindow/mainframe.h"
 #include "mainwindow/ui/commandmap.h"
-#include "mainwindow/treecache.h"
-#include "printing/ui/qtprinter.h"
 #include "printing/ui/pdftools.h"
+#include "printing/ui/qtprinter.h"
 #include "storage/datafiles.h"
 #include "subscribers/maintenance.h"
+#include "subscribers/treecache.h"
 
 #include <QAction>
 #include <QComboBox>
