@@ -3,6 +3,7 @@
 // an office over it with a fixed clock and scripted prompts, and helpers to put
 // subscribers and villages in.
 
+#include "billing/journal.h"
 #include "platform/filesystem.h"
 #include "session/office.h"
 #include "session/services.h"
@@ -50,6 +51,9 @@ public:
 
     QString file(const QString &name) const { return dir.file(name); }
     RecordDb &db() { return office->subscribers(); }
+    // The village registry an address is checked against, and who makes a change now.
+    QString registry() const { return file(files::kVillages); }
+    Actor actor(const QString &role = QStringLiteral("管理员")) const { return {role, clock.now()}; }
 
     void addHouseholds(const QList<Household> &households)
     {

@@ -337,7 +337,8 @@ void SubscriberEditor::focusBoxOf(int field)
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
-    const EditResult result = addSubscriber(m_services, m_office.subscribers(), form(), m_office.settings().role);
+    const EditResult result = addSubscriber(m_office.subscribers(), form(), m_services.files,
+                                            m_services.file(files::kVillages), actor());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -358,7 +359,8 @@ void SubscriberEditor::confirmAdd()
 
 void SubscriberEditor::confirmModify()
 {
-    const EditResult result = modifySubscriber(m_services, shown(), form(), m_office.settings().role);
+    const EditResult result =
+        modifySubscriber(shown(), form(), m_services.files, m_services.file(files::kVillages), actor());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -381,10 +383,15 @@ void SubscriberEditor::confirmModify()
     }
 }
 
+Actor SubscriberEditor::actor() const
+{
+    return {m_office.settings().role, m_services.clock.now()};
+}
+
 void SubscriberEditor::confirmDelete()
 {
     if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(shown(), {m_office.settings().role, m_services.clock.now()}).notice);
+        tell(deleteSubscriber(shown(), actor()).notice);
     else
         tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
     accept();

@@ -58,6 +58,8 @@ private:
     void updateStepButtons();
     void moveFocusOn(QLineEdit *from);
     SubscriberForm form() const;
+    // The operator logged in, making a change now.
+    Actor actor() const;
     void emptyBoxesAfterAdd();
     void tell(const Notice &notice);
     void focusBoxOf(int field);
