@@ -2,9 +2,9 @@
 
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
-#include "mainwindow/treecache.h"
 #include "storage/datafiles.h"
 #include "storage/subscriberdb.h"
+#include "subscribers/treecache.h"
 
 #include <QDir>
 

@@ -1,13 +1,13 @@
 #include "mainwindowbench.h"
 #include "remindersbench.h"
 
-#include "mainwindow/subscriberlist.h"
-#include "mainwindow/treecache.h"
-#include "mainwindow/villagetree.h"
 #include "session/office.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
+#include "subscribers/subscriberlist.h"
+#include "subscribers/treecache.h"
+#include "subscribers/villagetree.h"
 
 #include <QCoreApplication>
 #include <QDir>

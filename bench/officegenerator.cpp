@@ -1,8 +1,8 @@
 #include "officegenerator.h"
 
-#include "common/inifile.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
+#include "storage/inifile.h"
 #include "storage/layouts.h"
 
 #include <QDir>

@@ -4,7 +4,6 @@
 #include "billing/ui/paymentwindow.h"
 #include "billing/undopayment.h"
 #include "printing/receipt.h"
-#include "session/windowmode.h"
 #include "storage/datafiles.h"
 #include "storage/subscriberdb.h"
 
@@ -65,7 +64,7 @@ PaymentBench::PaymentBench(const OfficeGenerator &office, const QString &dir)
     QCoreApplication::processEvents();
     Office &shown = m_window->office();
     shown.setCurrentRecord(middleSubscriber(shown.subscribers()));
-    m_visitWindow = std::make_unique<PaymentWindow>(m_visitServices, shown, *m_window, mode::CollectionVisit,
+    m_visitWindow = std::make_unique<PaymentWindow>(m_visitServices, shown, *m_window, PaymentJob::Visit,
                                                     m_window.get());
     m_visitWindow->show();
     QCoreApplication::processEvents();
@@ -85,15 +84,16 @@ std::vector<Measurement> PaymentBench::measurements()
 
 void PaymentBench::pay(int kind)
 {
-    const Result<Posting> posting = takePayment(m_payServices, *m_office, PaymentKind(kind), QStringLiteral("90"));
+    const Result<Posting> posting = takePayment(m_office->atCurrent(), PaymentDesk::of(m_payServices, m_office->settings()),
+                                                PaymentKind(kind), QStringLiteral("90"));
     if (!posting)
         fail(posting.message());
-    layOutReceipt(m_office->receiptGrid(), paymentReceipt(posting->record, posting->amount, m_clock.today()));
+    layOutReceipt(m_receiptGrid, paymentReceipt(posting->record, posting->amount, m_clock.today()));
 }
 
 void PaymentBench::undo()
 {
-    if (!undoPayment(m_payServices, *m_office))
+    if (!undoPayment(m_office->atCurrent(), PaymentDesk::of(m_payServices, m_office->settings())))
         fail(QStringLiteral("the payment was not undone"));
 }
 

@@ -48,6 +48,7 @@ private:
     Services m_payServices;
     Services m_visitServices;
     std::unique_ptr<Office> m_office;
+    PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns}; // the payments' receipts, laid out unseen
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<QDialog> m_visitWindow;
 };

@@ -42,7 +42,8 @@ void SubscribersBench::addOne()
     form.userNumber = QStringLiteral("N000001");
     form.installDate = QStringLiteral("20090615");
     form.paidUntil = QStringLiteral("20090615");
-    const EditResult result = addSubscriber(m_services, *m_subscribers, form, QStringLiteral("管理员"));
+    const EditResult result = addSubscriber(*m_subscribers, form, m_services.files, m_services.file(files::kVillages),
+                                            {QStringLiteral("管理员"), m_services.clock.now()});
     if (result.outcome != EditOutcome::Written)
         fail(result.notice.text);
 }

@@ -1,11 +1,11 @@
 #include "backup/ondemandbackup.h"
 
+#include "backup/datafilecopy.h"
 #include "backup/folderswap.h"
 #include "common/gbk.h"
 #include "common/textconv.h"
-#include "mainwindow/treecache.h"
-#include "startup/dailybackup.h"
 #include "storage/datafiles.h"
+#include "subscribers/treecache.h"
 
 #include <QDir>
 

@@ -1,6 +1,5 @@
 #include "billing/journallist.h"
 
-#include "printing/ledgertable.h"
 #include "storage/recorddb.h"
 
 #include <functional>
@@ -21,7 +20,7 @@ FieldList journalListFields()
             {QStringLiteral("类别"), FieldType::Text, 12},
             {QStringLiteral("用户名称"), FieldType::Text, 40},
             {QStringLiteral("用户编号"), FieldType::Text, 20},
-            {kAmountHeading, FieldType::Float, 8},
+            {kJournalAmountField, FieldType::Float, 8},
             {QStringLiteral("收据号"), FieldType::Text, 20},
             {QStringLiteral("说明"), FieldType::Memo, 10}};
 }

@@ -13,6 +13,10 @@
 
 namespace vendrel {
 
+// The amount field of a journal list; the table window totals it, the list having
+// no arrears.
+inline const QString kJournalAmountField = QStringLiteral("金额");
+
 // Writes entries, one record each, into a new list at listPath.
 Status writeJournalList(const QString &listPath, const std::vector<JournalEntry> &entries, const QDateTime &now);
 

@@ -4,7 +4,10 @@
 #include "billing/paymentbackup.h"
 #include "billing/posting.h"
 #include "billing/receiptnumbers.h"
-#include "session/office.h"
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/prompts.h"
+#include "session/runsettings.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -26,47 +29,59 @@ QString largeAmountQuestion(Money amount)
         .arg(moneyText(amount), capitalMoneyText(amount));
 }
 
-Result<SubscriberRecord> currentSubscriber(Office &office)
+Result<SubscriberRecord> currentSubscriber(const RecordDb &db)
 {
-    RecordDb &db = office.atCurrent();
-    if (office.currentRecord() < Office::kFirstSubscriber || db.atEnd())
-        return Status::error(StatusCode::NotFound, QStringLiteral("请先选定一个用户"));
+    const QString none = QStringLiteral("请先选定一个用户");
+    if (db.atEnd())
+        return Status::error(StatusCode::NotFound, none);
     Result<SubscriberRecord> record = readSubscriber(db);
     if (!record)
         return Status::error(record.code(), QStringLiteral("读不出该用户的资料：") + record.message());
-    if (record->name.isEmpty())
-        return Status::error(StatusCode::NotFound, QStringLiteral("请先选定一个用户"));
+    if (record->name.isEmpty()) // the system record
+        return Status::error(StatusCode::NotFound, none);
     return record;
 }
 
-Result<Posting> takePayment(const Services &services, Office &office, PaymentKind kind, const QString &amountText)
+PaymentDesk PaymentDesk::of(const Services &services, const RunSettings &settings)
 {
-    Result<SubscriberRecord> before = currentSubscriber(office);
+    return {settings.monthlyFee,
+            settings.role,
+            services.clock,
+            services.prompts,
+            services.files,
+            services.file(files::kPaymentBackupDir),
+            services.file(files::kReceiptCounter)};
+}
+
+Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind kind, const QString &amountText)
+{
+    const int household = db.recNo();
+    Result<SubscriberRecord> before = currentSubscriber(db);
     if (!before)
         return notTaken(before.status());
-    const QDateTime now = services.clock.now();
-    const RunSettings &settings = office.settings();
+    const QDateTime now = desk.clock.now();
     Result<Posting> posting = kind == PaymentKind::Cash
-                                  ? cashPosting(*before, amountText, settings.monthlyFee, now, settings.role)
-                                  : annualPosting(*before, amountText, now, settings.role);
+                                  ? cashPosting(*before, amountText, desk.monthlyFee, now, desk.role)
+                                  : annualPosting(*before, amountText, now, desk.role);
     if (!posting)
         return notTaken(posting.status());
     // A slip of the keyboard (an extra zero) is caught before it reaches the books.
-    if (amountNeedsConfirmation(posting->amount, settings.monthlyFee)
-        && !services.prompts.question(largeAmountQuestion(posting->amount)))
+    if (amountNeedsConfirmation(posting->amount, desk.monthlyFee)
+        && !desk.prompts.question(largeAmountQuestion(posting->amount)))
         return Status::error(StatusCode::RefusedInput, QStringLiteral("缴费没有记账"));
 
-    if (Status s = savePaymentBackup(services.files, services.file(files::kPaymentBackupDir), office.subscribers(),
-                                     *before, now);
-        !s)
+    if (Status s = savePaymentBackup(desk.files, desk.backupDir, db, *before, now); !s)
         return notTaken(Status::error(s.code(), QStringLiteral("交费备份无法保存（%1），为免日后无法取消这笔交费，没有记账")
                                                     .arg(s.message())));
-    ReceiptNumbers numbers(services.files, services.file(files::kReceiptCounter));
-    const Result<qint64> receipt = numbers.next(office.atCurrent());
+    // The backup and the receipt number may move the cursor off the household.
+    ReceiptNumbers numbers(desk.files, desk.receiptCounter);
+    db.go(household);
+    const Result<qint64> receipt = numbers.next(db);
     if (!receipt)
         return notTaken(receipt.status());
     posting->receipt = *receipt;
-    if (const Result<JournalEntry> written = writePosting(office.atCurrent(), *before, *posting, {settings.role, now});
+    db.go(household);
+    if (const Result<JournalEntry> written = writePosting(db, *before, *posting, {desk.role, now});
         !written)
         return notTaken(written.status());
     // The journal has the number; the counter outside the pair is a second keeper.
@@ -74,15 +89,15 @@ Result<Posting> takePayment(const Services &services, Office &office, PaymentKin
     return posting;
 }
 
-Status recordCollectionVisit(Office &office, const QString &visitDateText, const QDate &today)
+Status recordCollectionVisit(RecordDb &db, const QString &visitDateText, const QDate &today)
 {
     Result<QString> entry = collectionVisit(visitDateText, today);
     if (!entry)
         return entry.status();
-    Result<SubscriberRecord> record = currentSubscriber(office);
+    Result<SubscriberRecord> record = currentSubscriber(db);
     if (!record)
         return record.status();
-    if (Status s = office.atCurrent().appendMemo(sub::PaymentLog, *entry); !s)
+    if (Status s = db.appendMemo(sub::PaymentLog, *entry); !s)
         return Status::error(s.code(), QStringLiteral("催收记录没有写上：") + s.message());
     return {};
 }

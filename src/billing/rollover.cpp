@@ -4,7 +4,6 @@
 #include "billing/months.h"
 #include "billing/posting.h"
 #include "common/textconv.h"
-#include "reports/lists.h"
 #include "storage/layouts.h"
 
 namespace vendrel {
@@ -157,7 +156,7 @@ Status writeNoReferenceDateList(RecordDb &subscribers, const QString &listPath, 
         return record && rolloverChange(*record, isSystemRecord(db, *record), Money(), now).outcome
                              == RolloverOutcome::NoReferenceDate;
     };
-    return subscribers.copyTo(listPath, now, passedOver, listFields(ListKind::Subscribers));
+    return subscribers.copyTo(listPath, now, passedOver, subscriberListFields());
 }
 
 } // namespace vendrel

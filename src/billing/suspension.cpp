@@ -1,7 +1,6 @@
 #include "billing/suspension.h"
 
 #include "common/textconv.h"
-#include "session/windowmode.h"
 #include "storage/layouts.h"
 
 #include <cmath>
@@ -35,18 +34,6 @@ Status requireSubscriber(const RecordDb &db)
 }
 
 } // namespace
-
-std::optional<SuspensionJob> suspensionJobFor(int windowMode)
-{
-    switch (windowMode) {
-    case mode::Suspend:
-        return SuspensionJob::Suspend;
-    case mode::Reopen:
-        return SuspensionJob::Reopen;
-    default:
-        return std::nullopt;
-    }
-}
 
 bool isSuspended(const QString &remarks)
 {

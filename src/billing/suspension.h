@@ -10,14 +10,10 @@
 
 #include <QDate>
 #include <QString>
-#include <optional>
 
 namespace vendrel {
 
 enum class SuspensionJob { Suspend, Reopen };
-
-// The job of the suspension window for a window mode code; none for other codes.
-std::optional<SuspensionJob> suspensionJobFor(int windowMode);
 
 bool isSuspended(const QString &remarks);
 

@@ -7,9 +7,9 @@
 #include "billing/paymentposting.h"
 #include "billing/posting.h"
 #include "common/textconv.h"
-#include "session/office.h"
-#include "session/services.h"
-#include "storage/datafiles.h"
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/prompts.h"
 #include "storage/subscriberdb.h"
 
 namespace vendrel {
@@ -110,21 +110,21 @@ int paymentsUndone(const SubscriberRecord &current, const SubscriberRecord &back
     return int(current.paymentLog.mid(backup.paymentLog.size()).count(kPaymentEntryMark));
 }
 
-bool undoPayment(const Services &services, Office &office)
+bool undoPayment(RecordDb &db, const PaymentDesk &desk)
 {
-    Prompts &prompts = services.prompts;
-    Result<SubscriberRecord> current = currentSubscriber(office);
+    Prompts &prompts = desk.prompts;
+    const int recNo = db.recNo();
+    Result<SubscriberRecord> current = currentSubscriber(db);
     if (!current) {
         prompts.message(current.message());
         return false;
     }
-    const int recNo = office.currentRecord();
-    const QString path = paymentBackupPath(services.file(files::kPaymentBackupDir), current->name);
-    if (!services.files.exists(path)) {
+    const QString path = paymentBackupPath(desk.backupDir, current->name);
+    if (!desk.files.exists(path)) {
         prompts.message(kNoPaymentBackup);
         return false;
     }
-    if (!prompts.question(undoQuestion(services.files.modified(path), current->name), kUndoQuestionTitle))
+    if (!prompts.question(undoQuestion(desk.files.modified(path), current->name), kUndoQuestionTitle))
         return false;
 
     Result<PaymentBackup> read = readPaymentBackup(path);
@@ -143,7 +143,8 @@ bool undoPayment(const Services &services, Office &office)
     }
     // The same name and number in another office's database, or in this one
     // before it was replaced, is another household.
-    if (read->origin != office.atCurrent().currentOrigin()) {
+    db.go(recNo);
+    if (read->origin != db.currentOrigin()) {
         prompts.message(refused(QStringLiteral("备份不是从现在这份用户数据中的这一户取得的（可能是别处的备份，"
                                                "或者备份之后用户数据被导入、恢复或重新排序过）"))
                             .message(),
@@ -165,13 +166,13 @@ bool undoPayment(const Services &services, Office &office)
     }
 
     // An undo takes back one payment, never a rollover, a new year or an edit made since.
-    if (const QString changes = changesBesidesThePayment(backup, *current, office.settings().monthlyFee);
+    if (const QString changes = changesBesidesThePayment(backup, *current, desk.monthlyFee);
         !changes.isEmpty()) {
         prompts.message(changedSinceBackupMessage(changes), PromptIcon::Warning);
         return false;
     }
 
-    RecordDb &db = office.atCurrent();
+    db.go(recNo);
     // The journal names the payment taken back; the backup brings its own payment
     // log back, so the log gains no entry.
     Posting undo{.record = backup, .amount = backup.yearTotal - current->yearTotal, .kind = JournalKind::Undo};
@@ -180,7 +181,7 @@ bool undoPayment(const Services &services, Office &office)
         undo.detail = QStringLiteral("取消第%1条%2").arg((*paid)->id).arg(journalKindText((*paid)->kind));
     }
     const Status restored =
-        writePosting(db, *current, undo, {office.settings().role, services.clock.now()}).status();
+        writePosting(db, *current, undo, {desk.role, desk.clock.now()}).status();
     db.go(recNo);
     if (!restored) {
         prompts.message(QStringLiteral("取消交费未成功：") + restored.message(), PromptIcon::Warning);

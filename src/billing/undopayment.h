@@ -9,8 +9,8 @@
 
 namespace vendrel {
 
-class Office;
-struct Services;
+class RecordDb;
+struct PaymentDesk;
 
 inline const QString kNoPaymentBackup = QStringLiteral(
     "没有找到该用户的交费备份数据,本功能仅在用户交费后有效,请确认刚才该用户是否已交费");
@@ -40,8 +40,8 @@ Result<PaymentBackup> readPaymentBackup(const QString &path);
 // -1 when backup's log is not the beginning of current's (not its earlier state).
 int paymentsUndone(const SubscriberRecord &current, const SubscriberRecord &backup);
 
-// Asks, checks and restores. Every refusal and failure is told to the operator;
-// true when the record was put back.
-bool undoPayment(const Services &services, Office &office);
+// Asks, checks and restores the household db is on. Every refusal and failure is
+// told to the operator; true when the record was put back.
+bool undoPayment(RecordDb &db, const PaymentDesk &desk);
 
 } // namespace vendrel

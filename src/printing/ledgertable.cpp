@@ -1,10 +1,9 @@
 #include "printing/ledgertable.h"
 
+#include "billing/journallist.h"
 #include "common/money.h"
 #include "platform/filesystem.h"
 #include "printing/printgrid.h"
-#include "session/windowmode.h"
-#include "storage/datafiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,20 +23,12 @@ Money sumColumn(const PrintGrid &grid, int column, int firstRow, int lastRow)
 
 } // namespace
 
-QString ledgerListFileName(int windowMode)
-{
-    const int n = windowMode - mode::LedgerList1 + 1;
-    if (n >= 1 && n <= 4)
-        return files::ledgerList(n);
-    return files::kList;
-}
-
 Status appendTotalRow(PrintGrid &grid)
 {
     const int n = grid.rowCount();
     int arrears = grid.columnWithHeading(kArrearsHeading);
     if (arrears <= 0)
-        arrears = grid.columnWithHeading(kAmountHeading);
+        arrears = grid.columnWithHeading(kJournalAmountField);
     const Money sum = arrears > 0 ? sumColumn(grid, arrears, 1, n) : Money();
     if (Status read = grid.readStatus(); !read)
         return read;

@@ -1,6 +1,6 @@
 #pragma once
-// Rules of the ledger table window: which list it shows, the total row, the
-// selection hint and the name of the spreadsheet file a save writes.
+// Rules of the ledger table window: the total row, the selection hint and the name
+// of the spreadsheet file a save writes.
 
 #include "common/result.h"
 
@@ -12,13 +12,7 @@ class FileSystem;
 class PrintGrid;
 
 inline const QString kArrearsHeading = QStringLiteral("欠费金额");
-// The amounts of a list with no arrears column (the journal's).
-inline const QString kAmountHeading = QStringLiteral("金额");
 inline const QString kTotalCaption = QStringLiteral("合  计");
-
-// qd1.kvf .. qd4.kvf for the general ledger's four detail lists (window mode
-// codes 3316..3319), xdqd.kvf for every other list.
-QString ledgerListFileName(int windowMode);
 
 // Sums the arrears column (or, in a list without one, the amounts column) over
 // the grid's rows (a text that is no number adds 0), then appends the total row:

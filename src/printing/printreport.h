@@ -3,7 +3,7 @@
 // nothing printed is silently lost.
 
 #include "common/result.h"
-#include "printing/printer.h"
+#include "platform/printer.h"
 
 namespace vendrel {
 

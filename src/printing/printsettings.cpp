@@ -1,7 +1,7 @@
 #include "printing/printsettings.h"
 
-#include "common/inifile.h"
 #include "common/textconv.h"
+#include "storage/inifile.h"
 
 #include <algorithm>
 #include <cmath>

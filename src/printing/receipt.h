@@ -15,6 +15,10 @@ namespace vendrel {
 class PrintGrid;
 struct SubscriberRecord;
 
+// The receipt grid's size.
+inline constexpr int kReceiptRows = 6;
+inline constexpr int kReceiptColumns = 4;
+
 enum class ReceiptVariant {
     Payment, // after a cash or annual payment: the amount just paid
     Batch,   // 多户: the arrears, paid-until moved by the months they pay for

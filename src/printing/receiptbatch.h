@@ -7,8 +7,8 @@
 
 #include "common/money.h"
 #include "common/result.h"
+#include "platform/printer.h"
 #include "platform/prompts.h"
-#include "printing/printer.h"
 
 #include <QDateTime>
 #include <QString>

@@ -21,8 +21,7 @@ QStringList listFields(ListKind kind)
         return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address,
                                      sub::Phone, sub::InstallDate, sub::InstallFee});
     case ListKind::Subscribers:
-        return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address,
-                                     sub::Phone, sub::InstallDate, sub::InstallFee, sub::Remarks});
+        return subscriberListFields();
     }
     return {};
 }

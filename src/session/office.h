@@ -1,15 +1,14 @@
 #pragma once
 // The open office: what a run has from the login to its end. The subscriber
-// database (open exclusively, never absent), the settings fixed by the login, the
-// current subscriber and the receipt grid. The main window owns it; windows and
-// commands get it by reference, rules get only the pieces they use.
+// database (open exclusively, never absent), the settings fixed by the login and
+// the current subscriber. The main window owns it; windows and commands get it by
+// reference, rules get only the pieces they use.
 //
 // The current subscriber is the household last shown, kept by record number. The
 // database cursor is not that household: scans (lists, searches, the tree) move
 // the cursor freely and never change the current subscriber. A command that acts
 // on "the current subscriber" starts from atCurrent().
 
-#include "printing/printgrid.h"
 #include "session/runsettings.h"
 #include "storage/recorddb.h"
 
@@ -20,9 +19,6 @@ namespace vendrel {
 
 class Office {
 public:
-    // The receipt grid's size: 6 rows by 4 columns.
-    static constexpr int kReceiptRows = 6;
-    static constexpr int kReceiptColumns = 4;
     // The first subscriber: record 1 is the system record.
     static constexpr int kFirstSubscriber = 2;
 
@@ -44,8 +40,6 @@ public:
     // Only what shows a household to the operator makes it current.
     void setCurrentRecord(int record) { m_current = record; }
 
-    PrintGrid &receiptGrid() { return m_receiptGrid; }
-
     // Opens the subscriber pair at a path for the run (exclusively, as the setup does).
     using SubscriberOpener = std::function<Result<std::unique_ptr<RecordDb>>(const QString &mainPath)>;
     // Closes the subscriber database while work runs on its files (to copy or replace
@@ -56,18 +50,10 @@ public:
     Status withSubscribersClosed(const std::function<void(const QString &mainPath)> &work,
                                  const SubscriberOpener &open);
 
-    // The program-wide window mode code (session/windowmode.h): set by each command
-    // just before it opens a shared window; collection-notice paging runs only
-    // while it stays mode::NoticePages.
-    int windowMode() const { return m_windowMode; }
-    void setWindowMode(int code) { m_windowMode = code; }
-
 private:
     std::unique_ptr<RecordDb> m_subscribers;
     const RunSettings m_settings;
     int m_current = kFirstSubscriber;
-    int m_windowMode = 0;
-    PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
 };
 
 } // namespace vendrel

@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
+#include "platform/printer.h"
 #include "platform/prompts.h"
-#include "printing/printer.h"
 
 #include <QString>
 

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace vendrel {
 
+class PrintGrid;
+
 struct TreeSelection {
     bool any = false;         // a node is selected
     bool isSubscriber = false; // it has a parent node
@@ -56,6 +58,8 @@ public:
     // The search turns the detail box's scroll bar on before its window opens.
     virtual void setDetailVerticalScrollBar(bool on) = 0;
     virtual ShownContent shownContent() const = 0;
+    // The receipt grid the receipts are laid out on, shown by showReceiptGrid.
+    virtual PrintGrid &receiptGrid() = 0;
     // The receipt grid made visible exactly over the detail box (receipts). Anything
     // written to the detail box afterwards (a subscriber, a summary) hides it again.
     virtual void showReceiptGrid() = 0;

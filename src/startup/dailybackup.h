@@ -21,13 +21,6 @@ namespace vendrel {
 // use) are skipped without an error.
 Status makeDailyBackup(FileSystem &fs, const Locations &where, const QDate &today);
 
-// Copies the seven data files into folder under their own names, replacing copies
-// an earlier attempt left there. Each database pair is opened and closed first, so
-// its copy is never torn by a crash's journal; each copy is flushed to disk and each
-// copied pair opened again to prove it whole. Files that do not exist are skipped.
-// The error names every file that could not be copied or checked, one per line.
-Status copyDataFilesChecked(FileSystem &fs, const Locations &where, const QString &folder);
-
 // Creates the month folders 1..12 when missing and moves this month's daily folders,
 // except today's, into the folder of the current month. Moves that fail are ignored.
 void archiveDailyBackups(FileSystem &fs, const Locations &where, const QDate &today);

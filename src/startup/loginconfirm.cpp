@@ -3,7 +3,6 @@
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
-#include "session/windowmode.h"
 #include "startup/passwords.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -27,9 +26,10 @@ Notice warning(const QString &text)
     return {text, PromptIcon::Warning, kWarningTitle};
 }
 
-bool isPasswordMode(int m)
+bool isPasswordJob(LoginJob job)
 {
-    return m == mode::SetAdminPassword || m == mode::SetOperator1Password || m == mode::SetOperator2Password;
+    return job == LoginJob::SetAdminPassword || job == LoginJob::SetOperator1Password
+           || job == LoginJob::SetOperator2Password;
 }
 
 Status writeSetting(RecordDb &db, int field, const QVariant &value)
@@ -39,15 +39,15 @@ Status writeSetting(RecordDb &db, int field, const QVariant &value)
 }
 
 struct PasswordJob {
-    int mode;
+    LoginJob job;
     int field;
     QString changed;
 };
 
 const PasswordJob kPasswordJobs[] = {
-    {mode::SetAdminPassword, settings::AdminPassword, QStringLiteral("管理员密码已更换")},
-    {mode::SetOperator1Password, settings::Operator1Password, QStringLiteral("操作员密码1已更换")},
-    {mode::SetOperator2Password, settings::Operator2Password, QStringLiteral("操作员密码2已更换")},
+    {LoginJob::SetAdminPassword, settings::AdminPassword, QStringLiteral("管理员密码已更换")},
+    {LoginJob::SetOperator1Password, settings::Operator1Password, QStringLiteral("操作员密码1已更换")},
+    {LoginJob::SetOperator2Password, settings::Operator2Password, QStringLiteral("操作员密码2已更换")},
 };
 
 struct Role {
@@ -62,10 +62,10 @@ const Role kRoles[] = {
 };
 
 // Passwords are compared only in the job that needs them: every check costs a hash.
-std::optional<ConfirmOutcome> changePassword(RecordDb &db, int windowMode, const LoginForm &form)
+std::optional<ConfirmOutcome> changePassword(RecordDb &db, LoginJob chosen, const LoginForm &form)
 {
     for (const PasswordJob &job : kPasswordJobs) {
-        if (job.mode != windowMode || form.box2 != form.box3)
+        if (job.job != chosen || form.box2 != form.box3)
             continue;
         db.first();
         if (!passwordMatches(db.bytes(job.field), form.box1))
@@ -153,35 +153,34 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Services &services, cons
 
 } // namespace
 
-ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int windowMode, const LoginForm &form)
+ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, LoginJob job, const LoginForm &form)
 {
     RecordDb &db = *start.db;
-    const int m = windowMode;
     ConfirmOutcome outcome;
 
-    if (start.monthlyFee.isZero() && m != mode::SetMonthlyFee)
+    if (start.monthlyFee.isZero() && job != LoginJob::SetMonthlyFee)
         return {{plain(QStringLiteral("你还没有设置月租标准,初次使用必须设置"))}, AfterConfirm::Stay, {}};
 
-    if (std::optional<ConfirmOutcome> changed = changePassword(db, m, form))
+    if (std::optional<ConfirmOutcome> changed = changePassword(db, job, form))
         return *changed;
-    if (isPasswordMode(m))
+    if (isPasswordJob(job))
         outcome.notices << warning(QStringLiteral("旧密码不符或者两次输入新密码不一样"));
 
-    if (form.box2Plain && m == mode::SetMonthlyFee)
+    if (form.box2Plain && job == LoginJob::SetMonthlyFee)
         return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"), Sign::PositiveOnly,
                          QStringLiteral("月租标准设置成功"));
 
-    if (start.arrearsThreshold.isZero() && m != mode::SetArrearsThreshold) {
+    if (start.arrearsThreshold.isZero() && job != LoginJob::SetArrearsThreshold) {
         outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));
         return outcome;
     }
 
-    if (form.box2Plain && m == mode::SetArrearsThreshold)
+    if (form.box2Plain && job == LoginJob::SetArrearsThreshold)
         return setAmount(db, settings::ArrearsThreshold, form.box2, QStringLiteral("欠费提醒额度"),
                          Sign::AnyButZero, QStringLiteral("设置成功"));
 
-    if (!form.box3Visible && m != mode::SetUnitName && m != mode::SetMonthlyFee
-        && m != mode::SetArrearsThreshold) {
+    if (!form.box3Visible && job != LoginJob::SetUnitName && job != LoginJob::SetMonthlyFee
+        && job != LoginJob::SetArrearsThreshold) {
         db.first();
         for (const Role &role : kRoles) {
             if (!passwordMatches(db.bytes(role.field), form.box2))
@@ -197,7 +196,7 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int 
         outcome.notices << warning(QStringLiteral("密码不对"));
     }
 
-    if (form.box2Plain && m == mode::SetUnitName)
+    if (form.box2Plain && job == LoginJob::SetUnitName)
         return setUnitName(db, form.box2);
     return outcome;
 }

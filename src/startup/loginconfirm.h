@@ -1,6 +1,6 @@
 #pragma once
-// The 确定 button of the login window: log in, or carry out the settings job the
-// window mode code names. The rule reads and writes the settings record and says
+// The 确定 button of the login window: log in, or carry out the settings job chosen
+// from its 设置 menu. The rule reads and writes the settings record and says
 // what the window is to do next; the window shows the notices in order.
 
 #include "platform/prompts.h"
@@ -12,6 +12,17 @@
 #include <QString>
 
 namespace vendrel {
+
+// What 确定 does: log in, or the job of a 设置 menu item.
+enum class LoginJob {
+    Login,
+    SetUnitName,
+    SetMonthlyFee,
+    SetArrearsThreshold,
+    SetAdminPassword,
+    SetOperator1Password,
+    SetOperator2Password,
+};
 
 // What the operator has typed, and the layout it was typed in.
 struct LoginForm {
@@ -34,7 +45,7 @@ struct ConfirmOutcome {
     RunSettings run; // set when next is OpenMainWindow
 };
 
-// Runs the job of windowMode on the settings database open in start.
-ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, int windowMode, const LoginForm &form);
+// Runs job on the settings database open in start.
+ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, LoginJob job, const LoginForm &form);
 
 } // namespace vendrel

@@ -54,4 +54,10 @@ QStringList subscriberFieldNames(std::initializer_list<int> fields)
     return names;
 }
 
+QStringList subscriberListFields()
+{
+    return subscriberFieldNames({sub::UserNumber, sub::Name, sub::Arrears, sub::PaidUntil, sub::Address, sub::Phone,
+                                 sub::InstallDate, sub::InstallFee, sub::Remarks});
+}
+
 } // namespace vendrel

@@ -53,6 +53,9 @@ const FieldList &settingsFields();
 QString subscriberFieldName(int k);
 // The stored names of subscriber fields, in the order given (the fields of a list).
 QStringList subscriberFieldNames(std::initializer_list<int> fields);
+// The fields of the subscriber list (列出清单), the layout of every list of whole
+// households (the ones a rollover passed over, too).
+QStringList subscriberListFields();
 
 // Marker of a suspended subscriber in 备注, and of a reopened one.
 inline const QString kSuspendedMark = QStringLiteral("报停");

@@ -1,6 +1,6 @@
 #include "storage/villageregistry.h"
 
-#include "common/inifile.h"
+#include "storage/inifile.h"
 
 namespace vendrel {
 

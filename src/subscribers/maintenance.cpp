@@ -4,8 +4,6 @@
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
-#include "session/services.h"
-#include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
 #include "subscribers/villages.h"
@@ -21,9 +19,9 @@ namespace {
 const Notice kEmptyName{QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问：")};
 const EditResult kNameRefused{EditOutcome::EmptyName, kEmptyName, sub::Name};
 
-Result<bool> villageRegistered(const Services &services, const QString &address)
+Result<bool> villageRegistered(FileSystem &files, const QString &registryPath, const QString &address)
 {
-    const Result<QStringList> villages = readVillages(services.files, services.file(files::kVillages));
+    const Result<QStringList> villages = readVillages(files, registryPath);
     if (!villages)
         return villages.status();
     return passesVillageCheck(address, *villages);
@@ -204,30 +202,32 @@ Status journaled(RecordDb &db, const std::function<Status(RecordDb &)> &change, 
 
 } // namespace
 
-EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role)
+EditResult addSubscriber(RecordDb &db, const SubscriberForm &form, FileSystem &files, const QString &registryPath,
+                         const Actor &actor)
 {
     if (form.name.isEmpty())
         return kNameRefused;
-    const Result<bool> registered = villageRegistered(services, form.address);
+    const Result<bool> registered = villageRegistered(files, registryPath, form.address);
     if (!registered)
         return refused(registered.message(), sub::Address);
     if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将加入的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    FormFields fields = formFieldValues(form, false, services.clock.today());
+    FormFields fields = formFieldValues(form, false, actor.now.date());
     if (!fields.refusal)
         return refused(fields.refusal.message(), fields.refusedField);
     // A new subscriber has never been rolled over: the reference date starts empty.
     fields.values.emplace_back(sub::Rollover, emptyDate());
     const Status added = journaled(db, [&](RecordDb &) { return db.add(fields.values); },
-                                   JournalKind::Add, {role, services.clock.now()});
+                                   JournalKind::Add, actor);
     if (!added)
         return failed(QStringLiteral("添加失败，请重试(%1)").arg(added.message()));
     return {EditOutcome::Written, {QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜：")}};
 }
 
-EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role)
+EditResult modifySubscriber(RecordDb &db, const SubscriberForm &form, FileSystem &files, const QString &registryPath,
+                            const Actor &actor)
 {
     if (Status s = checkCurrentSubscriber(db, EditAction::Modify); !s)
         return refused(s.message());
@@ -241,18 +241,17 @@ EditResult modifySubscriber(const Services &services, RecordDb &db, const Subscr
     // A record without a name would drop out of the scans that skip the system record.
     if (form.name.isEmpty())
         return kNameRefused;
-    const Result<bool> registered = villageRegistered(services, form.address);
+    const Result<bool> registered = villageRegistered(files, registryPath, form.address);
     if (!registered)
         return refused(registered.message(), sub::Address);
     if (!*registered)
         return {EditOutcome::VillageNotRegistered,
                 plain(QStringLiteral("检测到即将修改的用户所在村名没有被注册，请先注册好村名")), sub::Address};
 
-    const FormFields fields = formFieldValues(form, true, services.clock.today());
+    const FormFields fields = formFieldValues(form, true, actor.now.date());
     if (!fields.refusal)
         return refused(fields.refusal.message(), fields.refusedField);
-    if (Status s = journaled(db, [&](RecordDb &) { return db.modify(fields.values); }, JournalKind::Modify,
-                             {role, services.clock.now()});
+    if (Status s = journaled(db, [&](RecordDb &) { return db.modify(fields.values); }, JournalKind::Modify, actor);
         !s)
         return failed(QStringLiteral("修改失败，请重试"));
     return {EditOutcome::Written, {QStringLiteral("修改成功!"), PromptIcon::None, QStringLiteral("请放心：")}};

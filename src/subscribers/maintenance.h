@@ -13,7 +13,7 @@
 
 namespace vendrel {
 
-struct Services;
+class FileSystem;
 
 // The texts of the editor's nine boxes.
 struct SubscriberForm {
@@ -50,12 +50,15 @@ enum class EditAction { Modify, Delete };
 // subscriber: not the system record (record 1), not past the end.
 Status checkCurrentSubscriber(const RecordDb &db, EditAction action);
 
-// Each change lands with its journal entry, made by role (the entry of a
-// modify names every changed field with its old and new value).
+// Each change lands with its journal entry, made by the actor (the entry of a
+// modify names every changed field with its old and new value). An added or
+// changed address is checked against the village registry at registryPath.
 // Adds a subscriber at the end.
-EditResult addSubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role);
+EditResult addSubscriber(RecordDb &db, const SubscriberForm &form, FileSystem &files, const QString &registryPath,
+                         const Actor &actor);
 // Writes fields 1 to 9 of the record db is on.
-EditResult modifySubscriber(const Services &services, RecordDb &db, const SubscriberForm &form, const QString &role);
+EditResult modifySubscriber(RecordDb &db, const SubscriberForm &form, FileSystem &files, const QString &registryPath,
+                            const Actor &actor);
 // Deletes the record db is on.
 EditResult deleteSubscriber(RecordDb &db, const Actor &actor);
 

@@ -1,8 +1,8 @@
 #include "subscribers/villages.h"
 
 #include "common/gbk.h"
-#include "common/inifile.h"
 #include "common/textconv.h"
+#include "storage/inifile.h"
 #include "storage/villageregistry.h"
 
 namespace vendrel {

@@ -4,6 +4,7 @@
 // pair), with a message naming the file and what is wrong, and nothing changes.
 #include "backup/floppy.h"
 #include "billing/paymentbackup.h"
+#include "billing/paymentposting.h"
 #include "billing/undopayment.h"
 
 #include "backup/backupfixture.h"
@@ -155,7 +156,7 @@ TEST(HostilePairs, TheUndoRefusesEachAsAPaymentBackup)
         // The undo command tells the operator the same and restores nothing.
         f.prompts.expectQuestion(undoQuestion(f.files.modified(backup), paid->name), true, kUndoQuestionTitle);
         f.prompts.expectMessage(read.message(), PromptIcon::Warning);
-        EXPECT_FALSE(undoPayment(f.services, *f.office));
+        EXPECT_FALSE(undoPayment(f.office->atCurrent(), PaymentDesk::of(f.services, f.office->settings())));
         f.prompts.verify();
         EXPECT_EQ(f.treeBytes(f.dir.path()), program) << "nothing changed";
     }

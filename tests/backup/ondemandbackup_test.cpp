@@ -1,9 +1,9 @@
 #include "backup/ondemandbackup.h"
 
 #include "backup/backupfixture.h"
-#include "common/gbk.h"
-#include "mainwindow/treecache.h"
 #include "backup/killingfilesystem.h"
+#include "common/gbk.h"
+#include "subscribers/treecache.h"
 #include "support/faultyfilesystem.h"
 
 #include <QProcess>

@@ -50,12 +50,12 @@ TEST(Journal, EveryCommandLeavesExactlyItsEntries)
     };
     const std::vector<Step> steps = {
         {"cash",
-         [&] { ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30")).isOk()); },
+         [&] { ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30")).isOk()); },
          {JournalKind::Cash}},
         {"annual",
          [&] {
              f.office->setCurrentRecord(PaymentFixture::kLi);
-             ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("120")).isOk());
+             ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Annual, QStringLiteral("120")).isOk());
          },
          {JournalKind::Annual}},
         {"undo of the annual payment",
@@ -63,7 +63,7 @@ TEST(Journal, EveryCommandLeavesExactlyItsEntries)
              f.prompts.expectQuestion(undoQuestion(f.files.modified(paymentBackupPath(f.backupDir(), QStringLiteral("李四"))),
                                                    QStringLiteral("李四")),
                                       true, kUndoQuestionTitle);
-             ASSERT_TRUE(undoPayment(f.services, *f.office));
+             ASSERT_TRUE(undoPayment(f.current(), f.desk()));
          },
          {JournalKind::Undo}},
         {"settlement",
@@ -138,7 +138,7 @@ TEST(Journal, EveryCommandLeavesExactlyItsEntries)
 TEST(Journal, AFailedWriteLeavesNeitherTheChangeNorTheEntry)
 {
     PaymentFixture f;
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
     const size_t entries = everything(f.db()).size();
     {
@@ -149,7 +149,7 @@ TEST(Journal, AFailedWriteLeavesNeitherTheChangeNorTheEntry)
         });
         ASSERT_TRUE(reopened.isOk());
         f.office->setCurrentRecord(PaymentFixture::kZhang);
-        EXPECT_FALSE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+        EXPECT_FALSE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
     }
     EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
     EXPECT_EQ(everything(f.db()).size(), entries);
@@ -179,7 +179,7 @@ TEST(Reversal, TakesBackExactlyOnePaymentOrSaysWhatIsInTheWay)
         {"a later payment in the way",
          [](PaymentFixture &f) {
              f.office->setCurrentRecord(PaymentFixture::kZhang);
-             ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+             ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
          },
          "第2条现金缴费"},
         {"the household deleted",
@@ -192,7 +192,7 @@ TEST(Reversal, TakesBackExactlyOnePaymentOrSaysWhatIsInTheWay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         PaymentFixture f;
-        ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30")).isOk());
+        ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30")).isOk());
         c.before(f);
         f.db().go(PaymentFixture::kZhang);
         const Result<SubscriberRecord> was = readSubscriber(f.db());
@@ -221,7 +221,7 @@ TEST(Reversal, AnAnnualPaymentAndASettlementGoBackToTheirDates)
 {
     PaymentFixture f;
     const Actor admin{kAdmin, f.clock.now()};
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("100")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Annual, QStringLiteral("100")).isOk());
     ASSERT_TRUE(reversePayment(f.db(), 1, QStringLiteral("年费收错"), admin).isOk());
     const SubscriberRecord zhang = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(zhang.paidUntil, QDateTime(QDate(2009, 3, 10), QTime(0, 0)));
@@ -251,8 +251,8 @@ TEST(Reversal, AnAnnualPaymentAndASettlementGoBackToTheirDates)
 TEST(ReceiptNumbersTest, NeverRepeatAfterAnOlderPairComesBack)
 {
     PaymentFixture f;
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
     PaymentFixture older; // same counter file? no: its own directory
     ReceiptNumbers numbers(f.files, f.dir.file(files::kReceiptCounter));
     EXPECT_EQ(numbers.next(older.db()).value(), 3);

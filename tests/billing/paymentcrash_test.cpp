@@ -66,10 +66,11 @@ TEST(PaymentCrashChild, Run)
     Office office(std::move(*db), RunSettings{Money::fromYuan(10), Money::fromYuan(100), {}, QStringLiteral("管理员")});
     office.setCurrentRecord(2);
     ASSERT_TRUE(QFile(QDir(dir).filePath(kStartedMarker)).open(QIODevice::WriteOnly));
+    const PaymentDesk desk = PaymentDesk::of(services, office.settings());
     for (int round = 0; round < 100000; ++round) {
-        ASSERT_TRUE(takePayment(services, office, PaymentKind::Cash, QStringLiteral("10")).isOk());
-        ASSERT_TRUE(takePayment(services, office, PaymentKind::Cash, QStringLiteral("10")).isOk());
-        ASSERT_TRUE(undoPayment(services, office));
+        ASSERT_TRUE(takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10")).isOk());
+        ASSERT_TRUE(takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10")).isOk());
+        ASSERT_TRUE(undoPayment(office.atCurrent(), desk));
     }
 }
 

@@ -1,18 +1,10 @@
 #pragma once
-// A program directory with an open subscriber database (system record first and
-// a few households), an office over it with the monthly fee 10, a fixed clock,
-// scripted prompts and a printer that keeps count, and helpers to read records.
+// The office fixture with a few households, the monthly fee 10, an operator
+// logged in and a printer that keeps count, and helpers to read records.
 
-#include "platform/filesystem.h"
-#include "session/office.h"
-#include "session/services.h"
-#include "storage/datafiles.h"
-#include "storage/layouts.h"
-#include "storage/recorddb.h"
+#include "billing/paymentposting.h"
 #include "storage/subscriber.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
-#include "support/tempdir.h"
+#include "subscribers/subscriberfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,36 +33,24 @@ private:
     }
 };
 
-class PaymentFixture {
+class PaymentFixture : public OfficeFixture<CountingPrinter> {
 public:
-    TempDir dir;
-    FixedClock clock{QDateTime(QDate(2009, 5, 20), QTime(10, 15, 30))};
-    ScriptedPrompts prompts;
-    LocalFileSystem files;
-    CountingPrinter printer;
-    Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
-    std::unique_ptr<Office> office;
-
     static constexpr int kZhang = 2; // 张三, 001: paid until 2009-03-10, arrears 25, year total 20
     static constexpr int kLi = 3;    // 李四, 002
     static constexpr int kZhang2 = 4; // another 张三, 009
 
     explicit PaymentFixture(const QString &role = QStringLiteral("操作员1"))
+        : OfficeFixture(officeSettings(Money::fromYuan(10), role), QDateTime(QDate(2009, 5, 20), QTime(10, 15, 30)))
     {
-        const QString path = dir.file(files::kSubscribers);
-        EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
-        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
-        EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
-        office = std::make_unique<Office>(std::move(*opened),
-                                          RunSettings{Money::fromYuan(10), Money::fromYuan(100), QStringLiteral("城关广电站"), role});
-        EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
         addHousehold(QStringLiteral("张三"), QStringLiteral("001"));
         addHousehold(QStringLiteral("李四"), QStringLiteral("002"));
         addHousehold(QStringLiteral("张三"), QStringLiteral("009"));
         office->setCurrentRecord(kZhang);
     }
 
-    RecordDb &db() { return office->subscribers(); }
+    // The payment rules' view of the office: the current subscriber and the desk.
+    RecordDb &current() { return office->atCurrent(); }
+    PaymentDesk desk() const { return PaymentDesk::of(services, office->settings()); }
 
     void addHousehold(const QString &name, const QString &number)
     {

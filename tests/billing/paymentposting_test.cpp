@@ -16,7 +16,7 @@ TEST(TakePayment, PostsTheRecordAndOneLogEntryAfterSavingTheBackup)
     PaymentFixture f;
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
     const SubscriberRecord li = f.record(PaymentFixture::kLi);
-    const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));
+    const Result<Posting> posting = takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30"));
     ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
 
     const SubscriberRecord after = f.record(PaymentFixture::kZhang);
@@ -36,7 +36,7 @@ TEST(TakePayment, PostsTheRecordAndOneLogEntryAfterSavingTheBackup)
 
     // A second payment the same day: two entries, the later time kept.
     f.clock.set(f.clock.now().addSecs(3600));
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10")).isOk());
     const SubscriberRecord again = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(again.paymentLog.count(QStringLiteral("2009年5月20日该户缴费:")), 2);
     EXPECT_EQ(again.paymentDate, f.clock.now());
@@ -47,7 +47,7 @@ TEST(TakePayment, AnnualPaymentSavesTheBackupToo)
 {
     PaymentFixture f;
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("100")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Annual, QStringLiteral("100")).isOk());
     const SubscriberRecord after = f.record(PaymentFixture::kZhang);
     EXPECT_EQ(after.paidUntil, QDateTime(QDate(2009, 12, 31), QTime(0, 0)));
     EXPECT_EQ(after.rollover, after.paidUntil);
@@ -85,7 +85,7 @@ TEST(TakePayment, NothingIsWrittenWhenAStepFails)
         const qint64 changes = f.db().changeCounter();
         c.arrange(f);
         for (PaymentKind kind : {PaymentKind::Cash, PaymentKind::Annual}) {
-            const Result<Posting> posting = takePayment(f.services, *f.office, kind, c.amount);
+            const Result<Posting> posting = takePayment(f.current(), f.desk(), kind, c.amount);
             ASSERT_FALSE(posting.isOk()) << c.what;
             EXPECT_TRUE(posting.message().startsWith(c.messageStart)) << c.what << ": " << posting.message().toStdString();
         }
@@ -98,12 +98,12 @@ TEST(CollectionVisitRecord, AppendsOnlyTheVisitEntry)
 {
     PaymentFixture f;
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    ASSERT_TRUE(recordCollectionVisit(*f.office, QStringLiteral("20020101"), f.clock.now().date()).isOk());
+    ASSERT_TRUE(recordCollectionVisit(f.current(), QStringLiteral("20020101"), f.clock.now().date()).isOk());
     SubscriberRecord want = before;
     want.paymentLog += QStringLiteral("\r\n    2002年1月1日已催收过此户");
     EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
 
-    EXPECT_FALSE(recordCollectionVisit(*f.office, QStringLiteral("2002"), f.clock.now().date()).isOk());
+    EXPECT_FALSE(recordCollectionVisit(f.current(), QStringLiteral("2002"), f.clock.now().date()).isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang), want);
 }
 
@@ -118,15 +118,15 @@ TEST(TakePayment, MoreThanTwoYearsOfFeesIsTakenOnlyWhenConfirmed)
     const QString question = largeAmountQuestion(Money::fromYuan(2500));
     EXPECT_TRUE(question.contains(QStringLiteral("贰仟伍佰元整"))) << question.toStdString();
     f.prompts.expectQuestion(question, false);
-    const Result<Posting> refused = takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("2500"));
+    const Result<Posting> refused = takePayment(f.current(), f.desk(), PaymentKind::Annual, QStringLiteral("2500"));
     EXPECT_FALSE(refused.isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
 
     f.prompts.expectQuestion(question, true);
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Annual, QStringLiteral("2500")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Annual, QStringLiteral("2500")).isOk());
     EXPECT_EQ(f.record(PaymentFixture::kZhang).yearTotal, Money::fromYuan(2520));
     // Two years of fees exactly is asked about by nobody.
-    ASSERT_TRUE(takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("240")).isOk());
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("240")).isOk());
 }
 
 // The record change is made first; when the log entry then cannot be written

@@ -3,7 +3,6 @@
 #include "billing/suspension.h"
 
 #include "rolloverfixture.h"
-#include "session/windowmode.h"
 #include "subscribers/maintenance.h"
 
 using namespace vendrel;
@@ -60,13 +59,6 @@ TEST(SuspensionDates, BuildsTheDateOrNamesTheBoxAtFault)
     }
     EXPECT_EQ(enteredDate(QStringLiteral("2009"), QStringLiteral("6"), QStringLiteral("31")).refusal.message(),
               QStringLiteral("2009年6月没有31日，请重新填写日"));
-}
-
-TEST(SuspensionJobs, ComeFromTheirWindowModeCodes)
-{
-    EXPECT_EQ(suspensionJobFor(mode::Suspend), SuspensionJob::Suspend);
-    EXPECT_EQ(suspensionJobFor(mode::Reopen), SuspensionJob::Reopen);
-    EXPECT_EQ(suspensionJobFor(mode::CashPayment), std::nullopt);
 }
 
 TEST(SuspensionRule, ReplacesTheRemarksAndReopeningRestartsCharging)
@@ -146,14 +138,14 @@ TEST_F(SuspensionOnRecord, TheEditorGuardAgreesWithWhatIsWritten)
     SubscriberForm form{QStringLiteral("张三"), QStringLiteral("东庄"), {}, {}, {}, {}, {}, {}, {}};
     form.remarks = QStringLiteral("于2009年3月1日报停");
     ASSERT_TRUE(db().go(household));
-    EXPECT_EQ(modifySubscriber(services, db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Suspended);
+    EXPECT_EQ(modifySubscriber(db(), form, files, registry(), actor()).outcome, EditOutcome::Suspended);
 
     ASSERT_TRUE(db().go(household));
     ASSERT_TRUE(applySuspension(db(), SuspensionJob::Reopen, QDate(2009, 6, 10), {QStringLiteral("管理员"), QDateTime(QDate(2009, 6, 10), QTime(9, 0))}).isOk());
     form.remarks = QStringLiteral("于2009年6月10日开通");
     form.name = QStringLiteral("张三丰");
     ASSERT_TRUE(db().go(household));
-    EXPECT_EQ(modifySubscriber(services, db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
+    EXPECT_EQ(modifySubscriber(db(), form, files, registry(), actor()).outcome, EditOutcome::Written);
     EXPECT_EQ(record(household).remarks, QStringLiteral("于2009年6月10日开通"));
 }
 

@@ -23,7 +23,7 @@ QString questionFor(PaymentFixture &f, const QString &name)
 
 void pay(PaymentFixture &f, PaymentKind kind, const QString &amount)
 {
-    const Result<Posting> posting = takePayment(f.services, *f.office, kind, amount);
+    const Result<Posting> posting = takePayment(f.current(), f.desk(), kind, amount);
     ASSERT_TRUE(posting.isOk()) << posting.message().toStdString();
 }
 
@@ -46,7 +46,7 @@ TEST(UndoPayment, PutsTheRecordBackInPlaceAndCanBeRepeated)
 
         for (int round = 0; round < 2; ++round) {
             f.prompts.expectQuestion(questionFor(f, before.name), true, kUndoQuestionTitle);
-            EXPECT_TRUE(undoPayment(f.services, *f.office));
+            EXPECT_TRUE(undoPayment(f.current(), f.desk()));
             f.prompts.verify();
             EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
             EXPECT_EQ(f.record(PaymentFixture::kLi), neighbour);
@@ -62,7 +62,7 @@ TEST(UndoPayment, NoChangesOnNo)
     pay(f, PaymentKind::Cash, QStringLiteral("30"));
     const SubscriberRecord paid = f.record(PaymentFixture::kZhang);
     f.prompts.expectQuestion(questionFor(f, paid.name), false, kUndoQuestionTitle);
-    EXPECT_FALSE(undoPayment(f.services, *f.office));
+    EXPECT_FALSE(undoPayment(f.current(), f.desk()));
     EXPECT_EQ(f.record(PaymentFixture::kZhang), paid);
 }
 
@@ -185,7 +185,7 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         if (c.asked)
             f.prompts.expectQuestion(questionFor(f, before.name), true, kUndoQuestionTitle);
         f.prompts.expectMessage(message, c.icon);
-        EXPECT_FALSE(undoPayment(f.services, *f.office));
+        EXPECT_FALSE(undoPayment(f.current(), f.desk()));
         f.prompts.verify();
         EXPECT_EQ(f.record(current), before);
         EXPECT_EQ(f.db().changeCounter(), changes);

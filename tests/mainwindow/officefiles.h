@@ -2,8 +2,8 @@
 // Test data for the main window: a subscriber database with its system record and
 // a few households, and the village registry.
 
-#include "common/inifile.h"
 #include "storage/datafiles.h"
+#include "storage/inifile.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 #include "storage/villageregistry.h"

@@ -5,7 +5,6 @@
 #include "platform/filesystem.h"
 #include "printing/listfixture.h"
 #include "printing/printgrid.h"
-#include "session/windowmode.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -16,17 +15,6 @@ using namespace vendrel;
 using namespace vendrel::test;
 
 namespace {
-
-TEST(LedgerListFile, DetailButtonsShowTheirListsEveryOtherCommandTheList)
-{
-    const struct {
-        int mode;
-        const char *file;
-    } cases[] = {{3316, "qd1.kvf"}, {3317, "qd2.kvf"}, {3318, "qd3.kvf"}, {3319, "qd4.kvf"},
-                 {3315, "xdqd.kvf"}, {3320, "xdqd.kvf"}, {101, "xdqd.kvf"}, {0, "xdqd.kvf"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ledgerListFileName(c.mode), QString::fromLatin1(c.file)) << c.mode;
-}
 
 class LedgerTableRules : public ::testing::Test {
 protected:

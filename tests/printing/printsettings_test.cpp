@@ -3,7 +3,7 @@
 #include "printing/printsettings.h"
 
 #include "common/gbk.h"
-#include "common/inifile.h"
+#include "storage/inifile.h"
 #include "support/tempdir.h"
 
 #include <QFile>

@@ -55,9 +55,9 @@ protected:
         load();
     }
     // Notes the role of a login.
-    ConfirmOutcome confirm(int windowMode, const LoginForm &form)
+    ConfirmOutcome confirm(LoginJob job, const LoginForm &form)
     {
-        ConfirmOutcome out = confirmLogin(services, loaded, windowMode, form);
+        ConfirmOutcome out = confirmLogin(services, loaded, job, form);
         if (out.next == AfterConfirm::OpenMainWindow)
             role = out.run.role;
         return out;
@@ -69,14 +69,14 @@ protected:
 TEST_F(LoginConfirmTest, WithoutFeeOnlySettingTheFeeIsAllowed)
 {
     start({0, 0, {}, {}, {}, {}});
-    for (int m : {int(mode::Login), int(mode::SetUnitName), int(mode::SetArrearsThreshold), int(mode::SetAdminPassword)}) {
-        const ConfirmOutcome out = confirm(m, m == mode::SetAdminPassword ? change({}, "x", "x") : setting({}));
-        EXPECT_EQ(shown(out), QStringList{plain(kNoFee)}) << m;
-        EXPECT_EQ(out.next, AfterConfirm::Stay) << m;
+    for (LoginJob m : {LoginJob::Login, LoginJob::SetUnitName, LoginJob::SetArrearsThreshold, LoginJob::SetAdminPassword}) {
+        const ConfirmOutcome out = confirm(m, m == LoginJob::SetAdminPassword ? change({}, "x", "x") : setting({}));
+        EXPECT_EQ(shown(out), QStringList{plain(kNoFee)}) << int(m);
+        EXPECT_EQ(out.next, AfterConfirm::Stay) << int(m);
     }
     EXPECT_TRUE(stored(settings::AdminPassword).toByteArray().isEmpty());
 
-    const ConfirmOutcome out = confirm(mode::SetMonthlyFee, setting("25.5"));
+    const ConfirmOutcome out = confirm(LoginJob::SetMonthlyFee, setting("25.5"));
     EXPECT_EQ(shown(out), QStringList{plain("月租标准设置成功")});
     EXPECT_EQ(out.next, AfterConfirm::EndProgram);
     EXPECT_DOUBLE_EQ(stored(settings::MonthlyFee).toDouble(), 25.5);
@@ -85,11 +85,11 @@ TEST_F(LoginConfirmTest, WithoutFeeOnlySettingTheFeeIsAllowed)
 TEST_F(LoginConfirmTest, WithoutThresholdOnlySettingItIsAllowed)
 {
     start({30, 0, {}, {}, {}, {}});
-    EXPECT_EQ(shown(confirm(mode::Login, login({}))), QStringList{plain(kNoThreshold)});
-    EXPECT_EQ(shown(confirm(mode::SetUnitName, setting("站"))), QStringList{plain(kNoThreshold)});
+    EXPECT_EQ(shown(confirm(LoginJob::Login, login({}))), QStringList{plain(kNoThreshold)});
+    EXPECT_EQ(shown(confirm(LoginJob::SetUnitName, setting("站"))), QStringList{plain(kNoThreshold)});
     EXPECT_EQ(stored(settings::UnitName).toString(), QString());
 
-    const ConfirmOutcome out = confirm(mode::SetArrearsThreshold, setting("120"));
+    const ConfirmOutcome out = confirm(LoginJob::SetArrearsThreshold, setting("120"));
     EXPECT_EQ(shown(out), QStringList{plain("设置成功")});
     EXPECT_EQ(out.next, AfterConfirm::EndProgram);
     EXPECT_DOUBLE_EQ(stored(settings::ArrearsThreshold).toDouble(), 120);
@@ -98,30 +98,30 @@ TEST_F(LoginConfirmTest, WithoutThresholdOnlySettingItIsAllowed)
 TEST_F(LoginConfirmTest, FeeAndThresholdRefuseWhatWouldNotWork)
 {
     const struct {
-        int mode;
+        LoginJob job;
         const char *typed;
         const char *refusal; // nullptr: stored
         double stored;       // the field afterwards: set at 30 and 100 before
     } cases[] = {
-        {mode::SetMonthlyFee, "三十", "月租标准必须是数字,请重新输入", 30},
-        {mode::SetMonthlyFee, "", "月租标准不能为空,请重新输入", 30},
-        {mode::SetMonthlyFee, "  ", "月租标准不能为空,请重新输入", 30},
-        {mode::SetMonthlyFee, "0", "月租标准不能为0,请重新输入", 30},
-        {mode::SetMonthlyFee, "0.00", "月租标准不能为0,请重新输入", 30},
-        {mode::SetMonthlyFee, "-18", "月租标准不能是负数,请重新输入", 30},
-        {mode::SetMonthlyFee, "18", nullptr, 18},
-        {mode::SetArrearsThreshold, "12a", "欠费提醒额度必须是数字,请重新输入", 100},
-        {mode::SetArrearsThreshold, "", "欠费提醒额度不能为空,请重新输入", 100},
-        {mode::SetArrearsThreshold, "0", "欠费提醒额度不能为0(填负数则不再提醒),请重新输入", 100},
+        {LoginJob::SetMonthlyFee, "三十", "月租标准必须是数字,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "", "月租标准不能为空,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "  ", "月租标准不能为空,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "0", "月租标准不能为0,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "0.00", "月租标准不能为0,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "-18", "月租标准不能是负数,请重新输入", 30},
+        {LoginJob::SetMonthlyFee, "18", nullptr, 18},
+        {LoginJob::SetArrearsThreshold, "12a", "欠费提醒额度必须是数字,请重新输入", 100},
+        {LoginJob::SetArrearsThreshold, "", "欠费提醒额度不能为空,请重新输入", 100},
+        {LoginJob::SetArrearsThreshold, "0", "欠费提醒额度不能为0(填负数则不再提醒),请重新输入", 100},
         // A negative threshold switches the start-up reminders off.
-        {mode::SetArrearsThreshold, "-1", nullptr, -1},
+        {LoginJob::SetArrearsThreshold, "-1", nullptr, -1},
     };
     for (const auto &c : cases) {
         loaded.db.reset();
         RecordDb::removeFiles(dir.file(files::kSettings));
         start({30, 100, {}, {}, {}, {}});
-        const int field = c.mode == mode::SetMonthlyFee ? settings::MonthlyFee : settings::ArrearsThreshold;
-        const ConfirmOutcome out = confirm(c.mode, setting(QString::fromUtf8(c.typed)));
+        const int field = c.job == LoginJob::SetMonthlyFee ? settings::MonthlyFee : settings::ArrearsThreshold;
+        const ConfirmOutcome out = confirm(c.job, setting(QString::fromUtf8(c.typed)));
         if (c.refusal) {
             EXPECT_EQ(shown(out), QStringList{warning(QString::fromUtf8(c.refusal))}) << c.typed;
             EXPECT_EQ(out.next, AfterConfirm::Stay) << c.typed;
@@ -141,7 +141,7 @@ TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)
     } cases[] = {{"a", "管理员"}, {"b", "操作员1"}, {"c", "操作员2"}};
     for (const auto &c : cases) {
         load();
-        const ConfirmOutcome out = confirm(mode::Login, login(c.typed));
+        const ConfirmOutcome out = confirm(LoginJob::Login, login(c.typed));
         EXPECT_TRUE(out.notices.isEmpty()) << c.typed;
         EXPECT_EQ(out.next, AfterConfirm::OpenMainWindow) << c.typed;
         EXPECT_EQ(role, QString::fromUtf8(c.role));
@@ -154,7 +154,7 @@ TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)
 TEST_F(LoginConfirmTest, WrongPasswordIsWarnedAndTheWindowStays)
 {
     start();
-    const ConfirmOutcome out = confirm(mode::Login, login("d"));
+    const ConfirmOutcome out = confirm(LoginJob::Login, login("d"));
     EXPECT_EQ(shown(out), QStringList{warning("密码不对")});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
     EXPECT_TRUE(role.isEmpty());
@@ -163,31 +163,31 @@ TEST_F(LoginConfirmTest, WrongPasswordIsWarnedAndTheWindowStays)
 TEST_F(LoginConfirmTest, EmptyPasswordsLetTheEmptyInputInAsAdministrator)
 {
     start({30, 100, {}, {}, {}, {}});
-    EXPECT_EQ(confirm(mode::Login, login({})).next, AfterConfirm::OpenMainWindow);
+    EXPECT_EQ(confirm(LoginJob::Login, login({})).next, AfterConfirm::OpenMainWindow);
     EXPECT_EQ(role, QStringLiteral("管理员"));
 }
 
 TEST_F(LoginConfirmTest, PlainPasswordOfAnOlderFileStillLogsIn)
 {
     start({30, 100, {}, "old", gbk::encodeLossy(QStringLiteral("操作")), {}});
-    EXPECT_EQ(confirm(mode::Login, login(QStringLiteral("操作"))).next, AfterConfirm::OpenMainWindow);
+    EXPECT_EQ(confirm(LoginJob::Login, login(QStringLiteral("操作"))).next, AfterConfirm::OpenMainWindow);
     EXPECT_EQ(role, QStringLiteral("操作员1"));
 }
 
 TEST_F(LoginConfirmTest, PasswordChanges)
 {
     const struct {
-        int mode;
+        LoginJob job;
         int field;
         const char *oldPassword;
         const char *message;
-    } jobs[] = {{mode::SetAdminPassword, settings::AdminPassword, "a", "管理员密码已更换"},
-                {mode::SetOperator1Password, settings::Operator1Password, "b", "操作员密码1已更换"},
-                {mode::SetOperator2Password, settings::Operator2Password, "c", "操作员密码2已更换"}};
+    } jobs[] = {{LoginJob::SetAdminPassword, settings::AdminPassword, "a", "管理员密码已更换"},
+                {LoginJob::SetOperator1Password, settings::Operator1Password, "b", "操作员密码1已更换"},
+                {LoginJob::SetOperator2Password, settings::Operator2Password, "c", "操作员密码2已更换"}};
     start();
     for (const auto &job : jobs) {
         load();
-        const ConfirmOutcome out = confirm(job.mode, change(job.oldPassword, "新密", "新密"));
+        const ConfirmOutcome out = confirm(job.job, change(job.oldPassword, "新密", "新密"));
         EXPECT_EQ(shown(out), QStringList{plain(QString::fromUtf8(job.message))});
         EXPECT_EQ(out.next, AfterConfirm::EndProgram);
         const QByteArray now = stored(job.field).toByteArray();
@@ -203,15 +203,15 @@ TEST_F(LoginConfirmTest, RefusedPasswordChangesLeaveEveryFieldAlone)
     const QByteArray before5 = stored(settings::Operator1Password).toByteArray();
     const struct {
         const char *what;
-        int mode;
+        LoginJob job;
         LoginForm form;
     } cases[] = {
-        {"administrator's old password in the operator 1 job", mode::SetOperator1Password, change("a", "n", "n")},
-        {"wrong old password", mode::SetAdminPassword, change("x", "n", "n")},
-        {"new passwords differ", mode::SetAdminPassword, change("a", "n", "m")},
+        {"administrator's old password in the operator 1 job", LoginJob::SetOperator1Password, change("a", "n", "n")},
+        {"wrong old password", LoginJob::SetAdminPassword, change("x", "n", "n")},
+        {"new passwords differ", LoginJob::SetAdminPassword, change("a", "n", "m")},
     };
     for (const auto &c : cases) {
-        const ConfirmOutcome out = confirm(c.mode, c.form);
+        const ConfirmOutcome out = confirm(c.job, c.form);
         EXPECT_EQ(shown(out), QStringList{warning(kBadChange)}) << c.what;
         EXPECT_EQ(out.next, AfterConfirm::Stay) << c.what;
     }
@@ -222,7 +222,7 @@ TEST_F(LoginConfirmTest, RefusedPasswordChangesLeaveEveryFieldAlone)
 TEST_F(LoginConfirmTest, RefusedChangeWithoutThresholdShowsBothMessages)
 {
     start({30, 0, {}, {}, {}, {}});
-    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change("x", "n", "n"));
+    const ConfirmOutcome out = confirm(LoginJob::SetAdminPassword, change("x", "n", "n"));
     EXPECT_EQ(shown(out), (QStringList{warning(kBadChange), plain(kNoThreshold)}));
     EXPECT_EQ(out.next, AfterConfirm::Stay);
 }
@@ -230,7 +230,7 @@ TEST_F(LoginConfirmTest, RefusedChangeWithoutThresholdShowsBothMessages)
 TEST_F(LoginConfirmTest, PlainPasswordIsReplacedByTheHashedFormOnChange)
 {
     start({30, 100, {}, "old", {}, {}});
-    EXPECT_EQ(confirm(mode::SetAdminPassword, change("old", "new", "new")).next, AfterConfirm::EndProgram);
+    EXPECT_EQ(confirm(LoginJob::SetAdminPassword, change("old", "new", "new")).next, AfterConfirm::EndProgram);
     const QByteArray now = stored(settings::AdminPassword).toByteArray();
     EXPECT_TRUE(isHashedPassword(now));
     EXPECT_TRUE(passwordMatches(now, "new"));
@@ -240,7 +240,7 @@ TEST_F(LoginConfirmTest, PlainPasswordIsReplacedByTheHashedFormOnChange)
 TEST_F(LoginConfirmTest, NewPasswordGbkCannotCarryIsRefused)
 {
     start();
-    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change("a", "😀", "😀"));
+    const ConfirmOutcome out = confirm(LoginJob::SetAdminPassword, change("a", "😀", "😀"));
     EXPECT_EQ(shown(out), QStringList{warning("密码中有无法保存的字符,请换一个新密码")});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
     EXPECT_TRUE(passwordMatches(stored(settings::AdminPassword).toByteArray(), "a"));
@@ -262,7 +262,7 @@ TEST_F(LoginConfirmTest, UnitName)
          QStringLiteral("城关广电站")},
     };
     for (const auto &c : cases) {
-        const ConfirmOutcome out = confirm(mode::SetUnitName, setting(c.typed));
+        const ConfirmOutcome out = confirm(LoginJob::SetUnitName, setting(c.typed));
         EXPECT_EQ(shown(out), c.notices) << c.typed.toStdString();
         EXPECT_EQ(out.next, c.next);
         EXPECT_EQ(stored(settings::UnitName).toString(), c.stored);
@@ -273,12 +273,12 @@ TEST_F(LoginConfirmTest, AfterASettingsMenuNobodyLogsIn)
 {
     start();
     // The right password typed in the unit-name job becomes the unit name.
-    EXPECT_EQ(confirm(mode::SetUnitName, setting("a")).next, AfterConfirm::EndProgram);
+    EXPECT_EQ(confirm(LoginJob::SetUnitName, setting("a")).next, AfterConfirm::EndProgram);
     EXPECT_TRUE(role.isEmpty());
     EXPECT_EQ(stored(settings::UnitName).toString(), QStringLiteral("a"));
 
     load();
-    const ConfirmOutcome out = confirm(mode::SetAdminPassword, change({}, "a", {}));
+    const ConfirmOutcome out = confirm(LoginJob::SetAdminPassword, change({}, "a", {}));
     EXPECT_EQ(shown(out), QStringList{warning(kBadChange)});
     EXPECT_EQ(out.next, AfterConfirm::Stay);
     EXPECT_TRUE(role.isEmpty());
@@ -299,7 +299,7 @@ TEST_F(LoginConfirmTest, SettingsYoungerThanTheSubscriberDatabaseAreRefused)
         if (c.subscribersAgeDays)
             writeSubscribers(clock.now().addDays(-c.subscribersAgeDays)); // settings are a day old
         start();
-        const ConfirmOutcome out = confirm(mode::Login, login("a"));
+        const ConfirmOutcome out = confirm(LoginJob::Login, login("a"));
         EXPECT_EQ(out.next, c.next) << c.what;
         if (c.next == AfterConfirm::EndProgram) {
             EXPECT_EQ(shown(out), QStringList{plain("非法操作!可能是原密码文件被删除,请与软件作者联系")});
@@ -314,7 +314,7 @@ TEST_F(LoginConfirmTest, UnreadableSubscriberDatabaseStopsTheLogin)
     start();
     auto inUse = RecordDb::open(dir.file(files::kSubscribers), ShareMode::Exclusive);
     ASSERT_TRUE(inUse.isOk());
-    const ConfirmOutcome out = confirm(mode::Login, login("a"));
+    const ConfirmOutcome out = confirm(LoginJob::Login, login("a"));
     ASSERT_EQ(out.notices.size(), 1);
     EXPECT_TRUE(out.notices[0].text.startsWith(QStringLiteral("无法读取用户数据库 xdgj.kvf")));
     EXPECT_EQ(out.notices[0].icon, PromptIcon::Warning);

@@ -4,7 +4,6 @@
 
 #include "platform/filesystem.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "startup/passwords.h"
 #include "startup/programstart.h"
 #include "storage/datafiles.h"

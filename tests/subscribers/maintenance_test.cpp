@@ -32,7 +32,7 @@ protected:
 
 TEST_F(Maintenance, AddWritesTheBoxesAndAnEmptyRolloverDate)
 {
-    const EditResult r = addSubscriber(f.services, f.db(), fullForm(), QStringLiteral("管理员"));
+    const EditResult r = addSubscriber(f.db(), fullForm(), f.files, f.registry(), f.actor());
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("添加成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("恭喜："));
@@ -60,8 +60,8 @@ TEST_F(Maintenance, AddTakesEmptyBoxesAsEmptyValuesAndRepeatedUserNumbers)
     form.name = QStringLiteral("王五");
     form.address = QStringLiteral("西庄");
     form.userNumber = QStringLiteral("7");
-    ASSERT_EQ(addSubscriber(f.services, f.db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
-    ASSERT_EQ(addSubscriber(f.services, f.db(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.db(), form, f.files, f.registry(), f.actor()).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.db(), form, f.files, f.registry(), f.actor()).outcome, EditOutcome::Written);
     f.db().go(3);
     EXPECT_EQ(f.db().text(sub::UserNumber), QStringLiteral("7"));
     EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 0);
@@ -89,7 +89,7 @@ TEST_F(Maintenance, PhoneSeparatorsAreDroppedAndDatesTakeDashesAndSlashes)
         SubscriberForm form = fullForm();
         form.phone = QString::fromUtf8(c.phone);
         form.installDate = QString::fromUtf8(c.installDate);
-        const EditResult r = addSubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
+        const EditResult r = addSubscriber(f.db(), form, f.files, f.registry(), f.actor());
         ASSERT_EQ(r.outcome, EditOutcome::Written) << c.phone << ": " << r.notice.text.toStdString();
         f.db().go(++record);
         EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), c.storedPhone) << c.phone;
@@ -143,12 +143,12 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
     for (const Case &c : cases) {
         SubscriberForm form = fullForm();
         c.change(form);
-        const EditResult r = addSubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
+        const EditResult r = addSubscriber(f.db(), form, f.files, f.registry(), f.actor());
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.message) << c.what;
         EXPECT_EQ(r.field, c.field) << c.what;
     }
-    const EditResult empty = addSubscriber(f.services, f.db(), {}, QStringLiteral("管理员"));
+    const EditResult empty = addSubscriber(f.db(), {}, f.files, f.registry(), f.actor());
     EXPECT_EQ(empty.notice.icon, PromptIcon::Error);
     EXPECT_EQ(empty.notice.title, QStringLiteral("错误询问："));
     EXPECT_EQ(f.db().recordCount(), 1);
@@ -164,7 +164,7 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
 
     SubscriberForm form = fullForm();
     form.remarks = QStringLiteral("已开通"); // a remark that already held 开通 may keep it
-    const EditResult r = modifySubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
+    const EditResult r = modifySubscriber(f.db(), form, f.files, f.registry(), f.actor());
     ASSERT_EQ(r.outcome, EditOutcome::Written) << r.notice.text.toStdString();
     EXPECT_EQ(r.notice.text, QStringLiteral("修改成功!"));
     EXPECT_EQ(r.notice.title, QStringLiteral("请放心："));
@@ -219,7 +219,7 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
         SubscriberForm form = fullForm();
         form.remarks = QStringLiteral("新装");
         c.change(form);
-        const EditResult r = modifySubscriber(f.services, f.db(), form, QStringLiteral("管理员"));
+        const EditResult r = modifySubscriber(f.db(), form, f.files, f.registry(), f.actor());
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.notice.text, c.notice.text) << c.what;
         EXPECT_EQ(r.notice.icon, c.notice.icon) << c.what;
@@ -261,13 +261,13 @@ TEST_F(Maintenance, EachChangeIsJournaledWithItsFields)
     const QString role = QStringLiteral("操作员2");
     SubscriberForm form = fullForm();
     form.remarks.clear(); // not a suspended household
-    ASSERT_EQ(addSubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(f.db(), form, f.files, f.registry(), f.actor(role)).outcome, EditOutcome::Written);
     form.address = QStringLiteral("城关镇西庄一组");
     form.arrears = QStringLiteral("40.5");
     f.db().go(2);
-    ASSERT_EQ(modifySubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written);
+    ASSERT_EQ(modifySubscriber(f.db(), form, f.files, f.registry(), f.actor(role)).outcome, EditOutcome::Written);
     f.db().go(2);
-    ASSERT_EQ(modifySubscriber(f.services, f.db(), form, role).outcome, EditOutcome::Written); // nothing changes
+    ASSERT_EQ(modifySubscriber(f.db(), form, f.files, f.registry(), f.actor(role)).outcome, EditOutcome::Written); // nothing changes
     f.db().go(2);
     ASSERT_EQ(deleteSubscriber(f.db(), {role, f.clock.now()}).outcome, EditOutcome::Written);
 

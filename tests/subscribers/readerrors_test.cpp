@@ -1,13 +1,13 @@
 // Every rule that scans or shows subscribers returns the read error of a record that
 // cannot be read, and writes no list, scratch copy or cache built from blanks.
 
-#include "mainwindow/detailtext.h"
-#include "mainwindow/subscriberlist.h"
-#include "mainwindow/treecache.h"
 #include "reports/lists.h"
-#include "subscribers/addresssort.h"
-#include "subscribers/search.h"
 #include "subscriberfixture.h"
+#include "subscribers/addresssort.h"
+#include "subscribers/detailtext.h"
+#include "subscribers/search.h"
+#include "subscribers/subscriberlist.h"
+#include "subscribers/treecache.h"
 #include "support/rawsql.h"
 
 #include <QFile>

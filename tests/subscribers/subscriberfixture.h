@@ -1,13 +1,15 @@
 #pragma once
-// A program directory with an open subscriber database (system record first),
-// an office over it with a fixed clock and scripted prompts, and helpers to put
-// subscribers and villages in.
+// The office fixture: a program directory with an open subscriber database
+// (system record first), an office over it with the run's settings, a fixed clock,
+// scripted prompts and a printer of the test's kind (one that must not print unless
+// said), and helpers to put subscribers and villages in.
 
-#include "common/inifile.h"
+#include "billing/journal.h"
 #include "platform/filesystem.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "storage/inifile.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 #include "storage/villageregistry.h"
@@ -27,29 +29,39 @@ struct Household {
     QString userNumber = {};
 };
 
-class SubscriberFixture {
+// The run's settings unless a test gives its own.
+inline RunSettings officeSettings(Money monthlyFee = Money::fromYuan(30), const QString &role = QStringLiteral("管理员"))
+{
+    return {monthlyFee, Money::fromYuan(100), QStringLiteral("城关广电站"), role};
+}
+
+template <typename PrinterKind = UnusedPrinter>
+class OfficeFixture {
 public:
     TempDir dir;
     FixedClock clock;
     ScriptedPrompts prompts;
     LocalFileSystem files;
-    UnusedPrinter printer;
+    PrinterKind printer;
     Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
     std::unique_ptr<Office> office;
 
-    SubscriberFixture()
+    explicit OfficeFixture(const RunSettings &settings = officeSettings(), const QDateTime &now = FixedClock().now())
+        : clock(now)
     {
         const QString path = file(files::kSubscribers);
         EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
         Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(path, ShareMode::Exclusive);
         EXPECT_TRUE(opened.isOk()) << opened.message().toStdString();
-        office = std::make_unique<Office>(std::move(*opened),
-                                          RunSettings{Money::fromYuan(30), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("管理员")});
+        office = std::make_unique<Office>(std::move(*opened), settings);
         EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
     }
 
     QString file(const QString &name) const { return dir.file(name); }
     RecordDb &db() { return office->subscribers(); }
+    // The village registry an address is checked against, and who makes a change now.
+    QString registry() const { return file(files::kVillages); }
+    Actor actor(const QString &role = QStringLiteral("管理员")) const { return {role, clock.now()}; }
 
     void addHouseholds(const QList<Household> &households)
     {
@@ -86,5 +98,7 @@ public:
     }
 
 };
+
+using SubscriberFixture = OfficeFixture<>;
 
 } // namespace vendrel::test

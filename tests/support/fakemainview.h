@@ -1,6 +1,8 @@
 #pragma once
 // A main window stand-in that records what the commands ask of it.
 
+#include "printing/printgrid.h"
+#include "printing/receipt.h"
 #include "session/office.h"
 #include "shell/mainview.h"
 
@@ -42,6 +44,7 @@ public:
     bool ledgerButtonsShown = false;
     std::function<void(int)> ledgerButtonHandler;
     int runsEnded = 0;
+    PrintGrid receipt{kReceiptRows, kReceiptColumns};
 
     QWidget *widget() override { return nullptr; }
     void refreshDisplay() override
@@ -66,6 +69,7 @@ public:
     void showSummary(const QString &text, SummaryOptions options) override { summaries.push_back({text, options}); }
     void setDetailVerticalScrollBar(bool on) override { detailScrollBar = on; }
     ShownContent shownContent() const override { return shown; }
+    PrintGrid &receiptGrid() override { return receipt; }
     void showReceiptGrid() override
     {
         ++receiptGridShown;

@@ -2,7 +2,7 @@
 // A printer for jobs of grid pages that keeps every page's cell texts instead of
 // drawing them, and can be made to fail: on a given page, or when the job ends.
 
-#include "printing/printer.h"
+#include "platform/printer.h"
 #include "printing/printgrid.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A printer for runs that must not print: any page sent to it fails the test.
 
-#include "printing/printer.h"
+#include "platform/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "billing/ui/journalwindow.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 
@@ -20,14 +19,12 @@ void connectBooksCommands(CommandTable &commands, const Services &services, Offi
 
 void journalCommand(const Services &services, Office &office, MainView &view)
 {
-    office.setWindowMode(mode::Books);
     JournalWindow window(services, office, view, JournalWindow::View::Day, view.widget());
     window.exec();
 }
 
 void reversalCommand(const Services &services, Office &office, MainView &view)
 {
-    office.setWindowMode(mode::Books);
     if (!mayReverse(office.settings().role)) {
         services.prompts.message(kReversalNotAllowed, PromptIcon::Warning);
         return;
@@ -38,7 +35,6 @@ void reversalCommand(const Services &services, Office &office, MainView &view)
 
 void dayClosingCommand(const Services &services, Office &office, MainView &view)
 {
-    office.setWindowMode(mode::Books);
     DayClosingWindow window(services, office, view, view.widget());
     window.exec();
 }

@@ -47,7 +47,7 @@ JournalWindow::JournalWindow(const Services &services, Office &office, MainView 
     setWindowTitle(QStringLiteral("账务日志"));
     setModal(true);
     resize(960, 560);
-    if (const Result<SubscriberRecord> current = currentSubscriber(office)) {
+    if (const Result<SubscriberRecord> current = currentSubscriber(office.atCurrent())) {
         m_household = office.atCurrent().currentOrigin().record;
         m_householdName = QStringLiteral("%1（编号%2）").arg(current->name, current->userNumber);
     }
@@ -230,9 +230,9 @@ void JournalWindow::reverseSelected()
                          QStringLiteral("冲正"))) {
         Receipt slip = reversalSlip(after, reversal->entry.amount, m_services.clock.now().date());
         slip.number = reversal->receipt;
-        layOutReceipt(m_office.receiptGrid(), slip);
+        layOutReceipt(m_view.receiptGrid(), slip);
         m_view.showReceiptGrid();
-        reportPrinted(prompts, m_services.printer.printGrid(m_office.receiptGrid()));
+        reportPrinted(prompts, m_services.printer.printGrid(m_view.receiptGrid()));
     }
     showEntries();
 }

@@ -1,11 +1,9 @@
 #include "billing/ui/paymentcommands.h"
 
 #include "billing/paymentposting.h"
-#include "billing/ui/paymentwindow.h"
 #include "billing/undopayment.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 
@@ -13,32 +11,30 @@ namespace vendrel {
 
 void connectPaymentCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    for (const auto &[command, windowMode] : {std::pair{Command::CashPayment, int(mode::CashPayment)},
-                                              std::pair{Command::OneOffPayment, int(mode::OneOffPayment)},
-                                              std::pair{Command::CollectionVisit, int(mode::CollectionVisit)}}) {
-        commands.setHandler(command, [&services, &office, &view, windowMode = windowMode] {
-            openPaymentWindow(services, office, view, windowMode);
-        });
+    for (const auto &[command, job] : {std::pair{Command::CashPayment, PaymentJob::Cash},
+                                       std::pair{Command::OneOffPayment, PaymentJob::Annual},
+                                       std::pair{Command::CollectionVisit, PaymentJob::Visit}}) {
+        commands.setHandler(command,
+                            [&services, &office, &view, job = job] { openPaymentWindow(services, office, view, job); });
     }
     commands.setHandler(Command::UndoPayment, [&] { undoPaymentCommand(services, office, view); });
 }
 
-void openPaymentWindow(const Services &services, Office &office, MainView &view, int windowMode)
+void openPaymentWindow(const Services &services, Office &office, MainView &view, PaymentJob job)
 {
-    office.setWindowMode(windowMode);
-    if (Result<SubscriberRecord> current = currentSubscriber(office); !current) {
+    if (Result<SubscriberRecord> current = currentSubscriber(office.atCurrent()); !current) {
         services.prompts.message(current.message());
         return;
     }
-    if (windowMode == mode::OneOffPayment)
+    if (job == PaymentJob::Annual)
         services.prompts.message(kOneOffPaymentNotice);
-    PaymentWindow window(services, office, view, office.windowMode(), view.widget());
+    PaymentWindow window(services, office, view, job, view.widget());
     window.exec();
 }
 
 void undoPaymentCommand(const Services &services, Office &office, MainView &view)
 {
-    if (undoPayment(services, office))
+    if (undoPayment(office.atCurrent(), PaymentDesk::of(services, office.settings())))
         view.showCurrentSubscriber();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's payment commands: the payment window in its three modes and
-// 取消交费.
+// The main window's payment commands: the payment window's three jobs and 取消交费.
+
+#include "billing/ui/paymentwindow.h"
 
 #include <QString>
 
@@ -19,9 +20,9 @@ inline const QString kOneOffPaymentNotice = QStringLiteral(
 // Connects every command below to its menu items, buttons and pop-up items.
 void connectPaymentCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
 
-// 缴纳现金 / 本户交费 / 用户交费 (99), 一次缴付 (90), 催收通知 (77): sets the window
-// mode code and opens the payment window on the current subscriber.
-void openPaymentWindow(const Services &services, Office &office, MainView &view, int windowMode);
+// 缴纳现金 / 本户交费 / 用户交费, 一次缴付, 催收通知: the payment window on the
+// current subscriber.
+void openPaymentWindow(const Services &services, Office &office, MainView &view, PaymentJob job);
 // 取消交费: restores the current subscriber's payment backup and shows the record.
 void undoPaymentCommand(const Services &services, Office &office, MainView &view);
 

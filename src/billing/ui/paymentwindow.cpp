@@ -5,7 +5,6 @@
 #include "printing/receipt.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/mainview.h"
 
 #include <QComboBox>
@@ -52,15 +51,16 @@ private:
 
 } // namespace
 
-PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView &view, int windowMode, QWidget *parent)
-    : QDialog(parent), m_services(services), m_office(office), m_view(view), m_mode(windowMode)
+PaymentWindow::PaymentWindow(const Services &services, Office &office, MainView &view, PaymentJob job,
+                             QWidget *parent)
+    : QDialog(parent), m_services(services), m_office(office), m_view(view), m_job(job)
 {
     setObjectName(QStringLiteral("paymentWindow"));
     setFont(windowFont(10));
     setFixedSize(kWidth, kHeight);
     buildControls();
-    const Result<SubscriberRecord> record = currentSubscriber(office);
-    setUpForMode(record ? record->name : QString());
+    const Result<SubscriberRecord> record = currentSubscriber(office.atCurrent());
+    setUpForJob(record ? record->name : QString());
     if (record) {
         m_userNumber->setText(record->userNumber);
         m_address->setText(record->address);
@@ -121,10 +121,10 @@ void PaymentWindow::buildControls()
     connect(m_ok, &QPushButton::clicked, this, &PaymentWindow::confirm);
 }
 
-void PaymentWindow::setUpForMode(const QString &name)
+void PaymentWindow::setUpForJob(const QString &name)
 {
-    switch (m_mode) {
-    case mode::CashPayment:
+    switch (m_job) {
+    case PaymentJob::Cash:
         m_heading->setText(name + QStringLiteral("开始缴费喽"));
         m_visitDate->setEnabled(false);
         m_visitCaption->setEnabled(true);
@@ -132,7 +132,7 @@ void PaymentWindow::setUpForMode(const QString &name)
         m_amountList->addItems(cashAmountTexts(m_office.settings().monthlyFee));
         m_amountList->setCurrentIndex(-1);
         break;
-    case mode::OneOffPayment:
+    case PaymentJob::Annual:
         m_visitDate->setEnabled(false);
         m_visitCaption->setEnabled(true);
         m_heading->setText(name + QStringLiteral("享受优惠缴费喽"));
@@ -141,13 +141,11 @@ void PaymentWindow::setUpForMode(const QString &name)
         m_amountList->hide();
         m_amountBox->setFocus();
         break;
-    case mode::CollectionVisit:
+    case PaymentJob::Visit:
         m_heading->setText(QStringLiteral("你真的去催过") + name + QStringLiteral("吗?"));
         m_amountBox->setEnabled(false);
         m_amountList->setEnabled(false);
         m_visitDate->setFocus();
-        break;
-    default:
         break;
     }
 }
@@ -163,9 +161,9 @@ bool PaymentWindow::eventFilter(QObject *watched, QEvent *event)
 
 void PaymentWindow::confirm()
 {
-    if (!m_amountBox->text().isEmpty() && m_mode == mode::CashPayment)
+    if (!m_amountBox->text().isEmpty() && m_job == PaymentJob::Cash)
         pay(PaymentKind::Cash);
-    else if (!m_amountBox->text().isEmpty() && m_mode == mode::OneOffPayment)
+    else if (!m_amountBox->text().isEmpty() && m_job == PaymentJob::Annual)
         pay(PaymentKind::Annual);
     else if (!m_visitDate->text().isEmpty())
         recordVisit();
@@ -173,25 +171,26 @@ void PaymentWindow::confirm()
 
 void PaymentWindow::amountEntered()
 {
-    if (m_mode == mode::OneOffPayment && !m_amountBox->text().isEmpty())
+    if (m_job == PaymentJob::Annual && !m_amountBox->text().isEmpty())
         pay(PaymentKind::Annual);
 }
 
 void PaymentWindow::visitDateEntered()
 {
-    if (m_mode == mode::CollectionVisit && !m_visitDate->text().isEmpty())
+    if (m_job == PaymentJob::Visit && !m_visitDate->text().isEmpty())
         recordVisit();
 }
 
 void PaymentWindow::pay(PaymentKind kind)
 {
     Prompts &prompts = m_services.prompts;
-    const Result<Posting> posting = takePayment(m_services, m_office, kind, m_amountBox->text());
+    const PaymentDesk desk = PaymentDesk::of(m_services, m_office.settings());
+    const Result<Posting> posting = takePayment(m_office.atCurrent(), desk, kind, m_amountBox->text());
     if (!posting) {
         prompts.message(posting.message(), PromptIcon::Warning);
         return;
     }
-    PrintGrid &grid = m_office.receiptGrid();
+    PrintGrid &grid = m_view.receiptGrid();
     Receipt receipt = paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date());
     receipt.number = posting->receipt;
     layOutReceipt(grid, receipt);
@@ -207,7 +206,7 @@ void PaymentWindow::pay(PaymentKind kind)
 void PaymentWindow::recordVisit()
 {
     Prompts &prompts = m_services.prompts;
-    if (Status s = recordCollectionVisit(m_office, m_visitDate->text(), m_services.clock.now().date()); !s) {
+    if (Status s = recordCollectionVisit(m_office.atCurrent(), m_visitDate->text(), m_services.clock.now().date()); !s) {
         prompts.message(s.message(), PromptIcon::Warning);
         m_visitDate->setFocus();
         return;

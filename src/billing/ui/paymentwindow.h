@@ -1,8 +1,7 @@
 #pragma once
-// The payment window: one small modal window for three jobs, chosen by the window
-// mode code it is opened with. Cash (99): an amount picked from 1 to 36 monthly
-// fees. Annual (90): any amount typed, paying to the year's end. Collection (77):
-// the date of a visit to ask for payment. A payment lays out the receipt, offers
+// The payment window: one small modal window for three jobs. Cash: an amount
+// picked from 1 to 36 monthly fees. Annual: any amount typed, paying to the year's
+// end. Visit: the date of a visit to ask for payment. A payment lays out the receipt, offers
 // to print it and closes the window; a failure is told and the window stays.
 
 #include "billing/paymentposting.h"
@@ -20,11 +19,17 @@ class MainView;
 class Office;
 struct Services;
 
+enum class PaymentJob {
+    Cash,   // 缴纳现金
+    Annual, // 一次缴付
+    Visit,  // 催收通知: the visit is logged
+};
+
 class PaymentWindow : public QDialog {
     Q_OBJECT
 public:
     // The current subscriber of office must be one (currentSubscriber).
-    PaymentWindow(const Services &services, Office &office, MainView &view, int windowMode,
+    PaymentWindow(const Services &services, Office &office, MainView &view, PaymentJob job,
                   QWidget *parent = nullptr);
 
     static constexpr int kWidth = 411;
@@ -35,7 +40,7 @@ protected:
 
 private:
     void buildControls();
-    void setUpForMode(const QString &name);
+    void setUpForJob(const QString &name);
     void confirm();
     void amountEntered();
     void visitDateEntered();
@@ -45,7 +50,7 @@ private:
     const Services &m_services;
     Office &m_office;
     MainView &m_view;
-    const int m_mode;
+    const PaymentJob m_job;
 
     QLabel *m_heading = nullptr;
     // The household's user number and address: names repeat, these tell it apart.

@@ -7,7 +7,6 @@
 #include "platform/ui/progresswindow.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
@@ -17,8 +16,8 @@ namespace vendrel {
 void connectRolloverCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
     commands.setHandler(Command::MonthlyRollover, [&] { monthlyRolloverCommand(services, office, view); });
-    commands.setHandler(Command::Suspend, [&] { suspensionCommand(services, office, view, mode::Suspend); });
-    commands.setHandler(Command::Reopen, [&] { suspensionCommand(services, office, view, mode::Reopen); });
+    commands.setHandler(Command::Suspend, [&] { suspensionCommand(services, office, view, SuspensionJob::Suspend); });
+    commands.setHandler(Command::Reopen, [&] { suspensionCommand(services, office, view, SuspensionJob::Reopen); });
     commands.setHandler(Command::NewYearRollover, [&] { newYearRolloverCommand(services, office, view); });
 }
 
@@ -44,17 +43,13 @@ void monthlyRolloverCommand(const Services &services, Office &office, MainView &
     view.openTableWindow(files::kList);
 }
 
-void suspensionCommand(const Services &services, Office &office, MainView &view, int windowMode)
+void suspensionCommand(const Services &services, Office &office, MainView &view, SuspensionJob job)
 {
-    office.setWindowMode(windowMode);
-    const std::optional<SuspensionJob> job = suspensionJobFor(office.windowMode());
-    if (!job)
-        return;
-    if (Status s = checkSuspensionStart(office.atCurrent(), *job); !s) {
+    if (Status s = checkSuspensionStart(office.atCurrent(), job); !s) {
         services.prompts.message(s.message());
         return;
     }
-    SuspensionWindow window(services, office, *job, view.widget());
+    SuspensionWindow window(services, office, job, view.widget());
     window.exec();
     view.showCurrentSubscriber();
 }

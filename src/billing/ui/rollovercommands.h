@@ -8,6 +8,7 @@ class CommandTable;
 class MainView;
 class Office;
 struct Services;
+enum class SuspensionJob;
 
 // Connects every command below to its menu items and buttons.
 void connectRolloverCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
@@ -15,9 +16,9 @@ void connectRolloverCommands(CommandTable &commands, const Services &services, O
 // 月租结转: charges the month, tells the operator, refreshes the main window; the
 // households passed over for want of a reference date are listed afterwards.
 void monthlyRolloverCommand(const Services &services, Office &office, MainView &view);
-// 报停 (1111) and 开通 (2222): sets the window mode code and opens the suspension
-// window on the current subscriber, unless the subscriber's state refuses the job.
-void suspensionCommand(const Services &services, Office &office, MainView &view, int windowMode);
+// 报停 and 开通: the suspension window on the current subscriber, unless the
+// subscriber's state refuses the job.
+void suspensionCommand(const Services &services, Office &office, MainView &view, SuspensionJob job);
 // 新年结转: after the operator's yes, zeroes the yearly totals.
 void newYearRolloverCommand(const Services &services, Office &office, MainView &view);
 

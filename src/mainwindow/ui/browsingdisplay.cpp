@@ -2,14 +2,14 @@
 
 #include "printing/ui/receiptgridview.h"
 
-#include "mainwindow/detailtext.h"
 #include "mainwindow/stepbuttons.h"
-#include "mainwindow/treecache.h"
 #include "mainwindow/ui/choosermodel.h"
 #include "mainwindow/ui/villagetreemodel.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "subscribers/detailtext.h"
+#include "subscribers/treecache.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -81,15 +81,15 @@ QComboBox *makeChooser(QWidget *area, const char *name, const QRect &rect, Choos
 
 } // namespace
 
-BrowsingDisplay::BrowsingDisplay(const Services &services, Office &office, QWidget *area)
+BrowsingDisplay::BrowsingDisplay(const Services &services, Office &office, PrintGrid &receiptGrid, QWidget *area)
     : QObject(area), m_services(services), m_office(office)
 {
-    createControls(area);
+    createControls(area, receiptGrid);
 }
 
 BrowsingDisplay::~BrowsingDisplay() = default;
 
-void BrowsingDisplay::createControls(QWidget *area)
+void BrowsingDisplay::createControls(QWidget *area, PrintGrid &receiptGrid)
 {
     const QStringList captionTexts = detailCaptions();
     for (int i = 0; i < kDetailCaptionCount; ++i) {
@@ -177,7 +177,7 @@ void BrowsingDisplay::createControls(QWidget *area)
     m_nextPage = place(new QPushButton(QStringLiteral("下 一 页"), area), "nextPageButton", kNext);
     m_nextPage->hide();
 
-    m_receiptGrid = place(new ReceiptGridView(m_office.receiptGrid(), area), "receiptGrid", kDetail);
+    m_receiptGrid = place(new ReceiptGridView(receiptGrid, area), "receiptGrid", kDetail);
     m_receiptGrid->hide();
 }
 

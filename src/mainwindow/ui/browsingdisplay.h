@@ -3,9 +3,9 @@
 // in the village tree or by stepping, and showing the subscriber in the detail box.
 // Also holds the hidden controls other commands show over it.
 
-#include "mainwindow/detailtext.h"
-#include "mainwindow/subscriberlist.h"
 #include "shell/mainview.h"
+#include "subscribers/detailtext.h"
+#include "subscribers/subscriberlist.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -27,6 +27,7 @@ namespace vendrel {
 
 class ChooserModel;
 class Office;
+class PrintGrid;
 class ReceiptGridView;
 class VillageTreeModel;
 struct Services;
@@ -35,8 +36,9 @@ class BrowsingDisplay : public QObject {
     Q_OBJECT
 public:
     // Places its controls on area at their design positions; all but the detail box
-    // stay hidden until the display is built.
-    BrowsingDisplay(const Services &services, Office &office, QWidget *area);
+    // stay hidden until the display is built. The receipt grid is shown over the
+    // detail box when asked.
+    BrowsingDisplay(const Services &services, Office &office, PrintGrid &receiptGrid, QWidget *area);
     ~BrowsingDisplay() override;
 
     // The detail box under the name caption, width wide, clear of the caption labels.
@@ -84,7 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createControls(QWidget *area);
+    void createControls(QWidget *area, PrintGrid &receiptGrid);
     void fillTree(const SubscriberList &list);
     void setListsTo(int index);
     // How select finds the tree node to highlight: the node of the record shown, or,

@@ -62,6 +62,52 @@ QMenu *addSubmenu(QMenu *parent, const char *objectName, const QString &title)
     return menu;
 }
 
+// The commands that start a window job: the subscriber editor's, the payment and
+// suspension windows', the books' and 软件说明. Each ends the paging of 多户, as the
+// ledger's 明细 buttons do (the main window's).
+bool startsWindowJob(Command command)
+{
+    switch (command) {
+    case Command::NewSubscriber:
+    case Command::ModifySubscriber:
+    case Command::DeleteSubscriber:
+    case Command::Search:
+    case Command::CashPayment:
+    case Command::OneOffPayment:
+    case Command::CollectionVisit:
+    case Command::Suspend:
+    case Command::Reopen:
+    case Command::About:
+    case Command::Journal:
+    case Command::Reversal:
+    case Command::DayClosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Passes every handler on to the command map, a window job's behind the end of
+// the notice paging.
+class WindowJobs final : public CommandTable {
+public:
+    WindowJobs(CommandTable &commands, NoticePager &paging) : m_commands(commands), m_paging(paging) {}
+
+    void setHandler(Command command, std::function<void()> handler) override
+    {
+        if (startsWindowJob(command))
+            handler = [&paging = m_paging, handler = std::move(handler)] {
+                paging.end();
+                handler();
+            };
+        m_commands.setHandler(command, std::move(handler));
+    }
+
+private:
+    CommandTable &m_commands;
+    NoticePager &m_paging;
+};
+
 // Swallows hover hints of the widgets it watches (the toolbar button that has none).
 class NoHint : public QObject {
 public:
@@ -222,8 +268,9 @@ void CommandMap::disableAll()
     }
 }
 
-void connectCommands(CommandTable &commands, MainWindow &window, const Services &services, Office &office)
+void connectCommands(CommandTable &table, MainWindow &window, const Services &services, Office &office)
 {
+    WindowJobs commands(table, window.noticePaging());
     commands.setHandler(Command::Refresh, [&window] { window.refreshDisplay(); });
     commands.setHandler(Command::CloseProgram, [&window] { window.closeProgram(); });
     commands.setHandler(Command::About, [&window] { window.showAbout(); });
@@ -234,7 +281,7 @@ void connectCommands(CommandTable &commands, MainWindow &window, const Services 
     connectReminderCommands(commands, services, office, window);
     connectRolloverCommands(commands, services, office, window);
     connectLedgerCommands(commands, services, office, window);
-    connectNoticeCommands(commands, services, office, window);
+    connectNoticeCommands(commands, services, office, window, window.noticePaging());
     connectBackupCommands(commands, services, office, window);
     connectPaymentCommands(commands, services, office, window);
     connectBooksCommands(commands, services, office, window);

@@ -43,7 +43,8 @@ private:
 };
 
 // The one place where the main window's commands meet their handlers: the main
-// window's own, then each subsystem's.
+// window's own, then each subsystem's. Each command that opens a window job ends
+// the paging of 多户 before its handler runs.
 void connectCommands(CommandTable &commands, MainWindow &window, const Services &services, Office &office);
 
 } // namespace vendrel

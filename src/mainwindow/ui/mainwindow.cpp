@@ -62,7 +62,7 @@ MainWindow::MainWindow(const Services &services, RunSettings settings, QWidget *
 
 MainWindow::~MainWindow()
 {
-    // The display's controls refer to the office: they go first.
+    // The display's controls refer to the office and the receipt grid: they go first.
     delete takeCentralWidget();
 }
 
@@ -97,9 +97,9 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     // The database is ours alone: no other run prints now, and what a print cut
     // short by the end of an earlier run left can go.
     QtPrinter::removeUnfinishedFiles(services.locations);
-    loadPrintLayout(services, m_office->receiptGrid());
+    loadPrintLayout(services, m_receiptGrid);
 
-    m_browsing = new BrowsingDisplay(services, *m_office, centralWidget());
+    m_browsing = new BrowsingDisplay(services, *m_office, m_receiptGrid, centralWidget());
     m_browsing->placeDetailBox(refreshedDetailWidth(screenSize()));
     connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
             [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
@@ -111,6 +111,7 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
         QPushButton *button = m_browsing->ledgerDetailButton(n);
         connect(button, &QPushButton::clicked, this, [this, button, n] {
             button->hide();
+            m_noticePaging.end();
             if (m_ledgerButton)
                 m_ledgerButton(n);
         });

@@ -4,6 +4,9 @@
 // tray icon and the village tree's pop-up menu start every function; closing it
 // ends the program.
 
+#include "printing/printgrid.h"
+#include "printing/receipt.h"
+#include "printing/ui/noticecommands.h"
 #include "session/runsettings.h"
 #include "shell/mainview.h"
 
@@ -36,6 +39,8 @@ public:
     // Both exist from a successful setup to the end of the run.
     BrowsingDisplay &browsing() const { return *m_browsing; }
     Office &office() const { return *m_office; }
+    // The paging of 多户, which every other window job ends.
+    NoticePager &noticePaging() { return m_noticePaging; }
 
     // &I.关闭程序 and the toolbar's 退出程序.
     void closeProgram();
@@ -54,6 +59,7 @@ public:
     void showSummary(const QString &text, SummaryOptions options) override;
     void setDetailVerticalScrollBar(bool on) override;
     ShownContent shownContent() const override;
+    PrintGrid &receiptGrid() override { return m_receiptGrid; }
     void showReceiptGrid() override;
     void setNextPageVisible(bool visible) override;
     void setNextPageHandler(std::function<void()> handler) override;
@@ -85,6 +91,8 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::function<void()> m_nextPage;
     std::function<void(int)> m_ledgerButton;
+    NoticePager m_noticePaging;
+    PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
     bool m_ended = false;
     // The start-up reminders wait for the window's first showing.
     bool m_startUpReminders = false;

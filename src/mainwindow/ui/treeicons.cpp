@@ -1,6 +1,6 @@
 #include "mainwindow/ui/treeicons.h"
 
-#include "mainwindow/villagetree.h"
+#include "subscribers/villagetree.h"
 
 #include <QPainter>
 #include <QPainterPath>

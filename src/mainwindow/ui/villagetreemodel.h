@@ -2,7 +2,7 @@
 // The village tree as an item model: villages at the top level, their subscribers
 // under them. Holds the flat VillageTree, so 100,000 subscribers cost no widgets.
 
-#include "mainwindow/villagetree.h"
+#include "subscribers/villagetree.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

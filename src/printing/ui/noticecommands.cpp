@@ -3,11 +3,8 @@
 #include "printing/notices.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
-
-#include <memory>
 
 namespace vendrel {
 
@@ -27,14 +24,12 @@ void showNotices(const Services &services, MainView &view, const Result<NoticeTe
 
 } // namespace
 
-void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view,
+                           NoticePager &pager)
 {
-    auto pager = std::make_shared<NoticePager>();
     commands.setHandler(Command::NoticeOne, [&] { noticeOneCommand(services, office, view); });
-    commands.setHandler(Command::NoticesMany,
-                        [&services, &office, &view, pager] { noticesManyCommand(services, office, view, *pager); });
-    view.setNextPageHandler(
-        [&services, &office, &view, pager] { nextNoticePageCommand(services, office, view, *pager); });
+    commands.setHandler(Command::NoticesMany, [&] { noticesManyCommand(services, office, view, pager); });
+    view.setNextPageHandler([&] { nextNoticePageCommand(services, office, view, pager); });
 }
 
 void noticeOneCommand(const Services &services, Office &office, MainView &view)
@@ -45,15 +40,14 @@ void noticeOneCommand(const Services &services, Office &office, MainView &view)
 
 void noticesManyCommand(const Services &services, Office &office, MainView &view, NoticePager &pager)
 {
-    office.setWindowMode(mode::NoticePages);
-    pager.page = 0;
+    pager.start();
     showNotices(services, view, noticesPage(office.subscribers(), pager.page, services.clock.today()));
     view.setNextPageVisible(true);
 }
 
 void nextNoticePageCommand(const Services &services, Office &office, MainView &view, NoticePager &pager)
 {
-    if (office.windowMode() != mode::NoticePages) {
+    if (!pager.running) {
         view.clearDetail();
         return;
     }

@@ -10,21 +10,31 @@ class MainView;
 class Office;
 struct Services;
 
-// The page of the 多户 run last shown.
+// The paging of 多户: the page last shown, and whether "下 一 页" still pages. 多户
+// starts it; every other window job ends it, and nothing but 多户 starts it again.
 struct NoticePager {
     int page = 0;
+    bool running = false;
+
+    void start()
+    {
+        page = 0;
+        running = true;
+    }
+    void end() { running = false; }
 };
 
-// Connects the commands below to their menu items and the "下 一 页" button; the
-// pager lives as long as the connections.
-void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
+// Connects the commands below to their menu items and the "下 一 页" button; pager
+// must outlive the connections.
+void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view,
+                           NoticePager &pager);
 
 // 一户: both copies for the current subscriber; "下 一 页" hidden.
 void noticeOneCommand(const Services &services, Office &office, MainView &view);
-// 多户: window mode 713, the first page, "下 一 页" shown.
+// 多户: starts the paging on the first page, "下 一 页" shown.
 void noticesManyCommand(const Services &services, Office &office, MainView &view, NoticePager &pager);
-// "下 一 页": the next page while the window mode is still 713; otherwise, and past
-// the last page, only an empty detail box.
+// "下 一 页": the next page while the paging runs; otherwise, and past the last page,
+// only an empty detail box.
 void nextNoticePageCommand(const Services &services, Office &office, MainView &view, NoticePager &pager);
 
 } // namespace vendrel

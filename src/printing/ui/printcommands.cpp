@@ -1,7 +1,6 @@
 #include "printing/ui/printcommands.h"
 
-#include "common/inifile.h"
-#include "printing/printer.h"
+#include "platform/printer.h"
 #include "printing/printgrid.h"
 #include "printing/printreport.h"
 #include "printing/ui/printsettingsdialog.h"
@@ -10,6 +9,7 @@
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
+#include "storage/inifile.h"
 
 namespace vendrel {
 
@@ -20,12 +20,12 @@ constexpr int kDetailFontSize = 14;
 
 } // namespace
 
-void connectPrintCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
+void connectPrintCommands(CommandTable &commands, const Services &services, Office &, MainView &view)
 {
     commands.setHandler(Command::PrintSettings,
-                        [&] { printSettingsCommand(services, office.receiptGrid(), view.widget()); });
+                        [&] { printSettingsCommand(services, view.receiptGrid(), view.widget()); });
     commands.setHandler(Command::StartPrinting,
-                        [&] { printMainWindowCommand(services, office.receiptGrid(), view); });
+                        [&] { printMainWindowCommand(services, view.receiptGrid(), view); });
 }
 
 void loadPrintLayout(const Services &services, PrintGrid &receiptGrid)

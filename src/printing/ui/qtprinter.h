@@ -6,7 +6,7 @@
 // Jobs of several pages show their progress.
 
 #include "platform/locations.h"
-#include "printing/printer.h"
+#include "platform/printer.h"
 
 class QPrinter;
 class QWidget;

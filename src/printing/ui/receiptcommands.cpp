@@ -52,7 +52,7 @@ void reprintReceiptCommand(const Services &services, Office &office, MainView &v
     // The reprint shows the number of the receipt it stands for and takes none.
     if (const Result<std::optional<JournalEntry>> last = lastStandingPayment(office.atCurrent()); last && *last)
         receipt.number = (*last)->receipt;
-    layOutReceipt(office.receiptGrid(), receipt);
+    layOutReceipt(view.receiptGrid(), receipt);
     view.showReceiptGrid();
     view.setNextPageVisible(false);
 }
@@ -71,7 +71,7 @@ void batchReceiptsCommand(const Services &services, Office &office, MainView &vi
     ReceiptNumbers numbers(services.files, services.file(files::kReceiptCounter));
     const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now(), &numbers};
     const BatchResult result = printBatchReceipts(
-        office.subscribers(), office.receiptGrid(), services.printer, run, [&progress](int done, int total) {
+        office.subscribers(), view.receiptGrid(), services.printer, run, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();

@@ -5,9 +5,9 @@
 #include "reports/ledger.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
+#include "storage/datafiles.h"
 
 namespace vendrel {
 
@@ -15,7 +15,7 @@ void connectLedgerCommands(CommandTable &commands, const Services &services, Off
 {
     commands.setHandler(Command::GeneralLedger, [&] { ledgerCommand(services, office, view, {}); });
     commands.setHandler(Command::VillageTotal, [&] { villageTotalCommand(services, office, view); });
-    view.setLedgerButtonHandler([&office, &view](int n) { ledgerDetailCommand(office, view, n); });
+    view.setLedgerButtonHandler([&view](int n) { ledgerDetailCommand(view, n); });
 }
 
 void ledgerCommand(const Services &services, Office &office, MainView &view, const QString &village)
@@ -38,10 +38,9 @@ void villageTotalCommand(const Services &services, Office &office, MainView &vie
     ledgerCommand(services, office, view, node.isSubscriber ? node.parentText : node.text);
 }
 
-void ledgerDetailCommand(Office &office, MainView &view, int n)
+void ledgerDetailCommand(MainView &view, int n)
 {
-    office.setWindowMode(mode::LedgerList1 + n - 1);
-    view.openTableWindow(ledgerListFileName(office.windowMode()));
+    view.openTableWindow(files::ledgerList(n));
 }
 
 } // namespace vendrel

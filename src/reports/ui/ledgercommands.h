@@ -21,7 +21,7 @@ void ledgerCommand(const Services &services, Office &office, MainView &view, con
 // 本村合计: the village of the tree's selected node (the node itself, or a
 // subscriber's village); the office when nothing is selected.
 void villageTotalCommand(const Services &services, Office &office, MainView &view);
-// 明细 button n (1..4): its window mode code, then its list in the ledger table window.
-void ledgerDetailCommand(Office &office, MainView &view, int n);
+// 明细 button n (1..4): its list, qd<n>.kvf, in the ledger table window.
+void ledgerDetailCommand(MainView &view, int n);
 
 } // namespace vendrel

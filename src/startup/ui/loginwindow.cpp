@@ -126,16 +126,16 @@ void LoginWindow::buildMenu(QMenuBar *menuBar)
         QObject::connect(action, &QAction::triggered, menu, handler);
     };
     add("unitNameAction", QStringLiteral("单位名称"),
-        [this] { chooseSettingJob(mode::SetUnitName, QStringLiteral("输入贵单位名称")); });
+        [this] { chooseSettingJob(LoginJob::SetUnitName, QStringLiteral("输入贵单位名称")); });
     add("monthlyFeeAction", QStringLiteral("月租标准"),
-        [this] { chooseSettingJob(mode::SetMonthlyFee, QStringLiteral("输入月收视费标准")); });
+        [this] { chooseSettingJob(LoginJob::SetMonthlyFee, QStringLiteral("输入月收视费标准")); });
     add("arrearsThresholdAction", QStringLiteral("欠费提醒"),
-        [this] { chooseSettingJob(mode::SetArrearsThreshold, QStringLiteral("输入提醒催收的欠费额度")); });
-    add("adminPasswordAction", QStringLiteral("管理员密码"), [this] { choosePasswordJob(mode::SetAdminPassword); });
+        [this] { chooseSettingJob(LoginJob::SetArrearsThreshold, QStringLiteral("输入提醒催收的欠费额度")); });
+    add("adminPasswordAction", QStringLiteral("管理员密码"), [this] { choosePasswordJob(LoginJob::SetAdminPassword); });
     add("operator1PasswordAction", QStringLiteral("操作员密码1"),
-        [this] { choosePasswordJob(mode::SetOperator1Password); });
+        [this] { choosePasswordJob(LoginJob::SetOperator1Password); });
     add("operator2PasswordAction", QStringLiteral("操作员密码2"),
-        [this] { choosePasswordJob(mode::SetOperator2Password); });
+        [this] { choosePasswordJob(LoginJob::SetOperator2Password); });
 }
 
 // A job starts with empty boxes: a fee typed for the job before must not become the
@@ -147,17 +147,17 @@ void LoginWindow::emptyBoxes()
     m_repeat->clear();
 }
 
-void LoginWindow::chooseSettingJob(int windowMode, const QString &prompt)
+void LoginWindow::chooseSettingJob(LoginJob job, const QString &prompt)
 {
     emptyBoxes();
     m_value->setEchoMode(QLineEdit::Normal);
     m_prompt->setText(prompt);
-    m_windowMode = windowMode;
+    m_job = job;
     m_value->setFocus();
 }
 
 // Box 2 keeps its masking: a setting chosen before leaves it plain.
-void LoginWindow::choosePasswordJob(int windowMode)
+void LoginWindow::choosePasswordJob(LoginJob job)
 {
     emptyBoxes();
     m_repeat->show();
@@ -165,7 +165,7 @@ void LoginWindow::choosePasswordJob(int windowMode)
     m_passwordCaption->setText(kPasswordCaption);
     m_prompt->hide();
     m_oldPassword->setFocus();
-    m_windowMode = windowMode;
+    m_job = job;
 }
 
 // Enter moves on from box 1 to box 2 and from box 2 to box 3 when the key is let go.
@@ -191,7 +191,7 @@ void LoginWindow::confirm()
         return; // the settings database is closed by now
     const LoginForm form{m_oldPassword->text(), m_value->text(), m_repeat->text(),
                          m_value->echoMode() == QLineEdit::Normal, !m_repeat->isHidden()};
-    const ConfirmOutcome outcome = confirmLogin(m_services, m_start, m_windowMode, form);
+    const ConfirmOutcome outcome = confirmLogin(m_services, m_start, m_job, form);
     for (const Notice &notice : outcome.notices)
         m_services.prompts.message(notice.text, notice.icon, notice.title);
     switch (outcome.next) {

@@ -5,7 +5,7 @@
 
 #include "session/runsettings.h"
 #include "session/services.h"
-#include "session/windowmode.h"
+#include "startup/loginconfirm.h"
 #include "startup/programstart.h"
 
 #include <QDialog>
@@ -32,8 +32,8 @@ public:
 
     // False when the start already ended the program (first run, unreadable settings).
     bool isReady() const { return !m_ended; }
-    // The job 确定 does: the window mode code of the login or of the settings item chosen.
-    int windowMode() const { return m_windowMode; }
+    // The job 确定 does: the login or the settings item chosen.
+    LoginJob job() const { return m_job; }
 
     // Closing the window before anybody has logged in ends the program.
     void done(int result) override;
@@ -45,14 +45,14 @@ private:
     void buildControls(QWidget *canvas);
     void buildMenu(QMenuBar *menuBar);
     void emptyBoxes();
-    void chooseSettingJob(int windowMode, const QString &prompt);
-    void choosePasswordJob(int windowMode);
+    void chooseSettingJob(LoginJob job, const QString &prompt);
+    void choosePasswordJob(LoginJob job);
     void confirm();
     void endProgram();
 
     const Services &m_services;
     StartSettings m_start;
-    int m_windowMode = mode::Login;
+    LoginJob m_job = LoginJob::Login;
     std::function<void(RunSettings)> m_openMainWindow;
     std::function<void()> m_endProgram;
     bool m_ended = false;

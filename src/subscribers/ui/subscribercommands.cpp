@@ -4,14 +4,12 @@
 #include "platform/ui/busycursor.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
 #include "subscribers/ui/importcommands.h"
-#include "subscribers/ui/subscribereditor.h"
 #include "subscribers/villages.h"
 
 namespace vendrel {
@@ -20,13 +18,11 @@ void connectSubscriberCommands(CommandTable &commands, const Services &services,
 {
     commands.setHandler(Command::RegisterVillage, [&] { registerVillageCommand(services, view); });
     commands.setHandler(Command::UnregisterVillage, [&] { unregisterVillageCommand(services, view); });
-    for (const auto &[command, editorMode] : {std::pair{Command::NewSubscriber, int(mode::AddSubscriber)},
-                                              std::pair{Command::ModifySubscriber, int(mode::ModifySubscriber)},
-                                              std::pair{Command::DeleteSubscriber, int(mode::DeleteSubscriber)},
-                                              std::pair{Command::Search, int(mode::Search)}}) {
-        commands.setHandler(command, [&services, &office, &view, editorMode = editorMode] {
-            openSubscriberEditor(services, office, view, editorMode);
-        });
+    for (const auto &[command, job] :
+         {std::pair{Command::NewSubscriber, EditorJob::Add}, std::pair{Command::ModifySubscriber, EditorJob::Modify},
+          std::pair{Command::DeleteSubscriber, EditorJob::Delete}, std::pair{Command::Search, EditorJob::Search}}) {
+        commands.setHandler(command,
+                            [&services, &office, &view, job = job] { openSubscriberEditor(services, office, view, job); });
     }
     commands.setHandler(Command::SortByAddress, [&] { sortByAddressCommand(services, office, view); });
     connectImportCommands(commands, services, office, view);
@@ -67,20 +63,18 @@ void unregisterVillageCommand(const Services &services, MainView &view)
     view.removeSelectedTreeNode();
 }
 
-void openSubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode)
+void openSubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job)
 {
-    if (editorMode == mode::ModifySubscriber || editorMode == mode::DeleteSubscriber) {
-        const EditAction action = editorMode == mode::ModifySubscriber ? EditAction::Modify : EditAction::Delete;
+    if (job == EditorJob::Modify || job == EditorJob::Delete) {
+        const EditAction action = job == EditorJob::Modify ? EditAction::Modify : EditAction::Delete;
         if (Status s = checkCurrentSubscriber(office.atCurrent(), action); !s) {
             services.prompts.message(s.message());
             return;
         }
-    } else if (editorMode != mode::AddSubscriber && editorMode != mode::Search) {
-        return;
     }
-    if (editorMode == mode::Search)
+    if (job == EditorJob::Search)
         view.setDetailVerticalScrollBar(true);
-    SubscriberEditor editor(services, office, view, editorMode, view.widget());
+    SubscriberEditor editor(services, office, view, job, view.widget());
     editor.exec();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's commands of subscriber maintenance: the village registry, the
-// subscriber editor in its four modes and the sort by address.
+// subscriber editor's four jobs and the sort by address.
+
+#include "subscribers/ui/subscribereditor.h"
 
 namespace vendrel {
 
@@ -16,10 +18,10 @@ void connectSubscriberCommands(CommandTable &commands, const Services &services,
 void registerVillageCommand(const Services &services, MainView &view);
 // 注销村名: removes the village of the selected tree node, unless subscribers are under it.
 void unregisterVillageCommand(const Services &services, MainView &view);
-// 新增用户 (6), 修改资料 (7), 删除用户 (8), 项目查找 (101): opens the editor in that
-// mode; modify and delete start on the current subscriber. The search shows its
-// list in the ledger table window.
-void openSubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode);
+// 新增用户, 修改资料, 删除用户, 项目查找: the editor for that job; modify and delete
+// start on the current subscriber. The search shows its list in the ledger table
+// window.
+void openSubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job);
 // 按址排列: after the operator's confirmation, reorders the subscribers by address.
 void sortByAddressCommand(const Services &services, Office &office, MainView &view);
 

@@ -2,7 +2,6 @@
 
 #include "session/office.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -78,22 +77,22 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-SubscriberEditor::SubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode,
+SubscriberEditor::SubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job,
                                    QWidget *parent)
     : QDialog(parent),
       m_services(services),
       m_office(office),
       m_view(view),
-      m_mode(editorMode),
+      m_job(job),
       m_record(office.currentRecord())
 {
     setObjectName(QStringLiteral("subscriberEditor"));
     setFont(songTypeface());
     setFixedSize(536, 468);
     buildControls();
-    showButtonsForMode();
+    showButtonsForJob();
     fill();
-    if (m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber)
+    if (m_job == EditorJob::Modify || m_job == EditorJob::Delete)
         updateStepButtons();
     m_name->setFocus();
 }
@@ -186,28 +185,28 @@ void SubscriberEditor::buildControls()
     connect(m_next, &QPushButton::clicked, this, &SubscriberEditor::nextHousehold);
 }
 
-void SubscriberEditor::showButtonsForMode()
+void SubscriberEditor::showButtonsForJob()
 {
-    m_search->setVisible(m_mode == mode::Search);
-    m_confirmAdd->setVisible(m_mode == mode::AddSubscriber);
-    m_confirmModify->setVisible(m_mode == mode::ModifySubscriber);
-    m_confirmDelete->setVisible(m_mode == mode::DeleteSubscriber);
-    m_dateNote->setVisible(m_mode == mode::AddSubscriber || m_mode == mode::ModifySubscriber);
+    m_search->setVisible(m_job == EditorJob::Search);
+    m_confirmAdd->setVisible(m_job == EditorJob::Add);
+    m_confirmModify->setVisible(m_job == EditorJob::Modify);
+    m_confirmDelete->setVisible(m_job == EditorJob::Delete);
+    m_dateNote->setVisible(m_job == EditorJob::Add || m_job == EditorJob::Modify);
 }
 
 void SubscriberEditor::fill()
 {
     m_help->show();
     const QString unitTitle = m_office.settings().unitName + QStringLiteral("Vendrel");
-    const RecordDb *db = m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber ? &shown() : nullptr;
-    switch (m_mode) {
-    case mode::AddSubscriber:
+    const RecordDb *db = m_job == EditorJob::Modify || m_job == EditorJob::Delete ? &shown() : nullptr;
+    switch (m_job) {
+    case EditorJob::Add:
         setWindowTitle(unitTitle);
         m_help->setText(QStringLiteral("欠费金额不要填，请将其它项目都填上，一路回车吧"));
         m_previous->hide();
         m_next->hide();
         break;
-    case mode::ModifySubscriber:
+    case EditorJob::Modify:
         setWindowTitle(QStringLiteral("您将要修改的是“") + db->text(sub::Name) + QStringLiteral("”的信息"));
         fillBoxesFromRecord();
         m_help->setText(QStringLiteral("请将需要修改的项目修改后确定就行了,"));
@@ -215,12 +214,12 @@ void SubscriberEditor::fill()
             m_arrears->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_arrears));
         break;
-    case mode::DeleteSubscriber:
+    case EditorJob::Delete:
         fillBoxesFromRecord();
         setWindowTitle(QStringLiteral("您将要删除的是“") + db->text(sub::Name) + QStringLiteral("”的信息"));
         m_help->setText(QStringLiteral("在主窗口中选定你要删的用户了吗? 什么也不用填，直接确认吧!"));
         break;
-    case mode::Search:
+    case EditorJob::Search:
         setWindowTitle(unitTitle);
         useCompactLayout();
         break;
@@ -292,7 +291,7 @@ void SubscriberEditor::moveFocusOn(QLineEdit *from)
     if (from == m_name && m_name->text().isEmpty())
         return;
     if (from == m_remarks) {
-        if (m_mode == mode::AddSubscriber) {
+        if (m_job == EditorJob::Add) {
             m_confirmAdd->setDefault(true);
             m_confirmAdd->setFocus();
         }
@@ -338,7 +337,8 @@ void SubscriberEditor::focusBoxOf(int field)
 void SubscriberEditor::confirmAdd()
 {
     m_confirmAdd->setDefault(false);
-    const EditResult result = addSubscriber(m_services, m_office.subscribers(), form(), m_office.settings().role);
+    const EditResult result = addSubscriber(m_office.subscribers(), form(), m_services.files,
+                                            m_services.file(files::kVillages), actor());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -359,7 +359,8 @@ void SubscriberEditor::confirmAdd()
 
 void SubscriberEditor::confirmModify()
 {
-    const EditResult result = modifySubscriber(m_services, shown(), form(), m_office.settings().role);
+    const EditResult result =
+        modifySubscriber(shown(), form(), m_services.files, m_services.file(files::kVillages), actor());
     tell(result.notice);
     switch (result.outcome) {
     case EditOutcome::Written:
@@ -382,10 +383,15 @@ void SubscriberEditor::confirmModify()
     }
 }
 
+Actor SubscriberEditor::actor() const
+{
+    return {m_office.settings().role, m_services.clock.now()};
+}
+
 void SubscriberEditor::confirmDelete()
 {
     if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(shown(), {m_office.settings().role, m_services.clock.now()}).notice);
+        tell(deleteSubscriber(shown(), actor()).notice);
     else
         tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
     accept();
@@ -432,7 +438,7 @@ void SubscriberEditor::showInMainWindow()
 {
     // Modify and delete leave the record last shown here current (after a delete the
     // one that took its place, or the last one); add leaves the one shown before.
-    if (m_mode == mode::ModifySubscriber || m_mode == mode::DeleteSubscriber) {
+    if (m_job == EditorJob::Modify || m_job == EditorJob::Delete) {
         const RecordDb &db = shown();
         m_office.setCurrentRecord(std::max(int(Office::kFirstSubscriber), db.atEnd() ? db.recordCount() : m_record));
     }
@@ -445,7 +451,7 @@ void SubscriberEditor::returnToMainWindow()
 {
     m_confirmAdd->setDefault(false);
     // A search changes no record; the main window is left as it is.
-    if (m_mode == mode::Search)
+    if (m_job == EditorJob::Search)
         return;
     showInMainWindow();
 }

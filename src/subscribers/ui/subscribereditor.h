@@ -1,7 +1,6 @@
 #pragma once
-// The subscriber editor: one modal dialog for four jobs, chosen by the window mode
-// code when it opens: add (6), modify (7) and delete (8) the current subscriber, and
-// search (101, a compact layout). Enter released in a box moves on to the next box;
+// The subscriber editor: one modal dialog for four jobs, chosen when it opens: add,
+// modify and delete the current subscriber, and search (a compact layout). Enter released in a box moves on to the next box;
 // in add mode the chain ends on 确认添加, which the next Enter confirms.
 
 #include "subscribers/maintenance.h"
@@ -19,13 +18,19 @@ class MainView;
 class Office;
 struct Services;
 
+enum class EditorJob {
+    Add,    // 新增用户
+    Modify, // 修改资料
+    Delete, // 删除用户
+    Search, // 项目查找
+};
+
 class SubscriberEditor : public QDialog {
     Q_OBJECT
 public:
-    // editorMode is one of the four window mode codes. Modify and delete start on the
-    // current subscriber, which must be one. The search shows its result in the main
+    // Modify and delete start on the current subscriber, which must be one. The search shows its result in the main
     // window's ledger table window (modal).
-    SubscriberEditor(const Services &services, Office &office, MainView &view, int editorMode,
+    SubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job,
                      QWidget *parent = nullptr);
 
     // Every way out (回主窗口, the title bar, Esc, after a change) leaves the main
@@ -44,7 +49,7 @@ private:
     void buildControls();
     QLabel *addLabel(const char *name, const QString &text, const QRect &rect);
     QPushButton *addButton(const char *name, const QString &text, const QRect &rect);
-    void showButtonsForMode();
+    void showButtonsForJob();
     void fill();
     void fillBoxesFromRecord();
     // The subscriber database on the household the editor shows.
@@ -53,6 +58,8 @@ private:
     void updateStepButtons();
     void moveFocusOn(QLineEdit *from);
     SubscriberForm form() const;
+    // The operator logged in, making a change now.
+    Actor actor() const;
     void emptyBoxesAfterAdd();
     void tell(const Notice &notice);
     void focusBoxOf(int field);
@@ -69,7 +76,7 @@ private:
     const Services &m_services;
     Office &m_office;
     MainView &m_view;
-    const int m_mode;
+    const EditorJob m_job;
     // The household shown (modify, delete): the current subscriber until the
     // step buttons move on.
     int m_record;

@@ -36,7 +36,7 @@ protected:
     void pay(int record, PaymentKind kind, const QString &amount)
     {
         f.office->setCurrentRecord(record);
-        ASSERT_TRUE(takePayment(f.services, *f.office, kind, amount).isOk());
+        ASSERT_TRUE(takePayment(f.current(), f.desk(), kind, amount).isOk());
     }
     template <typename T>
     static T *child(QWidget &parent, const char *name)
@@ -73,7 +73,7 @@ TEST_F(BooksWindows, TheJournalShowsTheDayAndReversesTheSelectedPayment)
                              true, QStringLiteral("冲正"));
     reverse->click();
     EXPECT_EQ(f.printer.grids, 1);
-    const PrintGrid &slip = f.office->receiptGrid();
+    const PrintGrid &slip = view.receiptGrid();
     EXPECT_EQ(slip.cellText(1, 1), QStringLiteral("冲正"));
     EXPECT_EQ(slip.cellText(2, 1), QStringLiteral("No.00000001"));
     EXPECT_EQ(slip.cellText(4, 2), QStringLiteral("负叁拾元整"));

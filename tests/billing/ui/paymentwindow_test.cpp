@@ -5,9 +5,8 @@
 #include "billing/ui/paymentcommands.h"
 #include "billing/undopayment.h"
 #include "printing/printgrid.h"
-#include "printing/ui/qtprinter.h"
 #include "printing/receipt.h"
-#include "session/windowmode.h"
+#include "printing/ui/qtprinter.h"
 #include "support/fakemainview.h"
 #include "support/ui/nextmodal.h"
 
@@ -34,9 +33,9 @@ const QString kTitle = QStringLiteral("提醒询问：");
 
 class Window : public ::testing::Test {
 protected:
-    PaymentWindow &open(int windowMode)
+    PaymentWindow &open(PaymentJob job)
     {
-        window = std::make_unique<PaymentWindow>(f.services, *f.office, view, windowMode);
+        window = std::make_unique<PaymentWindow>(f.services, *f.office, view, job);
         window->show();
         QApplication::setActiveWindow(window.get());
         for (int i = 0; i < 200 && !window->isActiveWindow(); ++i) {
@@ -83,20 +82,20 @@ protected:
     std::unique_ptr<PaymentWindow> window;
 };
 
-TEST_F(Window, EachModeSetsUpItsControls)
+TEST_F(Window, EachJobSetsUpItsControls)
 {
     const struct {
-        int mode;
+        PaymentJob job;
         QString heading;
         bool listShown, listEnabled, boxShown, boxEnabled, visitEnabled;
         const char *focus;
     } cases[] = {
-        {mode::CashPayment, QStringLiteral("张三开始缴费喽"), true, true, false, false, false, nullptr},
-        {mode::OneOffPayment, QStringLiteral("张三享受优惠缴费喽"), false, true, true, true, false, "amountBox"},
-        {mode::CollectionVisit, QStringLiteral("你真的去催过张三吗?"), true, false, false, false, true, "visitDateBox"},
+        {PaymentJob::Cash, QStringLiteral("张三开始缴费喽"), true, true, false, false, false, nullptr},
+        {PaymentJob::Annual, QStringLiteral("张三享受优惠缴费喽"), false, true, true, true, false, "amountBox"},
+        {PaymentJob::Visit, QStringLiteral("你真的去催过张三吗?"), true, false, false, false, true, "visitDateBox"},
     };
     for (const auto &c : cases) {
-        open(c.mode);
+        open(c.job);
         EXPECT_EQ(window->size(), QSize(411, 310));
         EXPECT_EQ(w<QLabel>("headingLabel")->text(), c.heading);
         EXPECT_EQ(w<QLabel>("userNumberLabel")->text(), QStringLiteral("001"));
@@ -115,7 +114,7 @@ TEST_F(Window, EachModeSetsUpItsControls)
             EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
         window->reject();
     }
-    open(mode::CashPayment);
+    open(PaymentJob::Cash);
     ASSERT_EQ(amountList()->count(), 36);
     EXPECT_EQ(amountList()->itemText(0), QStringLiteral("10"));
     EXPECT_EQ(amountList()->itemText(35), QStringLiteral("360"));
@@ -127,7 +126,7 @@ TEST_F(Window, CashPaymentPostsLaysOutTheReceiptAndPrintsOnYes)
 {
     for (const bool print : {true, false}) {
         const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-        open(mode::CashPayment);
+        open(PaymentJob::Cash);
         ok()->click(); // no amount chosen: nothing happens
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
@@ -146,7 +145,7 @@ TEST_F(Window, CashPaymentPostsLaysOutTheReceiptAndPrintsOnYes)
         EXPECT_EQ(after.paymentLog.count(QStringLiteral("该户缴费:30元")), before.paymentLog.count(QStringLiteral("该户缴费:30元")) + 1);
         // The detail box is rewritten from the record whatever the answer.
         EXPECT_EQ(view.currentShown, shownBefore + 1);
-        const PrintGrid &grid = f.office->receiptGrid();
+        const PrintGrid &grid = view.receiptGrid();
         EXPECT_EQ(grid.cellText(3, 2), QStringLiteral("张三"));
         EXPECT_EQ(grid.cellText(4, 2), QStringLiteral("叁拾元整"));
         EXPECT_TRUE(grid.cellText(5, 1).endsWith(dateText(after.paidUntil)));
@@ -159,9 +158,9 @@ TEST_F(Window, AFailedPaymentIsToldAndTheWindowStays)
 {
     ASSERT_TRUE(f.files.writeAll(f.backupDir(), "blocks the folder"));
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    open(mode::CashPayment);
+    open(PaymentJob::Cash);
     amountList()->setCurrentIndex(0);
-    const Result<Posting> expected = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("10"));
+    const Result<Posting> expected = takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("10"));
     ASSERT_FALSE(expected.isOk());
     f.prompts.expectMessage(expected.message(), PromptIcon::Warning);
     ok()->click();
@@ -175,7 +174,7 @@ TEST_F(Window, AFailedPaymentIsToldAndTheWindowStays)
 TEST_F(Window, AnnualPaymentPostsOncePerEnterOrClick)
 {
     const QString mark = QStringLiteral("该户全年一次性缴费:");
-    open(mode::OneOffPayment);
+    open(PaymentJob::Annual);
     pressEnter(amountBox()); // empty: nothing
     EXPECT_TRUE(window->isVisible());
 
@@ -194,7 +193,7 @@ TEST_F(Window, AnnualPaymentPostsOncePerEnterOrClick)
     EXPECT_EQ(logEntries(mark), 1);
     EXPECT_EQ(f.record(PaymentFixture::kZhang).arrears, Money());
 
-    open(mode::OneOffPayment);
+    open(PaymentJob::Annual);
     amountBox()->setText(QStringLiteral("1"));
     f.prompts.expectQuestion(kPrintQuestion, false, kTitle);
     ok()->click();
@@ -205,7 +204,7 @@ TEST_F(Window, AnnualPaymentPostsOncePerEnterOrClick)
 TEST_F(Window, CollectionVisitRecordsOnEnterOrClickAndRefreshesAfterEveryKey)
 {
     const QString mark = QStringLiteral("2002年1月1日已催收过此户");
-    open(mode::CollectionVisit);
+    open(PaymentJob::Visit);
     ok()->click(); // no date: nothing
     EXPECT_TRUE(window->isVisible());
 
@@ -226,7 +225,7 @@ TEST_F(Window, CollectionVisitRecordsOnEnterOrClickAndRefreshesAfterEveryKey)
     EXPECT_EQ(logEntries(mark), 1);
     EXPECT_EQ(view.refreshes.size(), 10u);
 
-    open(mode::CollectionVisit);
+    open(PaymentJob::Visit);
     visitBox()->setText(QStringLiteral("20020101"));
     f.prompts.expectMessage(QStringLiteral("已记录完毕"));
     ok()->click();
@@ -238,7 +237,7 @@ TEST_F(Window, CollectionVisitRecordsOnEnterOrClickAndRefreshesAfterEveryKey)
 TEST_F(Window, TheCloseLabelClosesWithoutPosting)
 {
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    open(mode::CashPayment);
+    open(PaymentJob::Cash);
     amountList()->setCurrentIndex(0);
     QLabel *close = w<QLabel>("closeLabel");
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), close->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
@@ -249,16 +248,15 @@ TEST_F(Window, TheCloseLabelClosesWithoutPosting)
     EXPECT_EQ(f.record(PaymentFixture::kZhang), before);
 }
 
-TEST(PaymentCommands, EachCommandSetsItsModeAndOpensTheWindow)
+TEST(PaymentCommands, EachCommandOpensTheWindowForItsJob)
 {
     PaymentFixture f;
     test::FakeMainView view{*f.office};
-    for (const auto &[windowMode, heading] :
-         {std::pair{int(mode::CashPayment), QStringLiteral("张三开始缴费喽")},
-          std::pair{int(mode::OneOffPayment), QStringLiteral("张三享受优惠缴费喽")},
-          std::pair{int(mode::CollectionVisit), QStringLiteral("你真的去催过张三吗?")}}) {
-        f.office->setWindowMode(mode::NoticePages);
-        if (windowMode == mode::OneOffPayment)
+    for (const auto &[job, heading] :
+         {std::pair{PaymentJob::Cash, QStringLiteral("张三开始缴费喽")},
+          std::pair{PaymentJob::Annual, QStringLiteral("张三享受优惠缴费喽")},
+          std::pair{PaymentJob::Visit, QStringLiteral("你真的去催过张三吗?")}}) {
+        if (job == PaymentJob::Annual)
             f.prompts.expectMessage(kOneOffPaymentNotice);
         QString seen;
         test::NextModal closer([&](QWidget *modal) {
@@ -266,15 +264,14 @@ TEST(PaymentCommands, EachCommandSetsItsModeAndOpensTheWindow)
             seen = modal->findChild<QLabel *>(QStringLiteral("headingLabel"))->text();
             static_cast<QDialog *>(modal)->reject();
         });
-        openPaymentWindow(f.services, *f.office, view, windowMode);
+        openPaymentWindow(f.services, *f.office, view, job);
         f.prompts.verify();
-        EXPECT_EQ(f.office->windowMode(), windowMode);
         EXPECT_EQ(seen, heading);
     }
     // No subscriber current: told, no window.
     f.office->setCurrentRecord(1);
     f.prompts.expectMessage(QStringLiteral("请先选定一个用户"));
-    openPaymentWindow(f.services, *f.office, view, mode::CashPayment);
+    openPaymentWindow(f.services, *f.office, view, PaymentJob::Cash);
     f.prompts.verify();
 }
 
@@ -283,19 +280,19 @@ TEST(PaymentCommands, PaymentThenUndoThroughTheWindowGivesTheRecordBack)
     PaymentFixture f;
     test::FakeMainView view{*f.office};
     const SubscriberRecord before = f.record(PaymentFixture::kZhang);
-    for (const int windowMode : {int(mode::CashPayment), int(mode::OneOffPayment)}) {
-        if (windowMode == mode::OneOffPayment)
+    for (const PaymentJob job : {PaymentJob::Cash, PaymentJob::Annual}) {
+        if (job == PaymentJob::Annual)
             f.prompts.expectMessage(kOneOffPaymentNotice);
         f.prompts.expectQuestion(kPrintQuestion, true, kTitle);
         test::NextModal payer([&](QWidget *modal) {
             ASSERT_NE(modal, nullptr);
-            if (windowMode == mode::CashPayment)
+            if (job == PaymentJob::Cash)
                 modal->findChild<QComboBox *>(QStringLiteral("amountList"))->setCurrentIndex(1);
             else
                 modal->findChild<QLineEdit *>(QStringLiteral("amountBox"))->setText(QStringLiteral("100"));
             modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
-        openPaymentWindow(f.services, *f.office, view, windowMode);
+        openPaymentWindow(f.services, *f.office, view, job);
         ASSERT_NE(f.record(PaymentFixture::kZhang), before);
 
         const int shown = view.currentShown;
@@ -309,17 +306,17 @@ TEST(PaymentCommands, PaymentThenUndoThroughTheWindowGivesTheRecordBack)
     EXPECT_EQ(f.printer.grids, 2);
 }
 
-TEST(PaymentRendering, EveryModeRenders)
+TEST(PaymentRendering, EveryJobRenders)
 {
     PaymentFixture f;
     test::FakeMainView view{*f.office};
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
-    for (const auto &[windowMode, name] : {std::pair{int(mode::CashPayment), "cash"},
-                                           std::pair{int(mode::OneOffPayment), "annual"},
-                                           std::pair{int(mode::CollectionVisit), "visit"}}) {
-        PaymentWindow window(f.services, *f.office, view, windowMode);
+    for (const auto &[job, name] : {std::pair{PaymentJob::Cash, "cash"},
+                                           std::pair{PaymentJob::Annual, "annual"},
+                                           std::pair{PaymentJob::Visit, "visit"}}) {
+        PaymentWindow window(f.services, *f.office, view, job);
         window.show();
-        if (windowMode == mode::CashPayment)
+        if (job == PaymentJob::Cash)
             window.findChild<QComboBox *>(QStringLiteral("amountList"))->setCurrentIndex(2);
         const QPixmap picture = window.grab();
         EXPECT_EQ(picture.size(), QSize(411, 310));
@@ -332,19 +329,19 @@ TEST(PaymentRendering, EveryModeRenders)
                                {sub::Address, QStringLiteral("城关镇东关村第十二居民组北头院")}})
                     .isOk());
     f.office->setCurrentRecord(PaymentFixture::kZhang2);
-    PaymentWindow longest(f.services, *f.office, view, mode::CashPayment);
+    PaymentWindow longest(f.services, *f.office, view, PaymentJob::Cash);
     longest.show();
     EXPECT_TRUE(longest.grab().save(QDir(out).filePath(QStringLiteral("payment-longest.png"))));
     longest.reject();
     f.office->setCurrentRecord(PaymentFixture::kZhang);
 
     // The receipt of a payment, printed as a PDF file.
-    const Result<Posting> posting = takePayment(f.services, *f.office, PaymentKind::Cash, QStringLiteral("30"));
+    const Result<Posting> posting = takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30"));
     ASSERT_TRUE(posting.isOk());
-    layOutReceipt(f.office->receiptGrid(), paymentReceipt(posting->record, posting->amount, f.clock.today()));
+    layOutReceipt(view.receiptGrid(), paymentReceipt(posting->record, posting->amount, f.clock.today()));
     QtPrinter pdf(Locations(out, QDir(out).filePath(QStringLiteral("drive-a"))), f.clock, nullptr,
                   QtPrinter::Destination::PdfFolder);
-    const Result<PrintedTo> printed = pdf.printGrid(f.office->receiptGrid());
+    const Result<PrintedTo> printed = pdf.printGrid(view.receiptGrid());
     ASSERT_TRUE(printed.isOk()) << printed.message().toStdString();
     EXPECT_TRUE(printed->toFile);
     EXPECT_TRUE(QFile::exists(printed->where));

@@ -1,12 +1,11 @@
-// The suspension window driven through its controls: the job chosen by the window
-// mode code, the captions, the Enter chain of the date boxes, the refusals and the
+// The suspension window driven through its controls: the job chosen by the
+// command, the captions, the Enter chain of the date boxes, the refusals and the
 // record written. A picture goes to VENDREL_RENDER_DIR when it is set.
 #include "billing/ui/suspensionwindow.h"
 
 #include "billing/rollover.h"
 #include "billing/ui/rollovercommands.h"
 #include "billing/rolloverfixture.h"
-#include "session/windowmode.h"
 #include "support/fakemainview.h"
 #include "support/ui/nextmodal.h"
 
@@ -32,7 +31,7 @@ protected:
     }
 
     // Runs the command on record with handle working in the window it opens.
-    void run(int windowMode, int record, const std::function<void(QDialog &)> &handle)
+    void run(SuspensionJob job, int record, const std::function<void(QDialog &)> &handle)
     {
         office->setCurrentRecord(record);
         bool opened = false;
@@ -44,9 +43,8 @@ protected:
             if (window->isVisible())
                 window->reject();
         });
-        suspensionCommand(services, *office, view, windowMode);
+        suspensionCommand(services, *office, view, job);
         EXPECT_TRUE(opened);
-        EXPECT_EQ(office->windowMode(), windowMode);
     }
 
     static QLineEdit *box(QDialog &w, const char *name) { return w.findChild<QLineEdit *>(QLatin1String(name)); }
@@ -71,7 +69,7 @@ protected:
 
 TEST_F(SuspensionWindowTest, SuspendsThroughTheEnterChain)
 {
-    run(mode::Suspend, active, [&](QDialog &w) {
+    run(SuspensionJob::Suspend, active, [&](QDialog &w) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("正在操作的是用户张三"));
         EXPECT_EQ(w.size(), QSize(350, 214));
         EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("dateCaption"))->text(), QStringLiteral("报停起始日"));
@@ -99,7 +97,7 @@ TEST_F(SuspensionWindowTest, SuspendsThroughTheEnterChain)
 
 TEST_F(SuspensionWindowTest, ReopensAndRestartsChargingFromTheDate)
 {
-    run(mode::Reopen, suspended, [&](QDialog &w) {
+    run(SuspensionJob::Reopen, suspended, [&](QDialog &w) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("正在操作的是用户李四"));
         EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("dateCaption"))->text(), QStringLiteral("开通之日"));
         EXPECT_TRUE(w.findChild<QRadioButton *>(QStringLiteral("reopenRadio"))->isChecked());
@@ -117,7 +115,7 @@ TEST_F(SuspensionWindowTest, ReopensAndRestartsChargingFromTheDate)
 // 确定, once it had the focus, is no default button that Enter in a box presses.
 TEST_F(SuspensionWindowTest, EnterInABoxMovesOnEvenAfterConfirmHadTheFocus)
 {
-    run(mode::Suspend, active, [&](QDialog &w) {
+    run(SuspensionJob::Suspend, active, [&](QDialog &w) {
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         const auto type = [&](const QString &keys) {
@@ -154,19 +152,18 @@ TEST_F(SuspensionWindowTest, EnterInABoxMovesOnEvenAfterConfirmHadTheFocus)
 TEST_F(SuspensionWindowTest, RefusalsOpenNoWindowAndChangeNothing)
 {
     const struct {
-        int windowMode;
+        SuspensionJob job;
         int record;
         QString message;
     } cases[] = {
-        {mode::Suspend, 3, QStringLiteral("此户已于2009年2月1日报停")},
-        {mode::Reopen, 2, QStringLiteral("此户并未报停无需重新开通")},
+        {SuspensionJob::Suspend, 3, QStringLiteral("此户已于2009年2月1日报停")},
+        {SuspensionJob::Reopen, 2, QStringLiteral("此户并未报停无需重新开通")},
     };
     const std::vector<SubscriberRecord> before = recordsOnDisk();
     for (const auto &c : cases) {
         office->setCurrentRecord(c.record);
         prompts.expectMessage(c.message);
-        suspensionCommand(services, *office, view, c.windowMode);
-        EXPECT_EQ(office->windowMode(), c.windowMode);
+        suspensionCommand(services, *office, view, c.job);
         prompts.verify();
     }
     EXPECT_EQ(recordsOnDisk(), before);
@@ -174,7 +171,7 @@ TEST_F(SuspensionWindowTest, RefusalsOpenNoWindowAndChangeNothing)
 
 TEST_F(SuspensionWindowTest, EnterMovesOnOnlyFromAnAcceptedBox)
 {
-    run(mode::Suspend, active, [&](QDialog &w) {
+    run(SuspensionJob::Suspend, active, [&](QDialog &w) {
         const struct {
             const char *box;
             const char *text;
@@ -195,7 +192,7 @@ TEST_F(SuspensionWindowTest, EnterMovesOnOnlyFromAnAcceptedBox)
 
 TEST_F(SuspensionWindowTest, ADayTheMonthLacksIsRefusedAndConfirmChecksAgain)
 {
-    run(mode::Suspend, active, [&](QDialog &w) {
+    run(SuspensionJob::Suspend, active, [&](QDialog &w) {
         enter(w, "yearBox", QStringLiteral("2009"));
         enter(w, "monthBox", QStringLiteral("6"));
         prompts.expectMessage(QStringLiteral("2009年6月没有31日，请重新填写日"));
@@ -223,7 +220,7 @@ TEST_F(SuspensionWindowTest, AFailedWriteSaysSoAndKeepsTheWindowOpen)
     ASSERT_TRUE(db().go(active));
     const Status why = applySuspension(db(), SuspensionJob::Suspend, QDate(2009, 3, 1), {QStringLiteral("管理员"), QDateTime(QDate(2009, 3, 1), QTime(9, 0))});
     ASSERT_FALSE(why.isOk());
-    run(mode::Suspend, active, [&](QDialog &w) {
+    run(SuspensionJob::Suspend, active, [&](QDialog &w) {
         enter(w, "yearBox", QStringLiteral("2009"));
         enter(w, "monthBox", QStringLiteral("3"));
         enter(w, "dayBox", QStringLiteral("1"));

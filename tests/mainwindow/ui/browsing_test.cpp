@@ -2,11 +2,11 @@
 
 #include "mainwindow/mainframe.h"
 #include "mainwindow/ui/commandmap.h"
-#include "mainwindow/treecache.h"
-#include "printing/ui/qtprinter.h"
 #include "printing/ui/pdftools.h"
+#include "printing/ui/qtprinter.h"
 #include "storage/datafiles.h"
 #include "subscribers/maintenance.h"
+#include "subscribers/treecache.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -270,7 +270,10 @@ TEST_F(Browsing, ASubscriberAddedWithoutLeavingAnyWindowIsInTheTreeAfterARestart
     SubscriberForm form;
     form.name = QStringLiteral("新户");
     form.address = QStringLiteral("西庄北头");
-    ASSERT_EQ(addSubscriber(services, window->office().subscribers(), form, QStringLiteral("管理员")).outcome, EditOutcome::Written);
+    ASSERT_EQ(addSubscriber(window->office().subscribers(), form, fs, dir.file(files::kVillages),
+                            {QStringLiteral("管理员"), clock.now()})
+                  .outcome,
+              EditOutcome::Written);
     restart(); // as after a crash: nothing but the files
     open();
     EXPECT_EQ(treeTexts().mid(5), (QStringList{QStringLiteral("西庄"), QStringLiteral("  李四"),

@@ -2,9 +2,9 @@
 // A main window over a few households, with the browsing display's controls at hand
 // and a check that the window shows one record everywhere.
 
-#include "mainwindow/detailtext.h"
-#include "mainwindow/ui/mainwindowfixture.h"
 #include "mainwindow/ui/choosermodel.h"
+#include "mainwindow/ui/mainwindowfixture.h"
+#include "subscribers/detailtext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -9,7 +9,6 @@
 #include "session/office.h"
 #include "session/runsettings.h"
 #include "session/services.h"
-#include "session/windowmode.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/tempdir.h"

@@ -9,6 +9,7 @@
 #include "printing/ui/printgridview.h"
 #include "printing/ledgertable.h"
 #include "session/services.h"
+#include "storage/datafiles.h"
 #include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
@@ -63,7 +64,7 @@ protected:
     std::unique_ptr<LedgerTableWindow> open()
     {
         return std::make_unique<LedgerTableWindow>(services, QStringLiteral("城关有线"), &mainWindow,
-                                                   ledgerListFileName(windowMode));
+                                                   listFile);
     }
     QString text(LedgerTableWindow &w, int row, int column) const
     {
@@ -90,7 +91,7 @@ protected:
     LocalFileSystem fs;
     UnusedPrinter printer;
     Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
-    int windowMode = 101; // the search's list
+    QString listFile = files::kList;
     QWidget mainWindow;
     QString list = dir.file(QStringLiteral("xdqd.kvf"));
 };
@@ -169,7 +170,7 @@ TEST_F(LedgerTableWindowTest, DetailButtonsShowTheirOwnList)
 {
     writeList(dir.file(QStringLiteral("qd2.kvf")), threeSubscribers());
     writeList(list, {});
-    windowMode = 3317;
+    listFile = files::ledgerList(2);
     auto w = open();
     EXPECT_EQ(w->listPath(), dir.file(QStringLiteral("qd2.kvf")));
     EXPECT_EQ(w->table()->model()->rowCount(), 4);

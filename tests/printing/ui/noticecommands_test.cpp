@@ -1,13 +1,17 @@
 // Collection notices through the main window: 一户, 多户 and "下 一 页" in the detail
 // box, and 打印开始 printing them with every copy whole on one page.
 
+#include "billing/suspension.h"
+#include "billing/ui/paymentcommands.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/mainwindowfixture.h"
 #include "printing/notices.h"
 #include "printing/ui/pdftools.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -47,7 +51,6 @@ TEST_F(NoticeCommands, ManyHouseholdsPageByPageUntilTheBoxIsEmpty)
 {
     window->show();
     trigger("actNoticesMany");
-    EXPECT_EQ(window->office().windowMode(), mode::NoticePages);
     EXPECT_EQ(detail(), page(0));
     EXPECT_FALSE(nextPage()->isHidden());
     EXPECT_EQ(window->browsing().detailBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -70,17 +73,54 @@ TEST_F(NoticeCommands, ManyHouseholdsPageByPageUntilTheBoxIsEmpty)
     EXPECT_EQ(window->office().currentRecord(), 5) << "the scans leave the household shown";
 }
 
-TEST_F(NoticeCommands, AnotherWindowModeEndsThePaging)
+TEST_F(NoticeCommands, EveryOtherWindowJobEndsThePaging)
 {
+    // Each command that starts a window job, with the prompt it shows first on
+    // household 5 (neither suspended nor lacking anything).
+    const struct {
+        const char *action;
+        QString prompt;
+    } jobs[] = {
+        {"actNewSubscriber", {}},      {"actModifySubscriber", {}}, {"actDeleteSubscriber", {}},
+        {"actSearch", {}},             {"actCashPayment", {}},      {"actOneOffPayment", kOneOffPaymentNotice},
+        {"actCollectionVisit", {}},    {"actSuspend", {}},          {"actReopen", kNotSuspended},
+        {"actAbout", {}},              {"actJournal", {}},          {"actReversal", {}},
+        {"actDayClosing", {}},
+    };
+    const auto closeWindow = [](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    };
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.action);
+        trigger("actNoticesMany");
+        if (!job.prompt.isEmpty())
+            prompts.expectMessage(job.prompt);
+        {
+            const NextModal close(closeWindow);
+            trigger(job.action);
+        }
+        prompts.verify();
+        nextPage()->click();
+        EXPECT_TRUE(detail().isEmpty());
+        nextPage()->click();
+        EXPECT_TRUE(detail().isEmpty()) << "only 多户 starts the paging again";
+    }
+
+    // The ledger's 明细 buttons start the table window's job as well; the ledger
+    // itself leaves the paging running.
     trigger("actNoticesMany");
-    window->office().setWindowMode(mode::CashPayment);
+    trigger("actGeneralLedger");
+    {
+        const NextModal close(closeWindow);
+        window->browsing().ledgerDetailButton(1)->click();
+    }
     nextPage()->click();
     EXPECT_TRUE(detail().isEmpty());
+
+    trigger("actNoticesMany");
     nextPage()->click();
-    EXPECT_TRUE(detail().isEmpty());
-    window->office().setWindowMode(mode::NoticePages);
-    nextPage()->click();
-    EXPECT_EQ(detail(), page(1)) << "the page counter did not move while paging was off";
+    EXPECT_EQ(detail(), page(1)) << "a new run pages from its start";
 }
 
 TEST_F(NoticeCommands, OneHouseholdForTheCurrentSubscriber)
@@ -116,6 +156,8 @@ TEST_F(NoticeCommands, PrintingKeepsEveryCopyWholeOnItsPage)
     }
     EXPECT_EQ(titles, 38);
     pdfForALook(pdf, QStringLiteral("notices-printed"));
+    nextPage()->click();
+    EXPECT_EQ(detail(), page(1)) << "printing the page leaves the paging running";
 }
 
 TEST_F(NoticeCommands, AnEditedNoticePrintsAsTyped)

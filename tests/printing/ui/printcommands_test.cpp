@@ -2,14 +2,14 @@
 // print settings dialog and what it writes, and printing what the main window shows.
 #include "printing/ui/printcommands.h"
 
-#include "common/inifile.h"
 #include "platform/filesystem.h"
-#include "printing/ui/qtprinter.h"
 #include "printing/printgrid.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printsettingsdialog.h"
+#include "printing/ui/qtprinter.h"
 #include "printing/ui/receiptgridview.h"
 #include "session/services.h"
+#include "storage/inifile.h"
 #include "support/fakemainview.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"

@@ -1,14 +1,14 @@
 // The receipt commands through the real main window: 一户 shows the current
 // subscriber's reprint for 打印开始, 多户 prints every receipt into one file and
 // settles all or nothing, with scripted answers and the real progress window.
+#include "billing/moneytext.h"
 #include "billing/paymentbackup.h"
+#include "billing/paymentlog.h"
 #include "billing/undopayment.h"
 #include "mainwindow/officefiles.h"
 #include "mainwindow/ui/browsingfixture.h"
-#include "billing/moneytext.h"
 #include "printing/ui/pdftools.h"
 #include "printing/ui/receiptgridview.h"
-#include "billing/paymentlog.h"
 #include "storage/subscriber.h"
 #include "support/ui/nextmodal.h"
 
@@ -109,7 +109,7 @@ TEST_F(ReceiptCommands, OneHouseholdShowsTheReprintOfTheCurrentSubscriberForPrin
     child<QPushButton>(*window, "nextPageButton")->show();
     trigger("actReceiptOne");
     expectReceiptShown();
-    const PrintGrid &grid = window->office().receiptGrid();
+    const PrintGrid &grid = window->receiptGrid();
     EXPECT_EQ(grid.cellText(3, 2), kNames[1]);
     EXPECT_EQ(grid.cellText(4, 1), QStringLiteral("累计人民币大写：   叁佰陆拾元整"));
     EXPECT_EQ(grid.cellText(5, 1), QStringLiteral(" 收视费缴至2009年3月1日"));
@@ -152,7 +152,7 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
     }
     // The grid keeps the last receipt; the current subscriber is the one shown before.
     expectReceiptShown();
-    EXPECT_EQ(window->office().receiptGrid().cellText(3, 2), kNames[2]);
+    EXPECT_EQ(window->receiptGrid().cellText(3, 2), kNames[2]);
     EXPECT_EQ(window->office().currentRecord(), 3);
     saveForALook(*window, QStringLiteral("receipts-many.png"));
     if (!renderDir().isEmpty())
@@ -160,7 +160,7 @@ TEST_F(ReceiptCommands, SettlingBatchPrintsOneFileOfAPagePerHouseholdAndSettlesE
 
     // A reprint shows the number of the household's receipt and takes none.
     trigger("actReceiptOne");
-    EXPECT_EQ(window->office().receiptGrid().cellText(2, 1), QStringLiteral("No.00000002 补打"));
+    EXPECT_EQ(window->receiptGrid().cellText(2, 1), QStringLiteral("No.00000002 补打"));
     prompts.expectMessage(told(pdf(QStringLiteral("20090105-093000-2.pdf"))), PromptIcon::Information);
     trigger("tbStartPrinting");
     EXPECT_TRUE(pdfText(pdf(QStringLiteral("20090105-093000-2.pdf"))).contains(QStringLiteral("No.00000002 补打")));
@@ -322,7 +322,7 @@ TEST_F(ReceiptWithoutSubscribers, OneHouseholdShowsNoReceiptAndSaysWhy)
 {
     writeSubscribers(dir.path(), {}); // the system record alone
     auto window = openWindow();
-    window->office().receiptGrid().setCellText(3, 2, QStringLiteral("上一张收据"));
+    window->receiptGrid().setCellText(3, 2, QStringLiteral("上一张收据"));
     prompts.expectMessage(QStringLiteral("无法补打收据：没有当前记录"), PromptIcon::Warning);
     child<QAction>(*window, "actReceiptOne")->trigger();
     EXPECT_FALSE(child<ReceiptGridView>(*window, "receiptGrid")->isShown());

@@ -127,18 +127,15 @@ TEST_F(LedgerCommands, DetailButtonOpensItsListAndHidesItself)
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         QString shownList, firstName;
-        int mode = 0;
         NextModal close([&](QWidget *modal) {
             auto *table = qobject_cast<LedgerTableWindow *>(modal);
             if (!table)
                 return;
             shownList = table->listPath();
             firstName = table->table()->grid().cellText(1, 1);
-            mode = window->office().windowMode();
             table->done(0);
         });
         window->browsing().ledgerDetailButton(n)->click();
-        EXPECT_EQ(mode, mode::LedgerList1 + n - 1);
         EXPECT_EQ(shownList, dir.file(files::ledgerList(n)));
         EXPECT_EQ(firstName, QString::fromUtf8(listed[n - 1]));
         EXPECT_TRUE(window->browsing().ledgerDetailButton(n)->isHidden());

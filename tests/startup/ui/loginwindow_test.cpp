@@ -185,15 +185,15 @@ TEST_F(LoginWindowTest, SettingItemsUnmaskBoxTwo)
     settingsReady();
     const struct {
         const char *action;
-        int mode;
+        LoginJob job;
         const char *prompt;
-    } items[] = {{"unitNameAction", mode::SetUnitName, "输入贵单位名称"},
-                 {"monthlyFeeAction", mode::SetMonthlyFee, "输入月收视费标准"},
-                 {"arrearsThresholdAction", mode::SetArrearsThreshold, "输入提醒催收的欠费额度"}};
+    } items[] = {{"unitNameAction", LoginJob::SetUnitName, "输入贵单位名称"},
+                 {"monthlyFeeAction", LoginJob::SetMonthlyFee, "输入月收视费标准"},
+                 {"arrearsThresholdAction", LoginJob::SetArrearsThreshold, "输入提醒催收的欠费额度"}};
     for (const auto &item : items) {
         Start start(services());
         start.choose(item.action);
-        EXPECT_EQ(start.window->windowMode(), item.mode);
+        EXPECT_EQ(start.window->job(), item.job);
         EXPECT_EQ(start.box(2)->echoMode(), QLineEdit::Normal);
         EXPECT_EQ(start.find<QLabel>("promptLabel")->text(), QString::fromUtf8(item.prompt));
         EXPECT_TRUE(start.box(1)->isHidden());
@@ -206,14 +206,14 @@ TEST_F(LoginWindowTest, PasswordItemsShowTheChangeLayout)
     settingsReady();
     const struct {
         const char *action;
-        int mode;
-    } items[] = {{"adminPasswordAction", mode::SetAdminPassword},
-                 {"operator1PasswordAction", mode::SetOperator1Password},
-                 {"operator2PasswordAction", mode::SetOperator2Password}};
+        LoginJob job;
+    } items[] = {{"adminPasswordAction", LoginJob::SetAdminPassword},
+                 {"operator1PasswordAction", LoginJob::SetOperator1Password},
+                 {"operator2PasswordAction", LoginJob::SetOperator2Password}};
     for (const auto &item : items) {
         Start start(services());
         start.choose(item.action);
-        EXPECT_EQ(start.window->windowMode(), item.mode);
+        EXPECT_EQ(start.window->job(), item.job);
         EXPECT_FALSE(start.box(1)->isHidden());
         EXPECT_FALSE(start.box(3)->isHidden());
         EXPECT_TRUE(start.find<QLabel>("promptLabel")->isHidden());

@@ -1,9 +1,8 @@
-// Renders the editor in its four modes and after a refusal, for a look at what the
+// Renders the editor's four jobs and after a refusal, for a look at what the
 // operator sees. The pictures go to the folder named by VENDREL_RENDER_DIR when it
 // is set.
 #include "subscribers/ui/subscribereditor.h"
 
-#include "session/windowmode.h"
 #include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
 
@@ -22,13 +21,13 @@ TEST(EditorRendering, EveryModeRenders)
     test::FakeMainView view{*f.office};
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("城关镇东庄一组"), QStringLiteral("新装"), QStringLiteral("A0012")}});
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
-    for (const auto &[editorMode, name] : {std::pair{int(mode::AddSubscriber), "add"}, std::pair{int(mode::ModifySubscriber), "modify"},
-                                           std::pair{int(mode::DeleteSubscriber), "delete"}, std::pair{int(mode::Search), "search"}}) {
+    for (const auto &[job, name] : {std::pair{EditorJob::Add, "add"}, std::pair{EditorJob::Modify, "modify"},
+                                    std::pair{EditorJob::Delete, "delete"}, std::pair{EditorJob::Search, "search"}}) {
         f.db().go(2);
-        SubscriberEditor editor(f.services, *f.office, view, editorMode);
+        SubscriberEditor editor(f.services, *f.office, view, job);
         editor.show();
         const QPixmap picture = editor.grab();
-        EXPECT_EQ(picture.height(), editorMode == mode::Search ? 234 : 468);
+        EXPECT_EQ(picture.height(), job == EditorJob::Search ? 234 : 468);
         EXPECT_TRUE(picture.save(QDir(out).filePath(QStringLiteral("editor-%1.png").arg(QLatin1String(name)))));
         editor.reject();
     }
@@ -40,7 +39,7 @@ TEST(EditorRendering, RefusalLeavesTheFocusInTheRefusedBox)
     test::FakeMainView view{*f.office};
     f.registerVillages({QStringLiteral("东庄")});
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
-    SubscriberEditor editor(f.services, *f.office, view, mode::AddSubscriber);
+    SubscriberEditor editor(f.services, *f.office, view, EditorJob::Add);
     editor.show();
     QApplication::setActiveWindow(&editor);
     for (int i = 0; i < 200 && !editor.isActiveWindow(); ++i) {

@@ -1,7 +1,6 @@
 #include "subscribers/ui/subscribereditor.h"
 
 #include "common/textconv.h"
-#include "session/windowmode.h"
 #include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
 #include "subscribers/ui/subscribercommands.h"
@@ -34,11 +33,11 @@ protected:
                          {QStringLiteral("赵六"), QStringLiteral("东庄二组"), QStringLiteral("报停"), QStringLiteral("003")}});
     }
 
-    SubscriberEditor &open(int editorMode, int record = 2)
+    SubscriberEditor &open(EditorJob job, int record = 2)
     {
         f.db().go(record);
         f.office->setCurrentRecord(record);
-        editor = std::make_unique<SubscriberEditor>(f.services, *f.office, view, editorMode);
+        editor = std::make_unique<SubscriberEditor>(f.services, *f.office, view, job);
         return *editor;
     }
 
@@ -122,25 +121,25 @@ TEST_F(Editor, EachModeShowsItsControlsTitleAndHelp)
                                 "paidUntilBox",   "paidUntilLabel", "phoneBox",        "phoneLabel",     "remarksBox",
                                 "remarksLabel",   "userNumberBox",  "userNumberLabel"};
     struct Case {
-        int mode;
+        EditorJob job;
         QStringList extra;
         QString title;
         QString help;
     } cases[] = {
-        {mode::AddSubscriber, {"backButton", "confirmAddButton", "dateFormatNote", "helpLabel"},
+        {EditorJob::Add, {"backButton", "confirmAddButton", "dateFormatNote", "helpLabel"},
          QStringLiteral("城关广电站Vendrel"), QStringLiteral("欠费金额不要填，请将其它项目都填上，一路回车吧")},
-        {mode::ModifySubscriber,
+        {EditorJob::Modify,
          {"backButton", "confirmModifyButton", "dateFormatNote", "helpLabel", "nextButton", "previousButton"},
          QStringLiteral("您将要修改的是“张三”的信息"), QStringLiteral("请将需要修改的项目修改后确定就行了,")},
-        {mode::DeleteSubscriber, {"backButton", "confirmDeleteButton", "helpLabel", "nextButton", "previousButton"},
+        {EditorJob::Delete, {"backButton", "confirmDeleteButton", "helpLabel", "nextButton", "previousButton"},
          QStringLiteral("您将要删除的是“张三”的信息"),
          QStringLiteral("在主窗口中选定你要删的用户了吗? 什么也不用填，直接确认吧!")},
     };
     for (const Case &c : cases) {
-        open(c.mode);
+        open(c.job);
         QStringList expected = fieldRows + c.extra;
         expected.sort();
-        EXPECT_EQ(visibleControls(), expected) << c.mode;
+        EXPECT_EQ(visibleControls(), expected) << int(c.job);
         EXPECT_EQ(editor->windowTitle(), c.title);
         EXPECT_EQ(w<QLabel>("helpLabel")->text(), c.help);
         EXPECT_EQ(editor->size(), QSize(536, 468));
@@ -153,7 +152,7 @@ TEST_F(Editor, EachModeShowsItsControlsTitleAndHelp)
 
 TEST_F(Editor, SearchModeUsesTheCompactLayout)
 {
-    open(mode::Search);
+    open(EditorJob::Search);
     EXPECT_EQ(visibleControls(), QStringList({"addressBox", "addressLabel", "backButton", "helpLabel", "nameBox",
                                               "nameLabel", "remarksBox", "remarksLabel", "searchButton"}));
     EXPECT_EQ(editor->height(), 234);
@@ -170,7 +169,7 @@ TEST_F(Editor, SearchModeUsesTheCompactLayout)
 
 TEST_F(Editor, BoxesCarryTheirHints)
 {
-    open(mode::AddSubscriber);
+    open(EditorJob::Add);
     EXPECT_EQ(box("nameBox")->toolTip(), QStringLiteral("填写你的用户名称"));
     EXPECT_EQ(box("addressBox")->toolTip(), QStringLiteral("为了便于用户分组归类，地址\n中必须含有已注册的村名字样"));
     EXPECT_EQ(box("userNumberBox")->toolTip(),
@@ -185,7 +184,7 @@ TEST_F(Editor, ModifyModeShowsTheRecordAndTakesOnlyNumbersAsArrears)
 {
     f.db().go(3);
     ASSERT_TRUE(f.db().modify({{sub::Arrears, 12.5}, {sub::Phone, 5551234LL}}).isOk());
-    open(mode::ModifySubscriber, 3);
+    open(EditorJob::Modify, 3);
     EXPECT_EQ(boxTexts(), QStringList({"李四", "西庄", "5551234", "002", "0", "100年1月1日", "100年1月1日", "12.5", ""}));
     QLineEdit *arrears = box("arrearsBox");
     arrears->clear();
@@ -198,7 +197,7 @@ TEST_F(Editor, ModifyModeShowsTheRecordAndTakesOnlyNumbersAsArrears)
 // why: a key at the limit, a paste over it, a character GBK cannot carry.
 TEST_F(Editor, TextBoxesRefuseWhatTheFieldCannotTakeAndSayWhy)
 {
-    open(mode::AddSubscriber);
+    open(EditorJob::Add);
     const QString nameTooLong = QStringLiteral("“姓名”栏最多能填20个字节(即10个汉字)，这次输入过长，没有填入");
     const QString remarksTooLong = QStringLiteral("“备注”栏最多能填40个字节(即20个汉字)，这次输入过长，没有填入");
     const QString notGbk = QStringLiteral("“地址”栏不能填入无法保存的字符(GBK字库中没有的字)，这次输入没有填入");
@@ -262,7 +261,7 @@ TEST_F(Editor, TextBoxesRefuseWhatTheFieldCannotTakeAndSayWhy)
 
 TEST_F(Editor, EnterChainEndsOnConfirmAddAndTheNextEnterAdds)
 {
-    open(mode::AddSubscriber);
+    open(EditorJob::Add);
     activate();
     QLineEdit *name = box("nameBox");
     ASSERT_EQ(QApplication::focusWidget(), name);
@@ -293,7 +292,7 @@ TEST_F(Editor, EnterChainEndsOnConfirmAddAndTheNextEnterAdds)
 
 TEST_F(Editor, EnterInModifyModeStopsAtTheRemarksAndSearchSkipsHiddenBoxes)
 {
-    open(mode::ModifySubscriber);
+    open(EditorJob::Modify);
     activate();
     box("remarksBox")->setFocus();
     pressEnter();
@@ -301,7 +300,7 @@ TEST_F(Editor, EnterInModifyModeStopsAtTheRemarksAndSearchSkipsHiddenBoxes)
     EXPECT_FALSE(button("confirmModifyButton")->isDefault());
     editor.reset();
 
-    open(mode::Search);
+    open(EditorJob::Search);
     activate();
     box("nameBox")->setText(QStringLiteral("李"));
     pressEnter();
@@ -314,7 +313,7 @@ TEST_F(Editor, EnterInModifyModeStopsAtTheRemarksAndSearchSkipsHiddenBoxes)
 
 TEST_F(Editor, StepButtonsMoveThroughTheSubscribersAndStopAtBothEnds)
 {
-    open(mode::ModifySubscriber, 2);
+    open(EditorJob::Modify, 2);
     QPushButton *previous = button("previousButton");
     QPushButton *next = button("nextButton");
     EXPECT_FALSE(previous->isEnabled());
@@ -337,7 +336,7 @@ TEST_F(Editor, StepButtonsMoveThroughTheSubscribersAndStopAtBothEnds)
     EXPECT_EQ(f.db().text(sub::Name), QStringLiteral("张三"));
 
     editor.reset();
-    open(mode::DeleteSubscriber, 4);
+    open(EditorJob::Delete, 4);
     EXPECT_TRUE(button("previousButton")->isEnabled());
     EXPECT_FALSE(button("nextButton")->isEnabled());
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("您将要删除的是“赵六”的信息"));
@@ -345,7 +344,7 @@ TEST_F(Editor, StepButtonsMoveThroughTheSubscribersAndStopAtBothEnds)
 
 TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
 {
-    open(mode::ModifySubscriber, 2);
+    open(EditorJob::Modify, 2);
     editor->show();
     button("nextButton")->click();
     button("backButton")->click();
@@ -354,7 +353,7 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
     EXPECT_EQ(view.refreshes[0].currentRecord, 3);
 
     // The title bar's close button leaves the same way.
-    open(mode::ModifySubscriber, 3);
+    open(EditorJob::Modify, 3);
     editor->show();
     button("previousButton")->click();
     editor->close();
@@ -364,7 +363,7 @@ TEST_F(Editor, LeavingShowsTheRecordLastShownInTheMainWindow)
 
 TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
 {
-    open(mode::AddSubscriber, 3);
+    open(EditorJob::Add, 3);
     fillBoxes({"王五", "东庄三组"});
     f.prompts.expectMessage(QStringLiteral("添加成功!"), PromptIcon::None, QStringLiteral("恭喜："));
     button("confirmAddButton")->click();
@@ -378,7 +377,7 @@ TEST_F(Editor, AddModeReturnsToTheSubscriberShownBefore)
 
 TEST_F(Editor, AddRefusalsAndWhatTheBoxesKeep)
 {
-    open(mode::AddSubscriber);
+    open(EditorJob::Add);
     const QStringList typed{"", "东庄", "1", "005", "", "", "", "7", "备注"};
     fillBoxes(typed);
     f.prompts.expectMessage(QStringLiteral("姓名不能没有吧"), PromptIcon::Error, QStringLiteral("错误询问："));
@@ -411,7 +410,7 @@ TEST_F(Editor, AddRefusalsAndWhatTheBoxesKeep)
 
 TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
 {
-    open(mode::ModifySubscriber, 3);
+    open(EditorJob::Modify, 3);
     editor->show();
     box("addressBox")->setText(QStringLiteral("东庄五组"));
     box("arrearsBox")->setText(QStringLiteral("24"));
@@ -428,7 +427,7 @@ TEST_F(Editor, ModifySucceedsClosesAndRefreshes)
 
 TEST_F(Editor, ModifyRefusalsKeepTheEditorOpen)
 {
-    open(mode::ModifySubscriber, 4);
+    open(EditorJob::Modify, 4);
     editor->show();
     f.prompts.expectMessage(QStringLiteral("该户已经报停目前无法修改"), PromptIcon::None, QStringLiteral("报歉:"));
     button("confirmModifyButton")->click();
@@ -459,7 +458,7 @@ TEST_F(Editor, ModifyRefusalsKeepTheEditorOpen)
 
 TEST_F(Editor, DeleteAsksAndClosesEitherWay)
 {
-    open(mode::DeleteSubscriber, 3);
+    open(EditorJob::Delete, 3);
     editor->show();
     f.prompts.expectQuestion(QStringLiteral("真的要删呀"), false, QStringLiteral("警告询问："))
         .expectMessage(QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心："));
@@ -469,7 +468,7 @@ TEST_F(Editor, DeleteAsksAndClosesEitherWay)
     ASSERT_EQ(view.refreshes.size(), 1u);
 
     // Deleting the last subscriber shows the one before it.
-    open(mode::DeleteSubscriber, 4);
+    open(EditorJob::Delete, 4);
     editor->show();
     f.prompts.expectQuestion(QStringLiteral("真的要删呀"), true, QStringLiteral("警告询问："))
         .expectMessage(QStringLiteral("已删除!"), PromptIcon::Information, QStringLiteral("告知："));
@@ -484,7 +483,7 @@ TEST_F(Editor, DeleteAsksAndClosesEitherWay)
 
 TEST_F(Editor, SearchWritesTheListShowsItAndCloses)
 {
-    open(mode::Search);
+    open(EditorJob::Search);
     editor->show();
     box("nameBox")->setText(QStringLiteral("张"));
     box("addressBox")->setText(QStringLiteral("东庄"));
@@ -499,7 +498,7 @@ TEST_F(Editor, SearchWritesTheListShowsItAndCloses)
 
 TEST_F(Editor, SearchWithAllBoxesEmptyTellsAndStaysOpen)
 {
-    open(mode::Search);
+    open(EditorJob::Search);
     editor->show();
     f.prompts.expectMessage(QStringLiteral("请先在相关项目栏输入内容!"), PromptIcon::Information,
                             QStringLiteral("友情告知："));
@@ -517,8 +516,8 @@ TEST_F(Editor, ModifyAndDeleteRefuseWhenTheMainWindowShowsNoSubscriber)
         f.office->setCurrentRecord(record);
         f.prompts.expectMessage(QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要修改的用户"))
             .expectMessage(QStringLiteral("主窗口中没有选定用户，请先在主窗口中选定要删除的用户"));
-        openSubscriberEditor(f.services, *f.office, view, mode::ModifySubscriber);
-        openSubscriberEditor(f.services, *f.office, view, mode::DeleteSubscriber);
+        openSubscriberEditor(f.services, *f.office, view, EditorJob::Modify);
+        openSubscriberEditor(f.services, *f.office, view, EditorJob::Delete);
     }
     EXPECT_EQ(f.db().recordCount(), 4);
 }
@@ -537,7 +536,7 @@ TEST_F(Editor, SearchCommandSwitchesTheDetailScrollBarAndOpensModal)
         }
     });
     closer.start(10);
-    openSubscriberEditor(f.services, *f.office, view, mode::Search);
+    openSubscriberEditor(f.services, *f.office, view, EditorJob::Search);
     EXPECT_TRUE(sawEditor);
     EXPECT_TRUE(view.detailScrollBar);
 }

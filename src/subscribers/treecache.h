@@ -12,9 +12,9 @@
 // the text in GBK; last a u16 CRC-16 of everything before it.
 
 #include "common/result.h"
-#include "mainwindow/subscriberlist.h"
-#include "mainwindow/villagetree.h"
 #include "platform/filesystem.h"
+#include "subscribers/subscriberlist.h"
+#include "subscribers/villagetree.h"
 
 #include <QByteArray>
 #include <optional>

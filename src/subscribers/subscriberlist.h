@@ -3,7 +3,7 @@
 // items of the name and number lists, and the addresses the village tree needs.
 
 #include "common/result.h"
-#include "mainwindow/villagetree.h"
+#include "subscribers/villagetree.h"
 
 #include <QStringList>
 #include <vector>

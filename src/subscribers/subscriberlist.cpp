@@ -1,4 +1,4 @@
-#include "mainwindow/subscriberlist.h"
+#include "subscribers/subscriberlist.h"
 
 #include "storage/layouts.h"
 #include "storage/recorddb.h"

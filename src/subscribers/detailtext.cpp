@@ -1,4 +1,4 @@
-#include "mainwindow/detailtext.h"
+#include "subscribers/detailtext.h"
 
 #include "common/textconv.h"
 #include "storage/layouts.h"

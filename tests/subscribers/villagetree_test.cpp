@@ -1,4 +1,4 @@
-#include "mainwindow/villagetree.h"
+#include "subscribers/villagetree.h"
 
 #include <gtest/gtest.h>
 

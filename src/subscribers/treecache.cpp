@@ -1,4 +1,4 @@
-#include "mainwindow/treecache.h"
+#include "subscribers/treecache.h"
 
 #include "common/gbk.h"
 #include "storage/recorddb.h"

@@ -1,5 +1,5 @@
 #include "common/gbk.h"
-#include "common/inifile.h"
+#include "storage/inifile.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 

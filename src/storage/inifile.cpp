@@ -1,4 +1,4 @@
-#include "common/inifile.h"
+#include "storage/inifile.h"
 
 #include "common/gbk.h"
 
