@@ -244,7 +244,8 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
     QByteArray row;
     bool written = true;
     const Status read = list.scan(fields, [&](const RecordDb::ScanRow &record) {
-        row = rowStart;
+        row.resize(0); // keeps its room: each row is built where the last one was
+        row += rowStart;
         for (int i = 0; i < nf; ++i) {
             row += starts[i];
             row += escapedBytes(record.gbkText(i));
