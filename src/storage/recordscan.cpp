@@ -8,6 +8,26 @@
 
 namespace vendrel {
 
+namespace {
+
+// A date field's stored value in a row; none when the field is no date or holds
+// the wrong form (which value() reports).
+std::optional<qint64> dateKey(FieldType type, sqlite3_stmt *stmt, int column)
+{
+    if (type != FieldType::DateTime)
+        return std::nullopt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return stored::emptyDateKey();
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(stmt, column);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const ScanRow &)> &visit) const
 {
     if (!m_readStatus)
@@ -80,16 +100,8 @@ double RecordDb::ScanRow::number(int i) const
 
 QDateTime RecordDb::ScanRow::date(int i) const
 {
-    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::DateTime) {
-        switch (sqlite3_column_type(m_stmt, column(i))) {
-        case SQLITE_NULL:
-            return m_db.dateOf(stored::emptyDateKey());
-        case SQLITE_INTEGER:
-            return m_db.dateOf(sqlite3_column_int64(m_stmt, column(i)));
-        default:
-            break;
-        }
-    }
+    if (const std::optional<qint64> key = dateKey(m_db.m_fields[m_fields[i] - 1].type, m_stmt, column(i)))
+        return m_db.dateOf(*key);
     const QVariant v = value(i);
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : emptyDate();
 }
@@ -102,19 +114,10 @@ QByteArray RecordDb::ScanRow::bytes(int i) const
 
 QByteArray RecordDb::ScanRow::gbkText(int i) const
 {
-    const FieldType type = m_db.m_fields[m_fields[i] - 1].type;
-    if (type == FieldType::DateTime) {
-        // Formatted once per date: the same few dates recur in every record.
-        switch (sqlite3_column_type(m_stmt, column(i))) {
-        case SQLITE_NULL:
-            return m_db.dateGbkText(stored::emptyDateKey());
-        case SQLITE_INTEGER:
-            return m_db.dateGbkText(sqlite3_column_int64(m_stmt, column(i)));
-        default:
-            break;
-        }
-    }
-    if (type == FieldType::Text) {
+    // Formatted once per date: the same few dates recur in every record.
+    if (const std::optional<qint64> key = dateKey(m_db.m_fields[m_fields[i] - 1].type, m_stmt, column(i)))
+        return m_db.dateGbkText(*key);
+    if (m_db.m_fields[m_fields[i] - 1].type == FieldType::Text) {
         switch (sqlite3_column_type(m_stmt, column(i))) {
         case SQLITE_NULL:
             return QByteArray();
