@@ -18,8 +18,8 @@ public:
     BackupFixture()
     {
         addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号")},
-                       {QStringLiteral("李四"), QStringLiteral("西庄2号"), QStringLiteral("报停")},
-                       {QStringLiteral("王五"), QStringLiteral("东庄3号"), {}, QStringLiteral("A-7")}});
+                       {.name = QStringLiteral("李四"), .address = QStringLiteral("西庄2号"), .remarks = QStringLiteral("报停")},
+                       {QStringLiteral("王五"), QStringLiteral("东庄3号"), QStringLiteral("A-7")}});
         db().go(2);
         EXPECT_TRUE(db().modify({{sub::Phone, 5551234LL}, {sub::Arrears, 12.5}, {sub::PaidUntil, clock.now()}}).isOk());
         EXPECT_TRUE(db().appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员")).isOk());

@@ -3,10 +3,9 @@
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
 #include "billing/journal.h"
+#include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
 #include "support/rawsql.h"
-
-#include <QProcess>
 
 using namespace vendrel;
 
@@ -281,32 +280,31 @@ TEST_F(Floppy, AnExportOverwritesDriveFilesThatAreNoSubscriberPair)
 
 namespace {
 
-const char *const kChildDirVariable = "VENDREL_IMPORT_CHILD_DIR";
-const char *const kKillAtVariable = "VENDREL_IMPORT_KILL_AT";
-const QString kDoneMarker = QStringLiteral("done.marker");
 constexpr int kCrashHouseholds = 300;
 
-} // namespace
-
-// Run by the crash test in a child process: one import, killed before its n-th file change.
-TEST(ImportCrashChild, Run)
+// Run by the crash test in a child process: one import, killed before its n-th file
+// change (the argument).
+int importJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of ImportCrash";
-    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
+    test::KillingFileSystem fs(test::childArgument().toInt());
     const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
     const QDateTime now(QDate(2009, 1, 5), QTime(9, 0));
     Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), now);
-    ASSERT_TRUE(db.isOk());
+    if (!db)
+        return 1;
     Office office(std::move(*db), RunSettings{});
     const ImportOutcome outcome = importFromFloppy(office, fs, where, now, [&](const QString &path) {
         return openSubscriberDatabase(fs, path, now);
     });
-    ASSERT_TRUE(outcome.imported.isOk() && outcome.reopened.isOk());
-    QFile done(where.file(kDoneMarker));
-    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
+    if (!outcome.imported || !outcome.reopened)
+        return 2;
+    test::report("done");
+    return 0;
 }
+
+const bool kJobRegistered = test::registerChildJob("floppyimport", &importJob);
+
+} // namespace
 
 TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
 {
@@ -331,16 +329,10 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
             for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
                 ASSERT_TRUE(RecordDb::removeFiles(path));
                 ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
-                QProcess child;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
-                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
-                child.setProcessEnvironment(env);
-                child.setProcessChannelMode(QProcess::ForwardedChannels);
-                child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ImportCrashChild.Run")});
-                ASSERT_TRUE(child.waitForFinished(60000));
-                completed = QFile::remove(f.file(kDoneMarker));
-                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
+                test::ChildProcess child("floppyimport", f.dir.path(), QString::number(killAt));
+                const bool killed = child.endsKilled(60000);
+                completed = child.nextLine(0) == "done";
+                ASSERT_TRUE(completed || killed) << killAt;
 
                 // Opening finishes a swap the kill interrupted: the whole old pair or the whole new one.
                 Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());

@@ -4,9 +4,8 @@
 #include "backup/killingfilesystem.h"
 #include "common/gbk.h"
 #include "subscribers/treecache.h"
+#include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
-
-#include <QProcess>
 
 using namespace vendrel;
 
@@ -127,9 +126,6 @@ TEST_F(OnDemandBackup, ADatabaseThatCannotBeOpenedAgainIsReportedAfterTheBackup)
 
 namespace {
 
-const char *const kChildDirVariable = "VENDREL_BACKUP_CHILD_DIR";
-const char *const kKillAtVariable = "VENDREL_BACKUP_KILL_AT";
-const QString kDoneMarker = QStringLiteral("done.marker");
 constexpr int kCrashHouseholds = 300;
 const QDateTime kFirstTime(QDate(2009, 1, 5), QTime(8, 0, 0));
 const QDateTime kSecondTime(QDate(2009, 1, 5), QTime(9, 0, 0));
@@ -164,26 +160,28 @@ std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
     return std::nullopt;
 }
 
-} // namespace
-
-// Run by the crash test in a child process: one backup, killed before its n-th file change.
-TEST(BackupCrashChild, Run)
+// Run by the crash test in a child process: one backup, killed before its n-th file
+// change (the argument).
+int backupJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of BackupCrash";
-    test::KillingFileSystem fs(qEnvironmentVariableIntValue(kKillAtVariable));
+    test::KillingFileSystem fs(test::childArgument().toInt());
     const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
     Result<std::unique_ptr<RecordDb>> db = openSubscriberDatabase(fs, where.file(files::kSubscribers), kSecondTime);
-    ASSERT_TRUE(db.isOk());
+    if (!db)
+        return 1;
     Office office(std::move(*db), RunSettings{});
     const BackupOutcome outcome = backUpNow(office, fs, where, kSecondTime, [&](const QString &path) {
         return openSubscriberDatabase(fs, path, kSecondTime);
     });
-    ASSERT_TRUE(outcome.copies.isOk() && outcome.reopened.isOk());
-    QFile done(where.file(kDoneMarker));
-    ASSERT_TRUE(done.open(QIODevice::WriteOnly));
+    if (!outcome.copies || !outcome.reopened)
+        return 2;
+    test::report("done");
+    return 0;
 }
+
+const bool kJobRegistered = test::registerChildJob("backup", &backupJob);
+
+} // namespace
 
 TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOperatorsFile)
 {
@@ -206,16 +204,10 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOpe
         ASSERT_TRUE(f.db().add({{sub::Name, QStringLiteral("新户")}}).isOk());
         const Status closed = f.office->withSubscribersClosed(
             [&](const QString &) {
-                QProcess child;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert(QString::fromLatin1(kChildDirVariable), f.dir.path());
-                env.insert(QString::fromLatin1(kKillAtVariable), QString::number(killAt));
-                child.setProcessEnvironment(env);
-                child.setProcessChannelMode(QProcess::ForwardedChannels);
-                child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=BackupCrashChild.Run")});
-                ASSERT_TRUE(child.waitForFinished(60000));
-                completed = QFile::remove(f.file(kDoneMarker));
-                ASSERT_TRUE(completed || child.exitStatus() == QProcess::CrashExit) << killAt;
+                test::ChildProcess child("backup", f.dir.path(), QString::number(killAt));
+                const bool killed = child.endsKilled(60000);
+                completed = child.nextLine(0) == "done";
+                ASSERT_TRUE(completed || killed) << killAt;
 
                 // The folder of that name is whole when it is there; when the kill came
                 // between the renames, the earlier one is whole beside it.

@@ -10,13 +10,12 @@
 #include "storage/datafiles.h"
 #include "storage/journal.h"
 #include "storage/layouts.h"
+#include "subscribers/subscriberfixture.h"
+#include "support/childprocess.h"
 #include "support/fixedclock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -25,8 +24,6 @@ using namespace vendrel;
 
 namespace {
 
-const char *const kChildDirVariable = "VENDREL_PAYMENT_CRASH_DIR";
-const QString kStartedMarker = QStringLiteral("started");
 const QString kPaidEntry = QStringLiteral("该户缴费:10元");
 
 // Says 是 to every question and keeps quiet otherwise.
@@ -47,17 +44,13 @@ public:
     }
 };
 
-} // namespace
-
 // Run by the crash test in a child process: two payments and one undo, over and
 // over, until it is killed.
-TEST(PaymentCrashChild, Run)
+int payJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of PaymentCrash";
     Result<std::unique_ptr<RecordDb>> db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk()) << db.message().toStdString();
+    if (!db)
+        return 1;
     test::FixedClock clock;
     YesPrompts prompts;
     LocalFileSystem fs;
@@ -65,50 +58,36 @@ TEST(PaymentCrashChild, Run)
     const Services services{clock, prompts, fs, printer, Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a")))};
     Office office(std::move(*db), RunSettings{Money::fromYuan(10), Money::fromYuan(100), {}, QStringLiteral("管理员")});
     office.setCurrentRecord(2);
-    ASSERT_TRUE(QFile(QDir(dir).filePath(kStartedMarker)).open(QIODevice::WriteOnly));
+    test::report("started");
     const PaymentDesk desk = PaymentDesk::of(services, office.settings());
     for (int round = 0; round < 100000; ++round) {
-        ASSERT_TRUE(takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10")).isOk());
-        ASSERT_TRUE(takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10")).isOk());
-        ASSERT_TRUE(undoPayment(office.atCurrent(), desk));
+        if (!takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10"))
+            || !takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10"))
+            || !undoPayment(office.atCurrent(), desk))
+            return 2;
     }
+    return 0;
 }
+
+const bool kJobRegistered = test::registerChildJob("pay", &payJob);
+
+} // namespace
 
 TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
 {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(files::kSubscribers);
     const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
-    {
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), created).isOk());
-        auto db = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(db.isOk());
-        ASSERT_TRUE((*db)->add({{sub::Rollover, created}}).isOk());
-        for (int i = 0; i < 200; ++i)
-            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
-                                    {sub::Arrears, 25.0}, {sub::PaidUntil, created}})
-                            .isOk());
-    }
+    test::SubscriberFixture f(test::officeSettings(), created);
+    for (int i = 0; i < 200; ++i)
+        f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
+                     {sub::Arrears, 25.0}, {sub::PaidUntil, created}});
+    f.office.reset(); // the child takes the pair
+    const QString path = f.file(files::kSubscribers);
 
     for (int delayMs : {0, 15, 40, 90, 170}) {
-        QFile::remove(QDir(dir.path()).filePath(kStartedMarker));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=PaymentCrashChild.Run")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(QDir(dir.path()).filePath(kStartedMarker)) && waited.elapsed() < 120000
-               && !child.waitForFinished(1)) {
-        }
-        ASSERT_TRUE(QFile::exists(QDir(dir.path()).filePath(kStartedMarker))) << "child ended early";
+        test::ChildProcess child("pay", f.dir.path());
+        ASSERT_EQ(child.nextLine(120000), "started") << "child ended early";
         QThread::msleep(delayMs);
-        child.kill(); // SIGKILL
-        child.waitForFinished();
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended before the kill";
+        ASSERT_TRUE(child.kill()) << "the child ended before the kill";
 
         auto db = RecordDb::open(path, ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk()) << db.message().toStdString();
@@ -131,7 +110,7 @@ TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
         EXPECT_EQ(d.text(sub::PaymentLog), QString());
 
         // The backup, once there, is always a whole one.
-        const QString backup = paymentBackupPath(QDir(dir.path()).filePath(files::kPaymentBackupDir),
+        const QString backup = paymentBackupPath(f.file(files::kPaymentBackupDir),
                                                  QStringLiteral("户0"));
         if (QFile::exists(backup) || QFile::exists(backup + QStringLiteral(".swap"))) {
             Result<std::unique_ptr<RecordDb>> b = RecordDb::open(backup);

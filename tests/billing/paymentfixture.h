@@ -65,14 +65,6 @@ public:
                         .isOk());
     }
 
-    SubscriberRecord record(int recNo)
-    {
-        db().go(recNo);
-        Result<SubscriberRecord> r = readSubscriber(db());
-        EXPECT_TRUE(r.isOk()) << r.message().toStdString();
-        return r ? *r : SubscriberRecord{};
-    }
-
     QString backupDir() const { return dir.file(files::kPaymentBackupDir); }
 };
 

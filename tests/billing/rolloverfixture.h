@@ -18,16 +18,7 @@ public:
     {
         if (std::none_of(values.begin(), values.end(), [](const auto &v) { return v.first == sub::Name; }))
             values.emplace_back(sub::Name, QStringLiteral("户%1").arg(db().recordCount() + 1));
-        EXPECT_TRUE(db().add(values).isOk());
-        return db().recordCount();
-    }
-
-    SubscriberRecord record(int recNo)
-    {
-        EXPECT_TRUE(db().go(recNo));
-        Result<SubscriberRecord> read = readSubscriber(db());
-        EXPECT_TRUE(read.isOk()) << read.message().toStdString();
-        return read ? *read : SubscriberRecord{};
+        return addRecord(values);
     }
 
     // Every record, read through a fresh handle: what a crash or a restart would find.

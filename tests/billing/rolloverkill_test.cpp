@@ -9,12 +9,13 @@
 #include "storage/journal.h"
 #include "storage/layouts.h"
 #include "storage/subscriber.h"
+#include "subscribers/subscriberfixture.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,10 +24,6 @@ using namespace vendrel;
 
 namespace {
 
-const char *const kDirVariable = "VENDREL_BILLING_KILL_DIR";
-const char *const kJobVariable = "VENDREL_BILLING_KILL_JOB";
-const QString kReady = QStringLiteral("ready.marker");
-const QString kDone = QStringLiteral("done.marker");
 constexpr int kHouseholds = 20000;
 constexpr Money kFee = Money::fromYuan(30);
 // Where in the run the kills fall, as fractions of its length measured in this process.
@@ -47,11 +44,22 @@ Status runJob(Job job, RecordDb &db)
     return runNewYearRollover(db, {QStringLiteral("管理员"), kRolloverNow});
 }
 
-void touch(const QString &path)
+// Run by the crash tests in a child process: one run, killed part way.
+int runIn(Job job, const QString &dir)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    if (!db)
+        return 1;
+    test::report("ready");
+    if (!runJob(job, **db))
+        return 2;
+    test::report("done");
+    return 0;
 }
+
+const bool kJobsRegistered =
+    test::registerChildJob("rollover", [](const QString &dir) { return runIn(Job::Rollover, dir); })
+    && test::registerChildJob("newyear", [](const QString &dir) { return runIn(Job::NewYear, dir); });
 
 // SQLite's full integrity check of one file: "ok" when sound.
 QString integrity(const QString &file)
@@ -70,21 +78,20 @@ QString integrity(const QString &file)
 }
 
 // The office every attempt starts from: the system record and the households, each
-// due for one month and carrying yearly totals.
-void writeOffice(const QString &dir)
+// due for one month and carrying yearly totals; closed, for copies to be made of it.
+void writeOffice(test::SubscriberFixture &f)
 {
-    const QString path = QDir(dir).filePath(files::kSubscribers);
-    ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kCreated).isOk());
-    auto db = RecordDb::open(path, ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk());
-    RecordDb::Transaction t(**db);
-    ASSERT_TRUE(t.status().isOk());
-    ASSERT_TRUE((*db)->add({{sub::Rollover, kCreated}, {sub::YearTotal, 7}}).isOk());
-    for (int i = 0; i < kHouseholds; ++i)
-        ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Rollover, kReference},
-                                {sub::InstallFee, 100}, {sub::YearTotal, 50}})
-                        .isOk());
-    ASSERT_TRUE(t.commit().isOk());
+    {
+        RecordDb::Transaction t(f.db());
+        ASSERT_TRUE(t.status().isOk());
+        f.db().go(1);
+        ASSERT_TRUE(f.db().modify({{sub::YearTotal, 7}}).isOk());
+        for (int i = 0; i < kHouseholds; ++i)
+            f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Rollover, kReference},
+                         {sub::InstallFee, 100}, {sub::YearTotal, 50}});
+        ASSERT_TRUE(t.commit().isOk());
+    }
+    f.office.reset();
 }
 
 void copyOffice(const QString &from, const QString &to)
@@ -134,14 +141,14 @@ std::optional<bool> wholeOrNothing(Job job, RecordDb &db)
 
 void killDuringRuns(Job job)
 {
-    test::TempDir original;
-    ASSERT_NO_FATAL_FAILURE(writeOffice(original.path()));
+    test::SubscriberFixture original(test::officeSettings(), kCreated);
+    ASSERT_NO_FATAL_FAILURE(writeOffice(original));
 
     // How long the run takes here, to spread the kills over it.
     qint64 runMs = 0;
     {
         test::TempDir timed;
-        ASSERT_NO_FATAL_FAILURE(copyOffice(original.path(), timed.path()));
+        ASSERT_NO_FATAL_FAILURE(copyOffice(original.dir.path(), timed.path()));
         auto db = RecordDb::open(timed.file(files::kSubscribers), ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk());
         QElapsedTimer timer;
@@ -153,24 +160,13 @@ void killDuringRuns(Job job)
     int interrupted = 0;
     for (double point : kKillPoints) {
         test::TempDir dir;
-        ASSERT_NO_FATAL_FAILURE(copyOffice(original.path(), dir.path()));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kDirVariable), dir.path());
-        env.insert(QString::fromLatin1(kJobVariable), job == Job::Rollover ? QStringLiteral("rollover") : QStringLiteral("newyear"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=BillingKillChild.Run")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(dir.file(kReady)) && waited.elapsed() < 60000 && !child.waitForFinished(1)) {
-        }
-        ASSERT_TRUE(QFile::exists(dir.file(kReady))) << "the child ended before its run";
+        ASSERT_NO_FATAL_FAILURE(copyOffice(original.dir.path(), dir.path()));
+        test::ChildProcess child(job == Job::Rollover ? "rollover" : "newyear", dir.path());
+        ASSERT_EQ(child.nextLine(60000), "ready") << "the child ended before its run";
         QThread::msleep(qMax<qint64>(0, qint64(point * double(runMs))));
-        child.kill(); // SIGKILL
-        child.waitForFinished();
-        interrupted += !QFile::exists(dir.file(kDone));
+        child.kill();
+        const bool done = child.nextLine(0) == "done";
+        interrupted += !done;
 
         {
             // The open finishes or rolls back what the kill left.
@@ -179,7 +175,7 @@ void killDuringRuns(Job job)
             ASSERT_EQ((*db)->recordCount(), kHouseholds + 1);
             const std::optional<bool> whole = wholeOrNothing(job, **db);
             ASSERT_TRUE(whole.has_value()) << "killed at " << point << " of the run";
-            if (QFile::exists(dir.file(kDone)))
+            if (done)
                 EXPECT_TRUE(*whole) << "the run reported its end, so all of it must be there";
         }
         EXPECT_EQ(integrity(dir.file(files::kSubscribers)), QStringLiteral("ok"));
@@ -189,20 +185,6 @@ void killDuringRuns(Job job)
 }
 
 } // namespace
-
-// Run by the crash tests in a child process: one run, killed part way.
-TEST(BillingKillChild, Run)
-{
-    const QString dir = qEnvironmentVariable(kDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of the rollover crash tests";
-    const Job job = qEnvironmentVariable(kJobVariable) == QStringLiteral("rollover") ? Job::Rollover : Job::NewYear;
-    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk());
-    touch(QDir(dir).filePath(kReady));
-    ASSERT_TRUE(runJob(job, **db).isOk());
-    touch(QDir(dir).filePath(kDone));
-}
 
 TEST(RolloverKill, MonthlyRolloverLandsWholeOrNotAtAll)
 {

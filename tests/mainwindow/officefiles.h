@@ -1,24 +1,17 @@
 #pragma once
-// Test data for the main window: a subscriber database with its system record and
-// a few households, and the village registry.
+// Test data for the main window, written as files for the window to open: a
+// subscriber database with its system record and a few households, and the village
+// registry.
 
 #include "storage/datafiles.h"
-#include "storage/inifile.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
-#include "storage/villageregistry.h"
+#include "subscribers/households.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace vendrel::test {
-
-struct Household {
-    QString name;
-    QString address;
-    QString number;
-    qlonglong phone = 0;
-};
 
 inline const QDateTime kSystemBillingDate(QDate(2008, 12, 1), QTime(8, 0));
 
@@ -31,21 +24,13 @@ inline void writeSubscribers(const QString &dir, const std::vector<Household> &h
     auto db = RecordDb::open(path);
     ASSERT_TRUE(db.isOk()) << db.message().toStdString();
     ASSERT_TRUE((*db)->add({{sub::Rollover, kSystemBillingDate}}).isOk());
-    for (const Household &h : households) {
-        ASSERT_TRUE((*db)->add({{sub::Name, h.name},
-                                {sub::Address, h.address},
-                                {sub::UserNumber, h.number},
-                                {sub::Phone, h.phone}})
-                        .isOk());
-    }
+    addHouseholds(**db, households);
 }
 
 inline void writeVillages(const QString &dir, const QStringList &villages)
 {
     LocalFileSystem fs;
-    IniFile ini(fs, QDir(dir).filePath(files::kVillages));
-    for (const QString &v : villages)
-        ASSERT_TRUE(ini.write(v, kVillageKey, v));
+    registerVillages(fs, QDir(dir).filePath(files::kVillages), villages);
 }
 
 } // namespace vendrel::test

@@ -1,12 +1,10 @@
 #include "mainwindow/endofrun.h"
 #include "mainwindow/mainframe.h"
-#include "mainwindow/officefiles.h"
+
 #include "common/textconv.h"
-#include "session/services.h"
+#include "mainwindow/officefiles.h"
 #include "storage/subscriberdb.h"
-#include "support/unusedprinter.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -177,22 +175,16 @@ TEST(MainFrame, TrayBalloons)
 
 TEST(EndOfRun, DeletesTheScratchLists)
 {
-    test::TempDir dir;
-    test::FixedClock clock;
-    test::ScriptedPrompts prompts;
-    test::UnusedPrinter printer;
-    LocalFileSystem fs;
-    const Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
-    test::writeSubscribers(dir.path(), {});
+    test::SubscriberFixture f;
     for (const QString &name : files::scratchLists())
-        ASSERT_TRUE(RecordDb::create(dir.file(name), subscriberFields(), kNow).isOk());
+        ASSERT_TRUE(RecordDb::create(f.file(name), subscriberFields(), kNow).isOk());
 
-    endRun(services);
+    endRun(f.services);
 
     for (const QString &name : files::scratchLists()) {
-        EXPECT_FALSE(QFile::exists(dir.file(name))) << name.toStdString();
-        EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(dir.file(name)))) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(f.file(name))) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(f.file(name)))) << name.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(dir.file(files::kSubscribers)));
-    endRun(services); // nothing left to delete: passed over
+    EXPECT_TRUE(QFile::exists(f.file(files::kSubscribers)));
+    endRun(f.services); // nothing left to delete: passed over
 }

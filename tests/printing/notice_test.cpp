@@ -1,9 +1,8 @@
 #include "printing/notices.h"
 
 #include "storage/layouts.h"
-#include "storage/recorddb.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/money.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -46,27 +45,21 @@ QStringList addressees(const NoticeText &notices)
     return names;
 }
 
-class NoticePages : public ::testing::Test {
+class NoticePages : public ::testing::Test, public test::SubscriberFixture {
 protected:
-    // The system record and subscribers named 用户2 .. 用户<last> after their record numbers.
+    // Subscribers named 用户2 .. 用户<last> after their record numbers.
     void makeOffice(int lastRecord)
     {
-        const QString path = dir.file("xdgj.kvf");
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), QDateTime(kToday, QTime())).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
-        db = std::move(*opened);
-        ASSERT_TRUE(db->add({}).isOk());
         for (int r = 2; r <= lastRecord; ++r)
-            ASSERT_TRUE(db->add({{sub::Name, QStringLiteral("用户%1").arg(r)}, {sub::Arrears, r * 10.0}}).isOk());
+            addRecord({{sub::Name, QStringLiteral("用户%1").arg(r)}, {sub::Arrears, r * 10.0}});
     }
 
     NoticeText page(int n)
     {
-        db->go(5);
-        Result<NoticeText> notices = noticesPage(*db, n, kToday);
+        db().go(5);
+        Result<NoticeText> notices = noticesPage(db(), n, kToday);
         EXPECT_TRUE(notices.isOk()) << notices.message().toStdString();
-        EXPECT_EQ(db->recNo(), 5) << "the cursor is back where it was";
+        EXPECT_EQ(db().recNo(), 5) << "the cursor is back where it was";
         return notices ? *notices : NoticeText{};
     }
 
@@ -77,9 +70,6 @@ protected:
             names << QStringLiteral("用户%1").arg(r) << QStringLiteral("用户%1").arg(r);
         return names;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<RecordDb> db;
 };
 
 } // namespace
@@ -162,8 +152,8 @@ TEST_F(NoticePages, CopiesFollowOneAnotherWithTheirPageSpacing)
 TEST_F(NoticePages, OneHouseholdFirstCopyStartsWithThreeLineEnds)
 {
     makeOffice(3);
-    db->go(3);
-    const Result<NoticeText> notices = householdNotices(*db, kToday);
+    db().go(3);
+    const Result<NoticeText> notices = householdNotices(db(), kToday);
     ASSERT_TRUE(notices.isOk());
     const QStringList parts = copies(*notices);
     ASSERT_EQ(parts.size(), 2);
@@ -178,8 +168,8 @@ TEST_F(NoticePages, NoHouseholdNoNotice)
     makeOffice(3);
     for (int record : {1, 4}) { // the system record; past the end
         SCOPED_TRACE(record);
-        db->go(record);
-        const Result<NoticeText> notices = householdNotices(*db, kToday);
+        db().go(record);
+        const Result<NoticeText> notices = householdNotices(db(), kToday);
         ASSERT_TRUE(notices.isOk());
         EXPECT_TRUE(notices->text.isEmpty());
         EXPECT_TRUE(notices->copyStarts.isEmpty());

@@ -10,14 +10,12 @@
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
+#include "subscribers/subscriberfixture.h"
+#include "support/childprocess.h"
 #include "support/money.h"
 #include "support/pagerecordingprinter.h"
-#include "support/tempdir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -32,7 +30,8 @@ const QString kOldLog = QStringLiteral("\r\n    2009年1月2日该户缴费:30�
 
 QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
-struct Household {
+// A household's account before the run.
+struct Account {
     QString name;
     QDateTime paidUntil;
     double arrears;
@@ -40,34 +39,25 @@ struct Household {
     QString remarks = {};
 };
 
-class ReceiptBatch : public testing::Test {
+class ReceiptBatch : public testing::Test, public OfficeFixture<PageRecordingPrinter> {
 protected:
-    void SetUp() override
-    {
-        const QString path = dir.file(files::kSubscribers);
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kNow.addYears(-1)).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
-        db = std::move(*opened);
-        ASSERT_TRUE(db->add({{sub::Rollover, kNow}}).isOk());
-    }
+    ReceiptBatch() : OfficeFixture(officeSettings(), kNow) {}
 
-    void add(const QList<Household> &households)
+    void add(const QList<Account> &accounts)
     {
-        for (const Household &h : households)
-            ASSERT_TRUE(db->add({{sub::Name, h.name}, {sub::Address, h.name + QStringLiteral("家")},
-                                 {sub::PaidUntil, h.paidUntil}, {sub::Arrears, h.arrears},
-                                 {sub::YearTotal, h.yearTotal}, {sub::Remarks, h.remarks},
-                                 {sub::PaymentLog, kOldLog}})
-                            .isOk());
+        for (const Account &a : accounts)
+            addRecord({{sub::Name, a.name}, {sub::Address, a.name + QStringLiteral("家")},
+                       {sub::PaidUntil, a.paidUntil}, {sub::Arrears, a.arrears},
+                       {sub::YearTotal, a.yearTotal}, {sub::Remarks, a.remarks},
+                       {sub::PaymentLog, kOldLog}});
     }
 
     std::vector<SubscriberRecord> records()
     {
         std::vector<SubscriberRecord> all;
-        for (int r = 1; r <= db->recordCount(); ++r) {
-            db->go(r);
-            Result<SubscriberRecord> read = readSubscriber(*db);
+        for (int r = 1; r <= db().recordCount(); ++r) {
+            db().go(r);
+            Result<SubscriberRecord> read = readSubscriber(db());
             EXPECT_TRUE(read.isOk()) << read.message().toStdString();
             all.push_back(read ? *read : SubscriberRecord{});
         }
@@ -76,20 +66,16 @@ protected:
 
     BatchResult run(bool settle, const BatchProgress &progress = {}, Money fee = Money::fromYuan(10))
     {
-        return printBatchReceipts(*db, grid, printer, {settle, fee, kRole, kNow, &numbers}, progress);
+        return printBatchReceipts(db(), grid, printer, {settle, fee, kRole, kNow, &numbers}, progress);
     }
 
-    TempDir dir;
-    std::unique_ptr<RecordDb> db;
     PrintGrid grid{6, 4};
-    PageRecordingPrinter printer;
-    LocalFileSystem fileSystem;
-    ReceiptNumbers numbers{fileSystem, dir.file(files::kReceiptCounter)};
+    ReceiptNumbers numbers{files, dir.file(files::kReceiptCounter)};
 };
 
 // Fee 10: arrears 25 pay two months, 0 and a suspended household none, -15 moves
 // the date back a month, 10 from 31 January reaches the end of February.
-const QList<Household> kHouseholds{
+const QList<Account> kHouseholds{
     {QStringLiteral("张三"), day(2009, 3, 10), 25, 120},
     {QStringLiteral("李四"), day(2009, 1, 31), 0, 0, QStringLiteral("报停")},
     {QStringLiteral("王五"), day(2009, 5, 20), -15, 40},
@@ -214,8 +200,8 @@ TEST_P(ReceiptBatchStops, SettleNobody)
     ASSERT_TRUE(notice.has_value());
     EXPECT_TRUE(notice->text.contains(QStringLiteral("所有用户的欠费都没有结算"))) << notice->text.toStdString();
     // The database takes the next change as usual.
-    db->go(2);
-    EXPECT_TRUE(db->modify({{sub::Arrears, 5.0}}).isOk());
+    db().go(2);
+    EXPECT_TRUE(db().modify({{sub::Arrears, 5.0}}).isOk());
 }
 
 INSTANTIATE_TEST_SUITE_P(Receipts, ReceiptBatchStops, testing::Values(
@@ -271,80 +257,55 @@ TEST(ReceiptBatchNotice, SaysWhatWasPrintedAndThatNothingWasSettled)
 
 // --- Killed in the middle of a settling run -------------------------------------
 
-const char *const kChildDirVariable = "VENDREL_RECEIPT_CHILD_DIR";
-const QString kStartedMarker = QStringLiteral("started.marker");
-const QString kDoneMarker = QStringLiteral("done.marker");
 constexpr int kCrashHouseholds = 3000;
 
-void touch(const QString &path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
-
-} // namespace
-
 // Run by the crash test in a child process: settles every household and is killed on the way.
-TEST(ReceiptBatchCrashChild, Run)
+int settleJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of ReceiptBatchCrash";
     auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk());
+    if (!db)
+        return 1;
     PrintGrid grid(6, 4);
     PageRecordingPrinter printer;
     LocalFileSystem fileSystem;
     ReceiptNumbers numbers(fileSystem, QDir(dir).filePath(files::kReceiptCounter));
     const BatchResult result = printBatchReceipts(**db, grid, printer, {true, Money::fromYuan(10), kRole, kNow, &numbers}, [&](int done, int) {
         if (done == kCrashHouseholds / 2)
-            touch(QDir(dir).filePath(kStartedMarker));
+            report("started");
         return true;
     });
-    ASSERT_EQ(result.outcome, BatchResult::Outcome::Printed);
-    touch(QDir(dir).filePath(kDoneMarker));
+    if (result.outcome != BatchResult::Outcome::Printed)
+        return 2;
+    report("done");
+    return 0;
 }
+
+const bool kJobRegistered = registerChildJob("settle", &settleJob);
+
+} // namespace
 
 TEST(ReceiptBatchCrash, KilledWhileSettlingLeavesAllOrNothing)
 {
-    TempDir dir;
-    const QString path = dir.file(files::kSubscribers);
-    {
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kNow.addYears(-1)).isOk());
-        auto db = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(db.isOk());
-        ASSERT_TRUE((*db)->beginTransaction().isOk());
-        ASSERT_TRUE((*db)->add({{sub::Rollover, kNow}}).isOk());
-        for (int i = 0; i < kCrashHouseholds; ++i)
-            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::PaidUntil, day(2009, 1, 1)},
-                                    {sub::Arrears, 30.0}, {sub::PaymentLog, kOldLog}})
-                            .isOk());
-        ASSERT_TRUE((*db)->commit().isOk());
-    }
+    SubscriberFixture f(officeSettings(), kNow);
+    ASSERT_TRUE(f.db().beginTransaction().isOk());
+    for (int i = 0; i < kCrashHouseholds; ++i)
+        f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::PaidUntil, day(2009, 1, 1)},
+                     {sub::Arrears, 30.0}, {sub::PaymentLog, kOldLog}});
+    ASSERT_TRUE(f.db().commit().isOk());
+    f.office.reset(); // the child takes the pair
+    const QString path = f.file(files::kSubscribers);
 
     for (int delayMs : {0, 20}) {
-        QFile::remove(dir.file(kStartedMarker));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ReceiptBatchCrashChild.Run")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(dir.file(kStartedMarker)) && waited.elapsed() < 120000 && !child.waitForFinished(1)) {
-        }
-        ASSERT_TRUE(QFile::exists(dir.file(kStartedMarker))) << "child ended: exit " << child.exitCode();
+        ChildProcess child("settle", f.dir.path());
+        ASSERT_EQ(child.nextLine(120000), "started");
         QThread::msleep(delayMs);
-        child.kill(); // SIGKILL
-        child.waitForFinished();
-        ASSERT_FALSE(QFile::exists(dir.file(kDoneMarker))) << "the run ended before the kill";
+        child.kill();
+        ASSERT_NE(child.nextLine(0), "done") << "the run ended before the kill";
 
         auto db = RecordDb::open(path, ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk()) << db.message().toStdString();
         ASSERT_EQ((*db)->recordCount(), kCrashHouseholds + 1);
-        // Every household as it was, or (killed between the commit and the marker) every one settled.
+        // Every household as it was, or (killed between the commit and its report) every one settled.
         (*db)->go(2);
         const bool settled = (*db)->text(sub::Handler) == kRole;
         for (int pos = 2; pos <= kCrashHouseholds + 1; ++pos) {

@@ -58,25 +58,17 @@ class Notebook : public ReminderFixture {
 protected:
     void SetUp() override
     {
-        open({{QStringLiteral("王五"), QStringLiteral("A1"), 30}, {QStringLiteral("李明"), QStringLiteral("0012"), 20}});
-        ASSERT_TRUE(db->go(3));
-    }
-
-    SubscriberRecord record(int recNo)
-    {
-        EXPECT_TRUE(db->go(recNo));
-        const Result<SubscriberRecord> read = readSubscriber(*db);
-        EXPECT_TRUE(read.isOk()) << read.message().toStdString();
-        return read ? *read : SubscriberRecord();
+        add({{QStringLiteral("王五"), QStringLiteral("A1"), 30}, {QStringLiteral("李明"), QStringLiteral("0012"), 20}});
+        ASSERT_TRUE(db().go(3));
     }
 };
 
 TEST_F(Notebook, EntriesFollowOneAnotherAndTheReminderIsWritten)
 {
     const SubscriberRecord before = record(3);
-    ASSERT_TRUE(db->go(3));
-    ASSERT_TRUE(writeNote(*db, noteWrite({QStringLiteral("修机顶盒"), {}}, QDate(2009, 1, 5))).isOk());
-    ASSERT_TRUE(writeNote(*db, noteWrite({QStringLiteral("收费"), QStringLiteral("20090110")}, QDate(2009, 1, 6)))
+    ASSERT_TRUE(db().go(3));
+    ASSERT_TRUE(writeNote(db(), noteWrite({QStringLiteral("修机顶盒"), {}}, QDate(2009, 1, 5))).isOk());
+    ASSERT_TRUE(writeNote(db(), noteWrite({QStringLiteral("收费"), QStringLiteral("20090110")}, QDate(2009, 1, 6)))
                     .isOk());
 
     SubscriberRecord expected = before;
@@ -88,9 +80,9 @@ TEST_F(Notebook, EntriesFollowOneAnotherAndTheReminderIsWritten)
 
 TEST_F(Notebook, BothBoxesEmptyWriteNothing)
 {
-    const qint64 changes = db->changeCounter();
-    ASSERT_TRUE(writeNote(*db, noteWrite({}, QDate(2009, 1, 5))).isOk());
-    EXPECT_EQ(db->changeCounter(), changes);
+    const qint64 changes = db().changeCounter();
+    ASSERT_TRUE(writeNote(db(), noteWrite({}, QDate(2009, 1, 5))).isOk());
+    EXPECT_EQ(db().changeCounter(), changes);
 }
 
 TEST_F(Notebook, EntryAndReminderLandTogetherOrNotAtAll)
@@ -99,7 +91,7 @@ TEST_F(Notebook, EntryAndReminderLandTogetherOrNotAtAll)
     NoteWrite write;
     write.reminder = QDateTime(QDate(2009, 1, 10), QTime(0, 0));
     write.entry = QStringLiteral("笑脸😀   2009年1月5日\r\n");
-    EXPECT_FALSE(writeNote(*db, write).isOk());
+    EXPECT_FALSE(writeNote(db(), write).isOk());
     const SubscriberRecord after = record(3);
     EXPECT_TRUE(isEmptyDate(after.reminderDate));
     EXPECT_TRUE(after.notebook.isEmpty());
@@ -107,12 +99,12 @@ TEST_F(Notebook, EntryAndReminderLandTogetherOrNotAtAll)
 
 TEST_F(Notebook, BelongsToASubscriber)
 {
-    ASSERT_TRUE(db->go(2));
-    EXPECT_TRUE(checkNotebookSubscriber(*db).isOk());
-    ASSERT_TRUE(db->go(1)); // the system record
-    EXPECT_EQ(checkNotebookSubscriber(*db).code(), StatusCode::NotFound);
-    db->skip(5); // past the end
-    EXPECT_EQ(checkNotebookSubscriber(*db).code(), StatusCode::NotFound);
+    ASSERT_TRUE(db().go(2));
+    EXPECT_TRUE(checkNotebookSubscriber(db()).isOk());
+    ASSERT_TRUE(db().go(1)); // the system record
+    EXPECT_EQ(checkNotebookSubscriber(db()).code(), StatusCode::NotFound);
+    db().skip(5); // past the end
+    EXPECT_EQ(checkNotebookSubscriber(db()).code(), StatusCode::NotFound);
 }
 
 } // namespace

@@ -1,15 +1,11 @@
 #pragma once
-// A subscriber database in a temporary folder: the system record, then households
-// with the fields the notebook and the start-up reminders read.
+// The office fixture at the reminders' today, with households given by the fields
+// the notebook and the start-up reminders read.
 
-#include "storage/datafiles.h"
-#include "storage/layouts.h"
-#include "storage/recorddb.h"
-#include "support/tempdir.h"
+#include "subscribers/subscriberfixture.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
 namespace vendrel::test {
@@ -28,26 +24,20 @@ inline QDateTime daysFromToday(int days)
     return QDateTime(kNow.date().addDays(days), QTime(0, 0));
 }
 
-class ReminderFixture : public ::testing::Test {
+class ReminderFixture : public ::testing::Test, public SubscriberFixture {
 protected:
-    void open(const std::vector<ReminderHousehold> &households)
+    ReminderFixture() : OfficeFixture(officeSettings(), kNow) {}
+
+    // Records 2, 3, ... in order.
+    void add(const std::vector<ReminderHousehold> &households)
     {
-        const QString path = dir.file(files::kSubscribers);
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kNow).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
-        db = std::move(*opened);
-        ASSERT_TRUE(db->add({{sub::Rollover, kNow}}).isOk());
         for (const ReminderHousehold &h : households) {
             FieldValues values{{sub::Name, h.name}, {sub::UserNumber, h.number}, {sub::Arrears, h.arrears}};
             if (h.reminder.isValid())
                 values.emplace_back(sub::ReminderDate, h.reminder);
-            ASSERT_TRUE(db->add(values).isOk());
+            addRecord(values);
         }
     }
-
-    TempDir dir;
-    std::unique_ptr<RecordDb> db;
 };
 
 } // namespace vendrel::test

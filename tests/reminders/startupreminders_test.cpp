@@ -53,12 +53,12 @@ class DueReminders : public ReminderFixture {};
 
 TEST_F(DueReminders, ListsTheDueOnesInRecordOrder)
 {
-    open({{QStringLiteral("王五"), QStringLiteral("A1"), 0, daysFromToday(-3)},
+    add({{QStringLiteral("王五"), QStringLiteral("A1"), 0, daysFromToday(-3)},
           {QStringLiteral("李明"), QStringLiteral("0012"), 0, daysFromToday(7)},
           {QStringLiteral("无约"), QStringLiteral("0013")},
           {QStringLiteral("张三"), QStringLiteral("0014"), 0, daysFromToday(-2)},
           {QStringLiteral("赵六"), QStringLiteral("0015"), 0, daysFromToday(8)}});
-    const Result<QString> due = dueReminders(*db, kNow.date());
+    const Result<QString> due = dueReminders(db(), kNow.date());
     ASSERT_TRUE(due.isOk()) << due.message().toStdString();
     EXPECT_EQ(*due, QStringLiteral("  李明2009年1月12日与你有个约定，请查找该户备忘录,用户编号:0012\r\n"
                                    "  张三2009年1月3日与你有个约定，请查找该户备忘录,用户编号:0014\r\n"));
@@ -66,8 +66,8 @@ TEST_F(DueReminders, ListsTheDueOnesInRecordOrder)
 
 TEST_F(DueReminders, NoneDueGivesNoText)
 {
-    open({{QStringLiteral("王五"), QStringLiteral("A1"), 0, daysFromToday(30)}, {QStringLiteral("无约"), {}}});
-    const Result<QString> due = dueReminders(*db, kNow.date());
+    add({{QStringLiteral("王五"), QStringLiteral("A1"), 0, daysFromToday(30)}, {QStringLiteral("无约"), {}}});
+    const Result<QString> due = dueReminders(db(), kNow.date());
     ASSERT_TRUE(due.isOk());
     EXPECT_TRUE(due->isEmpty());
 }
@@ -90,16 +90,16 @@ protected:
 
 TEST_F(ArrearsList, HoldsTheSubscribersWhoseArrearsReachTheThreshold)
 {
-    open({{QStringLiteral("王五"), QStringLiteral("A1"), 150},
+    add({{QStringLiteral("王五"), QStringLiteral("A1"), 150},
           {QStringLiteral("李明"), QStringLiteral("0012"), 99.99},
           {QStringLiteral("张三"), QStringLiteral("0014"), 100}, // exactly the threshold
           {QStringLiteral("赵六"), QStringLiteral("0015"), -200}});
-    ASSERT_TRUE(db->go(1));
-    ASSERT_TRUE(db->modify({{sub::Arrears, 500}}).isOk()); // the system record has no name
-    ASSERT_TRUE(db->go(3));
+    ASSERT_TRUE(db().go(1));
+    ASSERT_TRUE(db().modify({{sub::Arrears, 500}}).isOk()); // the system record has no name
+    ASSERT_TRUE(db().go(3));
 
-    ASSERT_TRUE(buildArrearsList(*db, Money::fromYuan(100), dir.file(files::kList), kNow).isOk());
-    EXPECT_EQ(db->recNo(), 3);
+    ASSERT_TRUE(buildArrearsList(db(), Money::fromYuan(100), dir.file(files::kList), kNow).isOk());
+    EXPECT_EQ(db().recNo(), 3);
 
     auto list = RecordDb::open(dir.file(files::kList));
     ASSERT_TRUE(list.isOk());
@@ -116,9 +116,9 @@ TEST_F(ArrearsList, HoldsTheSubscribersWhoseArrearsReachTheThreshold)
 // reach a threshold of 21.6 as the settings store it (21.6000004).
 TEST_F(ArrearsList, ArrearsReachTheThresholdToTheFen)
 {
-    open({{QStringLiteral("王五"), QStringLiteral("A1"), double(7.2f + 7.2f + 7.2f)},
+    add({{QStringLiteral("王五"), QStringLiteral("A1"), double(7.2f + 7.2f + 7.2f)},
           {QStringLiteral("李明"), QStringLiteral("0012"), 21.59}});
-    ASSERT_TRUE(buildArrearsList(*db, Money::fromStored(double(21.6f)), dir.file(files::kList), kNow).isOk());
+    ASSERT_TRUE(buildArrearsList(db(), Money::fromStored(double(21.6f)), dir.file(files::kList), kNow).isOk());
     EXPECT_EQ(listColumn(2), QStringList{QStringLiteral("王五")});
 }
 

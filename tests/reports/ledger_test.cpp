@@ -3,8 +3,8 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/money.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -48,24 +48,16 @@ LedgerTotals totalsOf(double arrears, int subscribers, double installation, int 
             suspended};
 }
 
-class LedgerTest : public ::testing::Test {
+class LedgerTest : public ::testing::Test, public test::SubscriberFixture {
 protected:
-    void SetUp() override
-    {
-        const QString path = dir.file(files::kSubscribers);
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), kNow.addYears(-1)).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
-        db = std::move(*opened);
-        ASSERT_TRUE(db->add({{sub::Rollover, kNow}}).isOk()); // the system record
-    }
+    LedgerTest() : OfficeFixture(test::officeSettings(), kNow) {}
 
     void addOffice()
     {
         int n = 0;
         for (const Subscriber &s : kOffice) {
             ++n;
-            ASSERT_TRUE(db->add({{sub::Name, QString::fromUtf8(s.name)},
+            ASSERT_TRUE(db().add({{sub::Name, QString::fromUtf8(s.name)},
                                  {sub::Address, QString::fromUtf8(s.address)},
                                  {sub::UserNumber, QStringLiteral("00%1").arg(n)},
                                  {sub::Phone, qlonglong(13800000000 + n)},
@@ -79,7 +71,7 @@ protected:
 
     LedgerTotals run(const QString &village)
     {
-        const Result<LedgerTotals> totals = runLedger(*db, village, dir.path(), kNow);
+        const Result<LedgerTotals> totals = runLedger(db(), village, dir.path(), kNow);
         EXPECT_TRUE(totals.isOk()) << totals.message().toStdString();
         return totals ? *totals : LedgerTotals{};
     }
@@ -101,9 +93,6 @@ protected:
             names << (*list)->text(1);
         return names;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<RecordDb> db;
 };
 
 } // namespace
@@ -157,9 +146,9 @@ TEST_F(LedgerTest, TotalsAndListsForTheOfficeAndEachVillage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.village);
-        db->go(3);
+        db().go(3);
         const LedgerTotals totals = run(QString::fromUtf8(c.village));
-        EXPECT_EQ(db->recNo(), 3) << "the cursor is back where it was";
+        EXPECT_EQ(db().recNo(), 3) << "the cursor is back where it was";
         EXPECT_EQ(totals, c.totals);
         for (int n = 1; n <= kLedgerListCount; ++n)
             EXPECT_EQ(listed(n), c.lists[n - 1]) << "list " << n; // also: each run replaces the lists
@@ -172,14 +161,14 @@ TEST_F(LedgerTest, TotalsOfAFeeNoSingleHoldsAreExact)
 {
     constexpr int kHouseholds = 20000;
     const float fee = 7.2f;
-    ASSERT_TRUE(db->beginTransaction().isOk());
+    ASSERT_TRUE(db().beginTransaction().isOk());
     for (int n = 0; n < kHouseholds; ++n)
-        ASSERT_TRUE(db->add({{sub::Name, QStringLiteral("用户%1").arg(n)},
+        ASSERT_TRUE(db().add({{sub::Name, QStringLiteral("用户%1").arg(n)},
                              {sub::Arrears, double(fee + fee + fee)},
                              {sub::InstallFee, double(fee)},
                              {sub::YearTotal, double(fee * 3)}})
                         .isOk());
-    ASSERT_TRUE(db->commit().isOk());
+    ASSERT_TRUE(db().commit().isOk());
     const LedgerTotals totals = run({});
     EXPECT_EQ(totals.arrears, Money::fromYuan(432000));
     EXPECT_EQ(totals.installation, Money::fromYuan(144000));
@@ -219,10 +208,10 @@ TEST_F(LedgerTest, NoSubscribersGivesZerosAndEmptyLists)
 TEST_F(LedgerTest, WritesNothingToTheSubscriberDatabase)
 {
     addOffice();
-    const qint64 changes = db->changeCounter();
+    const qint64 changes = db().changeCounter();
     run({});
-    EXPECT_EQ(db->changeCounter(), changes);
-    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(db().changeCounter(), changes);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(LedgerTest, AListThatCannotBeWrittenIsAnError)
@@ -230,7 +219,7 @@ TEST_F(LedgerTest, AListThatCannotBeWrittenIsAnError)
     addOffice();
     // A folder where qd3.kvf belongs.
     ASSERT_TRUE(QDir(dir.path()).mkpath(files::ledgerList(3) + QStringLiteral("/x")));
-    const Result<LedgerTotals> totals = runLedger(*db, {}, dir.path(), kNow);
+    const Result<LedgerTotals> totals = runLedger(db(), {}, dir.path(), kNow);
     EXPECT_FALSE(totals.isOk());
-    EXPECT_FALSE(db->inTransaction());
+    EXPECT_FALSE(db().inTransaction());
 }

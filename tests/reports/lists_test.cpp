@@ -2,8 +2,8 @@
 
 #include "common/textconv.h"
 #include "storage/layouts.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/scriptedprompts.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +39,14 @@ const Subscriber kSubscribers[] = {
     {"孙八", at(2008, 1, 5), "管理员", 2, {}},
 };
 
-class ListsTest : public ::testing::Test {
+class ListsTest : public ::testing::Test, public test::SubscriberFixture {
 protected:
+    ListsTest() : OfficeFixture(test::officeSettings(), kNow) {}
+
     void SetUp() override
     {
-        const QString path = dir.file("xdgj.kvf");
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), at(2008, 1, 1)).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
-        db = std::move(*opened);
-        ASSERT_TRUE(db->add({{sub::Rollover, at(2009, 1, 1)}}).isOk()); // the system record
+        db().go(1); // the system record
+        ASSERT_TRUE(db().modify({{sub::Rollover, at(2009, 1, 1)}}).isOk());
         int n = 0;
         for (const Subscriber &s : kSubscribers) {
             ++n;
@@ -66,19 +64,19 @@ protected:
                 values.push_back({sub::PaymentDate, s.paid});
             if (s.paidUntil.isValid())
                 values.push_back({sub::PaidUntil, s.paidUntil});
-            ASSERT_TRUE(db->add(values).isOk());
+            ASSERT_TRUE(db().add(values).isOk());
         }
-        db->go(2); // 李四 paid twice today: two log entries, one record
-        ASSERT_TRUE(db->appendMemo(sub::PaymentLog, kTwoPayments).isOk());
-        db->go(3);
+        db().go(2); // 李四 paid twice today: two log entries, one record
+        ASSERT_TRUE(db().appendMemo(sub::PaymentLog, kTwoPayments).isOk());
+        db().go(3);
     }
 
     // The names in the list database, in its order; also checks its field list.
     QStringList listed(ListKind kind, int year = 0)
     {
-        const Status built = buildList(*db, kind, listPath(), kNow, year);
+        const Status built = buildList(db(), kind, listPath(), kNow, year);
         EXPECT_TRUE(built.isOk()) << built.message().toStdString();
-        EXPECT_EQ(db->recNo(), 3) << "the current subscriber stays current";
+        EXPECT_EQ(db().recNo(), 3) << "the current subscriber stays current";
         auto list = RecordDb::open(listPath());
         if (!list) {
             ADD_FAILURE() << list.message().toStdString();
@@ -97,9 +95,6 @@ protected:
     }
 
     QString listPath() const { return dir.file("xdqd.kvf"); }
-
-    test::TempDir dir;
-    std::unique_ptr<RecordDb> db;
 };
 
 QStringList u(std::initializer_list<const char *> texts)
@@ -178,9 +173,9 @@ TEST_F(ListsTest, AllListNeedsOneYuanPaidThisYear)
     } cases[] = {{0, false}, {0.5, false}, {0.99, false}, {double(0.994f), false}, {double(0.99999f), true}, {1, true}, {double(1.0000001f), true},
                  {36, true}};
     for (const auto &c : cases) {
-        db->go(2);
-        ASSERT_TRUE(db->modify({{sub::YearTotal, c.total}}).isOk());
-        db->go(3);
+        db().go(2);
+        ASSERT_TRUE(db().modify({{sub::YearTotal, c.total}}).isOk());
+        db().go(3);
         EXPECT_EQ(listed(ListKind::PaidThisYear).contains(QStringLiteral("李四")), c.listed) << c.total;
     }
 }
@@ -211,8 +206,8 @@ TEST(PaidUntilYear, AsksForTheYear)
 
 TEST_F(ListsTest, PaymentLogOfTheCurrentSubscriber)
 {
-    db->go(2);
-    EXPECT_EQ(*paymentLogText(*db), kTwoPayments);
-    db->go(3);
-    EXPECT_EQ(*paymentLogText(*db), QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录"));
+    db().go(2);
+    EXPECT_EQ(*paymentLogText(db()), kTwoPayments);
+    db().go(3);
+    EXPECT_EQ(*paymentLogText(db()), QStringLiteral("\r\n\r\n\r\n             该户目前没有缴费记录"));
 }

@@ -2,8 +2,7 @@
 // record number whatever a scan does to the cursor.
 #include "session/office.h"
 
-#include "storage/layouts.h"
-#include "support/tempdir.h"
+#include "subscribers/subscriberfixture.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -12,19 +11,6 @@ using namespace vendrel;
 
 namespace {
 
-std::unique_ptr<RecordDb> subscribersWith(const test::TempDir &dir, const QStringList &names)
-{
-    const QString path = dir.file(QStringLiteral("xdgj.kvf"));
-    const QDateTime created(QDate(2009, 1, 5), QTime(9, 30));
-    EXPECT_TRUE(RecordDb::create(path, subscriberFields(), created).isOk());
-    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
-    EXPECT_TRUE(db.isOk());
-    EXPECT_TRUE((*db)->add({{sub::Rollover, created}}).isOk());
-    for (const QString &name : names)
-        EXPECT_TRUE((*db)->add({{sub::Name, name}}).isOk());
-    return std::move(*db);
-}
-
 TEST(Office, RefusesToOpenWithoutItsDatabase)
 {
     EXPECT_THROW(Office(nullptr, RunSettings{}), std::invalid_argument);
@@ -32,9 +18,9 @@ TEST(Office, RefusesToOpenWithoutItsDatabase)
 
 TEST(Office, TheCurrentSubscriberOutlivesScansOfTheCursor)
 {
-    test::TempDir dir;
-    Office office(subscribersWith(dir, {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三")}),
-                  RunSettings{Money::fromYuan(30), Money::fromYuan(100), QStringLiteral("城关广电站"), QStringLiteral("管理员")});
+    test::SubscriberFixture f;
+    f.addHouseholds({{QStringLiteral("张三")}, {QStringLiteral("李四")}, {QStringLiteral("张三")}});
+    Office &office = *f.office;
     EXPECT_EQ(office.currentRecord(), 2) << "the first subscriber until one is shown";
     EXPECT_EQ(office.settings().unitName, QStringLiteral("城关广电站"));
 

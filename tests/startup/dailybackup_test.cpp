@@ -3,6 +3,7 @@
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vendrel;
 
@@ -184,6 +183,23 @@ TEST_F(DailyBackupTest, ABackupPairThatDoesNotOpenIsReportedAndMadeAgain)
     expectCompleteBackup();
 }
 
+// Run by the test below in a child process: changes the first n records (the
+// argument) in one transaction and kills itself before the commit.
+int halfChangeJob(const QString &dir)
+{
+    const int count = test::childArgument().toInt();
+    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    if (db && (*db)->beginTransaction()) {
+        for (int i = 1; i <= count && (*db)->go(i); ++i)
+            if (!(*db)->modify({{sub::Arrears, 12.5}}))
+                break;
+    }
+    std::raise(SIGKILL);
+    return 1;
+}
+
+const bool kJobRegistered = test::registerChildJob("halfchange", &halfChangeJob);
+
 // A program killed in the middle of a change to many records leaves a hot journal
 // and a main file holding part of the change. The backup must hold the state before it.
 TEST_F(DailyBackupTest, CrashLeftoversAreRolledBackBeforeCopying)
@@ -199,20 +215,10 @@ TEST_F(DailyBackupTest, CrashLeftoversAreRolledBackBeforeCopying)
                             .isOk());
         ASSERT_TRUE((*db)->commit().isOk());
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto db = RecordDb::open(path, ShareMode::Exclusive);
-        if (db && (*db)->beginTransaction()) {
-            for (int i = 1; i <= count && (*db)->go(i); ++i)
-                if (!(*db)->modify({{sub::Arrears, 12.5}}))
-                    break;
-        }
-        raise(SIGKILL);
+    {
+        test::ChildProcess child("halfchange", dir.path(), QString::number(count));
+        ASSERT_TRUE(child.endsKilled());
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal"))) << "the child left no journal behind";
 
     ASSERT_TRUE(makeDailyBackup(fs, where, kToday).isOk());

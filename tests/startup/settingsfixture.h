@@ -1,17 +1,13 @@
 #pragma once
-// A program directory with a fixed clock and scripted prompts, and helpers that
-// write and read the settings database the way the start-up code expects it.
+// The program directory and services of the office fixture, before any database is
+// open, and helpers that write and read the settings database the way the start-up
+// code expects it.
 
-#include "platform/filesystem.h"
-#include "session/services.h"
 #include "startup/passwords.h"
 #include "startup/programstart.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
-#include "support/tempdir.h"
-#include "support/unusedprinter.h"
+#include "support/servicesfixture.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -35,7 +31,7 @@ inline QByteArray hashed(const QString &password)
     return made.value(password);
 }
 
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public ::testing::Test, public ServicesFixture<> {
 protected:
     // Written as if created at the fixed clock's time minus a day.
     void writeSettings(const SettingsValues &v)
@@ -77,12 +73,6 @@ protected:
         loaded = std::move(*read);
     }
 
-    TempDir dir;
-    FixedClock clock;
-    ScriptedPrompts prompts;
-    UnusedPrinter printer;
-    LocalFileSystem fs;
-    Services services{clock, prompts, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
     StartSettings loaded;
 };
 

@@ -4,7 +4,7 @@
 // Also exclusive use against a second process, and a killed holder never blocks.
 #include "storage/recorddb.h"
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "testdb.h"
 

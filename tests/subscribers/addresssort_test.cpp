@@ -3,10 +3,10 @@
 #include "billing/journal.h"
 #include "subscribers/subscriberfixture.h"
 
+#include "support/childprocess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 using namespace vendrel;
@@ -116,9 +116,6 @@ TEST_F(AddressSort, ASystemRecordWithAnAddressIsNotMoved)
 
 namespace {
 
-const char *const kChildDirVariable = "VENDREL_SORT_CHILD_DIR";
-const QString kSortedMarker = QStringLiteral("sorted.marker");
-const QString kDoneMarker = QStringLiteral("done.marker");
 constexpr int kCrashRecords = 30000;
 
 QString crashAddress(int i)
@@ -127,78 +124,52 @@ QString crashAddress(int i)
     return QStringLiteral("东庄%1号").arg(kCrashRecords - i, 6, 10, QLatin1Char('0'));
 }
 
-void touch(const QString &path)
+// Run by the crash test in a child process: sorts, and is killed while replacing.
+int sortJob(const QString &dir)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    if (!db)
+        return 1;
+    const QString scratch = QDir(dir).filePath(files::kSortScratch);
+    if (!writeSortedByAddress(**db, scratch))
+        return 2;
+    test::report("sorted");
+    if (!replaceBySortedCopy(**db, scratch))
+        return 3;
+    test::report("done");
+    return 0;
 }
+
+const bool kJobRegistered = test::registerChildJob("addresssort", &sortJob);
 
 } // namespace
 
-// Run by the crash test in a child process: sorts, and is killed while replacing.
-TEST(AddressSortCrashChild, Run)
-{
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of AddressSortCrash";
-    const QString path = QDir(dir).filePath(files::kSubscribers);
-    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk());
-    const QString scratch = QDir(dir).filePath(files::kSortScratch);
-    ASSERT_TRUE(writeSortedByAddress(**db, scratch).isOk());
-    touch(QDir(dir).filePath(kSortedMarker));
-    ASSERT_TRUE(replaceBySortedCopy(**db, scratch).isOk());
-    touch(QDir(dir).filePath(kDoneMarker));
-}
-
 TEST(AddressSortCrash, KilledWhileReplacingLeavesOneWholeOrder)
 {
-    test::TempDir dir;
-    const QString path = dir.file(files::kSubscribers);
     const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
-    {
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), created).isOk());
-        auto db = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(db.isOk());
-        ASSERT_TRUE((*db)->beginTransaction().isOk());
-        ASSERT_TRUE((*db)->add({{sub::Rollover, created}}).isOk());
-        for (int i = 0; i < kCrashRecords; ++i)
-            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Address, crashAddress(i)},
-                                    {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}})
-                            .isOk());
-        ASSERT_TRUE((*db)->commit().isOk());
-    }
+    test::SubscriberFixture f(test::officeSettings(), created);
+    ASSERT_TRUE(f.db().beginTransaction().isOk());
+    for (int i = 0; i < kCrashRecords; ++i)
+        f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::Address, crashAddress(i)},
+                     {sub::PaymentLog, QStringLiteral("日志%1").arg(i)}});
+    ASSERT_TRUE(f.db().commit().isOk());
+    f.office.reset(); // the child takes the pair
 
     for (int delayMs : {0, 20}) {
-        QFile::remove(dir.file(kSortedMarker));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=AddressSortCrashChild.Run")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(dir.file(kSortedMarker)) && waited.elapsed() < 120000
-               && !child.waitForFinished(1)) {
-        }
-        ASSERT_TRUE(QFile::exists(dir.file(kSortedMarker)))
-            << "child ended: state " << child.state() << " exit " << child.exitCode() << " status " << child.exitStatus()
-            << " error " << child.errorString().toStdString();
+        test::ChildProcess child("addresssort", f.dir.path());
+        ASSERT_EQ(child.nextLine(120000), "sorted");
         QThread::msleep(delayMs);
-        child.kill(); // SIGKILL
-        child.waitForFinished();
-        ASSERT_FALSE(QFile::exists(dir.file(kDoneMarker))) << "the replacement ended before the kill";
+        child.kill();
+        ASSERT_NE(child.nextLine(0), "done") << "the replacement ended before the kill";
 
-        auto db = RecordDb::open(path, ShareMode::Exclusive);
+        auto db = RecordDb::open(f.file(files::kSubscribers), ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk()) << db.message().toStdString();
         RecordDb &d = **db;
         ASSERT_EQ(d.recordCount(), kCrashRecords + 1);
         d.go(1);
         EXPECT_EQ(d.text(sub::Name), QString());
         EXPECT_EQ(d.date(sub::Rollover), created);
-        // All of the old order, or (killed between the commit and the marker) all of the new.
+        // All of the old order, or (killed between the commit and its report) all of the new.
         d.go(2);
         const bool sorted = d.text(sub::Name) == QStringLiteral("户%1").arg(kCrashRecords - 1);
         for (int pos = 2; pos <= kCrashRecords + 1; ++pos) {

@@ -1,6 +1,7 @@
-#include "mainwindow/officefiles.h"
 #include "subscribers/detailtext.h"
 #include "subscribers/subscriberlist.h"
+
+#include "subscribers/subscriberfixture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,34 +10,31 @@ using namespace vendrel;
 
 TEST(DetailText, EightBlocksWithThreeLineBreaksBetween)
 {
-    test::TempDir dir;
-    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄1号"), QStringLiteral("0012"), 13912345678LL}});
-    auto db = RecordDb::open(dir.file(files::kSubscribers));
-    ASSERT_TRUE(db.isOk());
-    (*db)->go(2);
-    ASSERT_TRUE((*db)->modify({{sub::InstallFee, 120.0},
-                               {sub::InstallDate, QDateTime(QDate(2008, 3, 5), QTime(0, 0))},
-                               {sub::PaidUntil, QDateTime(QDate(2009, 2, 1), QTime(17, 45))},
-                               {sub::Arrears, 12.3},
-                               {sub::Remarks, QStringLiteral("报停")}})
-                    .isOk());
-    EXPECT_EQ(*detailText(**db), QStringLiteral("\r\n东庄1号\r\n\r\n\r\n13912345678\r\n\r\n\r\n0012\r\n\r\n\r\n120"
-                                               "\r\n\r\n\r\n2008年3月5日\r\n\r\n\r\n2009年2月1日\r\n\r\n\r\n12.3"
-                                               "\r\n\r\n\r\n报停"));
+    test::SubscriberFixture f;
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号"), QStringLiteral("0012"), 13912345678LL}});
+    RecordDb &db = f.db();
+    db.go(2);
+    ASSERT_TRUE(db.modify({{sub::InstallFee, 120.0},
+                           {sub::InstallDate, QDateTime(QDate(2008, 3, 5), QTime(0, 0))},
+                           {sub::PaidUntil, QDateTime(QDate(2009, 2, 1), QTime(17, 45))},
+                           {sub::Arrears, 12.3},
+                           {sub::Remarks, QStringLiteral("报停")}})
+                .isOk());
+    EXPECT_EQ(*detailText(db), QStringLiteral("\r\n东庄1号\r\n\r\n\r\n13912345678\r\n\r\n\r\n0012\r\n\r\n\r\n120"
+                                             "\r\n\r\n\r\n2008年3月5日\r\n\r\n\r\n2009年2月1日\r\n\r\n\r\n12.3"
+                                             "\r\n\r\n\r\n报停"));
     // A record with nothing written: zeros and the empty date.
-    (*db)->go(1);
-    EXPECT_EQ(*detailText(**db), QStringLiteral("\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\n\r\n0\r\n\r\n\r\n100年1月1日"
-                                               "\r\n\r\n\r\n100年1月1日\r\n\r\n\r\n0\r\n\r\n\r\n"));
+    db.go(1);
+    EXPECT_EQ(*detailText(db), QStringLiteral("\r\n\r\n\r\n\r\n0\r\n\r\n\r\n\r\n\r\n\r\n0\r\n\r\n\r\n100年1月1日"
+                                             "\r\n\r\n\r\n100年1月1日\r\n\r\n\r\n0\r\n\r\n\r\n"));
 }
 
 TEST(SubscriberList, ListsEveryRecordAfterTheSystemRecord)
 {
-    test::TempDir dir;
-    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄"), QStringLiteral("0012")},
-                                        {QStringLiteral("李四"), QStringLiteral("西庄"), QString()}});
-    auto db = RecordDb::open(dir.file(files::kSubscribers));
-    ASSERT_TRUE(db.isOk());
-    const SubscriberList list = *readSubscriberList(**db, true);
+    test::SubscriberFixture f;
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄"), QStringLiteral("0012")},
+                     {QStringLiteral("李四"), QStringLiteral("西庄")}});
+    const SubscriberList list = *readSubscriberList(f.db(), true);
     EXPECT_EQ(list.records, (std::vector<int>{2, 3}));
     EXPECT_EQ(list.names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     EXPECT_EQ(list.numbers, (QStringList{QStringLiteral("0012"), QString()}));
@@ -45,9 +43,10 @@ TEST(SubscriberList, ListsEveryRecordAfterTheSystemRecord)
     EXPECT_EQ(list.itemOf(3), 1);
     EXPECT_EQ(list.itemOf(1), -1);
     EXPECT_EQ(list.itemOf(169), -1);
-    EXPECT_TRUE(readSubscriberList(**db, false)->addresses.empty());
+    EXPECT_TRUE(readSubscriberList(f.db(), false)->addresses.empty());
 }
 
+// A database without the system record: no office, so built by hand.
 TEST(SubscriberList, AFirstRecordWithANameIsListed)
 {
     test::TempDir dir;

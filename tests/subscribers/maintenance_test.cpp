@@ -156,7 +156,7 @@ TEST_F(Maintenance, AddRefusesWithoutWriting)
 
 TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
 {
-    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄"), QStringLiteral("开通")}});
+    f.addHouseholds({{.name = QStringLiteral("张三"), .address = QStringLiteral("东庄"), .remarks = QStringLiteral("开通")}});
     RecordDb &db = f.db();
     db.go(2);
     ASSERT_TRUE(db.modify({{sub::YearTotal, 60.0}, {sub::Rollover, QDateTime(QDate(2008, 12, 1), QTime(0, 0))}}).isOk());
@@ -182,7 +182,7 @@ TEST_F(Maintenance, ModifyWritesFieldsOneToNineAndKeepsTheRest)
 TEST_F(Maintenance, ModifyRefusesWithoutWriting)
 {
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
-                     {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("2008年报停")}});
+                     {.name = QStringLiteral("赵六"), .address = QStringLiteral("西庄"), .remarks = QStringLiteral("2008年报停")}});
     struct Case {
         const char *what;
         int record;
@@ -232,7 +232,7 @@ TEST_F(Maintenance, ModifyRefusesWithoutWriting)
 TEST_F(Maintenance, DeleteRemovesTheCurrentSubscriberOnly)
 {
     f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")},
-                     {QStringLiteral("赵六"), QStringLiteral("西庄"), QStringLiteral("报停")}});
+                     {.name = QStringLiteral("赵六"), .address = QStringLiteral("西庄"), .remarks = QStringLiteral("报停")}});
     f.db().go(3); // suspended subscribers can be deleted too
     const EditResult r = deleteSubscriber(f.db(), {QStringLiteral("管理员"), f.clock.now()});
     ASSERT_EQ(r.outcome, EditOutcome::Written);

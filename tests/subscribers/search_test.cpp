@@ -12,10 +12,10 @@ class Search : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f.addHouseholds({{QStringLiteral("李明"), QStringLiteral("东庄ABC小区"), QStringLiteral("新装")},
-                         {QStringLiteral("张李氏"), QStringLiteral("西庄"), QStringLiteral("报停")},
-                         {QStringLiteral("王五"), QStringLiteral("东庄"), QStringLiteral("新装二台")},
-                         {QStringLiteral("Li Lei"), QStringLiteral("北关"), QString()}});
+        f.addHouseholds({{.name = QStringLiteral("李明"), .address = QStringLiteral("东庄ABC小区"), .remarks = QStringLiteral("新装")},
+                         {.name = QStringLiteral("张李氏"), .address = QStringLiteral("西庄"), .remarks = QStringLiteral("报停")},
+                         {.name = QStringLiteral("王五"), .address = QStringLiteral("东庄"), .remarks = QStringLiteral("新装二台")},
+                         {QStringLiteral("Li Lei"), QStringLiteral("北关")}});
     }
 
     // Names in the written list, in list order.

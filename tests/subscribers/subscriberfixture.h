@@ -5,28 +5,27 @@
 // said), and helpers to put subscribers and villages in.
 
 #include "billing/journal.h"
-#include "platform/filesystem.h"
 #include "session/office.h"
-#include "session/services.h"
 #include "storage/datafiles.h"
-#include "storage/inifile.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+#include "storage/subscriber.h"
 #include "storage/villageregistry.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
-#include "support/tempdir.h"
-#include "support/unusedprinter.h"
+#include "subscribers/households.h"
+#include "support/servicesfixture.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace vendrel::test {
 
-struct Household {
+// A row as the subscriber windows' tests still give it, the remarks before the
+// number; it goes once they give Household.
+struct RemarksFirst {
     QString name;
     QString address;
     QString remarks = {};
-    QString userNumber = {};
+    QString number = {};
 };
 
 // The run's settings unless a test gives its own.
@@ -36,18 +35,15 @@ inline RunSettings officeSettings(Money monthlyFee = Money::fromYuan(30), const 
 }
 
 template <typename PrinterKind = UnusedPrinter>
-class OfficeFixture {
+class OfficeFixture : public ServicesFixture<PrinterKind> {
 public:
-    TempDir dir;
-    FixedClock clock;
-    ScriptedPrompts prompts;
-    LocalFileSystem files;
-    PrinterKind printer;
-    Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
+    using ServicesFixture<PrinterKind>::clock;
+    using ServicesFixture<PrinterKind>::files;
+    using ServicesFixture<PrinterKind>::file;
     std::unique_ptr<Office> office;
 
     explicit OfficeFixture(const RunSettings &settings = officeSettings(), const QDateTime &now = FixedClock().now())
-        : clock(now)
+        : ServicesFixture<PrinterKind>(now)
     {
         const QString path = file(files::kSubscribers);
         EXPECT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
@@ -57,33 +53,43 @@ public:
         EXPECT_TRUE(db().add({{sub::Rollover, clock.now()}}).isOk());
     }
 
-    QString file(const QString &name) const { return dir.file(name); }
     RecordDb &db() { return office->subscribers(); }
     // The village registry an address is checked against, and who makes a change now.
     QString registry() const { return file(files::kVillages); }
     Actor actor(const QString &role = QStringLiteral("管理员")) const { return {role, clock.now()}; }
 
-    void addHouseholds(const QList<Household> &households)
+    void addHouseholds(const std::vector<Household> &households) { test::addHouseholds(db(), households); }
+    // Taken only where a row cannot be a Household (a number given as fourth text).
+    template <typename = void>
+    void addHouseholds(const std::vector<RemarksFirst> &rows)
     {
-        for (const Household &h : households)
-            ASSERT_TRUE(db().add({{sub::Name, h.name}, {sub::Address, h.address}, {sub::Remarks, h.remarks},
-                                  {sub::UserNumber, h.userNumber}})
-                            .isOk());
+        for (const RemarksFirst &r : rows)
+            addHouseholds({{r.name, r.address, r.number, 0, r.remarks}});
     }
 
-    // Sections written the way the registry writes them: yy holds the name.
-    void registerVillages(const QStringList &villages)
+    // Adds a record with these fields and returns its record number.
+    int addRecord(const FieldValues &values)
     {
-        IniFile ini(files, file(files::kVillages));
-        for (const QString &v : villages)
-            ASSERT_TRUE(ini.write(v, kVillageKey, v));
+        EXPECT_TRUE(db().add(values).isOk());
+        return db().recordCount();
     }
+
+    void registerVillages(const QStringList &villages) { test::registerVillages(files, registry(), villages); }
 
     QStringList villages()
     {
-        const Result<QStringList> read = readVillages(files, file(files::kVillages));
+        const Result<QStringList> read = readVillages(files, registry());
         EXPECT_TRUE(read.isOk()) << read.message().toStdString();
         return read ? *read : QStringList();
+    }
+
+    // Record recNo, typed; the cursor stays on it.
+    SubscriberRecord record(int recNo)
+    {
+        EXPECT_TRUE(db().go(recNo));
+        Result<SubscriberRecord> read = readSubscriber(db());
+        EXPECT_TRUE(read.isOk()) << read.message().toStdString();
+        return read ? *read : SubscriberRecord{};
     }
 
     // Field k of every record, in record order.
@@ -96,7 +102,6 @@ public:
         db().go(saved);
         return values;
     }
-
 };
 
 using SubscriberFixture = OfficeFixture<>;

@@ -3,9 +3,9 @@
 #include "common/gbk.h"
 #include "storage/subscriber.h"
 #include "subscribers/subscriberfixture.h"
+#include "support/childprocess.h"
 
 #include <QDir>
-#include <QProcess>
 #include <csignal>
 
 using namespace vendrel;
@@ -20,7 +20,7 @@ class SubscriberImport : public ::testing::Test {
 protected:
     SubscriberImport()
     {
-        f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号"), {}, QStringLiteral("A-7")}});
+        f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号"), QStringLiteral("A-7")}});
         f.registerVillages({QStringLiteral("东庄"), QStringLiteral("西庄")});
     }
     ImportPlan check(const Sheet &sheet, const ImportOptions &options = {})
@@ -196,7 +196,6 @@ TEST_F(SubscriberImport, AStoppedImportAddsNothing)
 
 namespace {
 
-const char *const kChildDir = "VENDREL_IMPORT_KILL_DIR";
 constexpr int kKillRows = 20000;
 
 // The rows of the crash test: all accepted.
@@ -208,16 +207,12 @@ Sheet killSheet()
     return Sheet{rows};
 }
 
-} // namespace
-
 // Run by the crash test in a child process: an import that kills itself half way.
-TEST(SubscriberImportChild, Run)
+int importJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDir);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of the import crash test";
     auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    ASSERT_TRUE(db.isOk());
+    if (!db)
+        return 1;
     const Sheet sheet = killSheet();
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, QDate(2009, 1, 5));
     LocalFileSystem fs;
@@ -227,22 +222,20 @@ TEST(SubscriberImportChild, Run)
                                                               std::raise(SIGKILL);
                                                           return true;
                                                       });
-    ADD_FAILURE() << "not killed";
+    return 2; // not killed
 }
+
+const bool kJobRegistered = test::registerChildJob("import", &importJob);
+
+} // namespace
 
 TEST_F(SubscriberImport, AnImportKilledHalfWayLeavesTheDatabaseAsItWas)
 {
     const QStringList before = f.column(sub::Name);
     const QString path = f.db().path();
     f.office.reset();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildDir), f.dir.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=SubscriberImportChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    test::ChildProcess child("import", f.dir.path());
+    EXPECT_TRUE(child.endsKilled());
 
     auto db = RecordDb::open(path, ShareMode::Exclusive);
     ASSERT_TRUE(db.isOk()) << db.message().toStdString();

@@ -1,7 +1,7 @@
 #include "subscribers/treecache.h"
 
 #include "common/gbk.h"
-#include "mainwindow/officefiles.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/tempdir.h"
 
 #include <QCryptographicHash>
@@ -104,27 +104,24 @@ TEST(TreeCache, IsReadOnlyWhenItsStampIsTheCurrentState)
 
 TEST(TreeStamp, FollowsTheDatabaseAndTheRegistry)
 {
-    test::TempDir dir;
-    LocalFileSystem fs;
-    test::writeSubscribers(dir.path(), {{QStringLiteral("张三"), QStringLiteral("东庄")}});
-    const QString villages = dir.file(files::kVillages);
-    auto db = RecordDb::open(dir.file(files::kSubscribers));
-    ASSERT_TRUE(db.isOk());
+    test::SubscriberFixture f;
+    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄")}});
+    RecordDb &db = f.db();
 
-    const std::optional<TreeStamp> missing = readTreeStamp(**db, fs, villages);
+    const std::optional<TreeStamp> missing = readTreeStamp(db, f.files, f.registry());
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->pairIdentity, (*db)->pairIdentity());
+    EXPECT_EQ(missing->pairIdentity, db.pairIdentity());
     EXPECT_FALSE(missing->pairIdentity.isEmpty());
 
-    test::writeVillages(dir.path(), {QStringLiteral("东庄")});
-    const std::optional<TreeStamp> registered = readTreeStamp(**db, fs, villages);
+    f.registerVillages({QStringLiteral("东庄")});
+    const std::optional<TreeStamp> registered = readTreeStamp(db, f.files, f.registry());
     ASSERT_TRUE(registered);
     EXPECT_NE(registered->villagesDigest, missing->villagesDigest);
-    EXPECT_EQ(readTreeStamp(**db, fs, villages), registered); // nothing changed
+    EXPECT_EQ(readTreeStamp(db, f.files, f.registry()), registered); // nothing changed
 
-    (*db)->go(2);
-    ASSERT_TRUE((*db)->modify({{sub::Address, QStringLiteral("西庄")}}).isOk());
-    const std::optional<TreeStamp> modified = readTreeStamp(**db, fs, villages);
+    db.go(2);
+    ASSERT_TRUE(db.modify({{sub::Address, QStringLiteral("西庄")}}).isOk());
+    const std::optional<TreeStamp> modified = readTreeStamp(db, f.files, f.registry());
     ASSERT_TRUE(modified);
     EXPECT_GT(modified->changeCounter, registered->changeCounter);
     EXPECT_EQ(modified->villagesDigest, registered->villagesDigest);

@@ -10,13 +10,13 @@
 #include "printing/ui/pdftools.h"
 #include "printing/ui/receiptgridview.h"
 #include "storage/subscriber.h"
+#include "support/childprocess.h"
 #include "support/ui/nextmodal.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QTimer>
@@ -259,16 +259,12 @@ TEST_F(ReceiptCommands, UndoAfterAPrintedPaymentReceiptShowsTheRecordPutBack)
 
 // --- A batch print killed in the middle of its job ---------------------------------
 
-const char *const kChildDirVariable = "VENDREL_RECEIPT_CHILD_DIR";
 const QString kEarlierPrint = QStringLiteral("20090104-080000.pdf");
 
 // Run by the test below in a child process: the batch, without settling, killed
 // (SIGKILL) once two receipts are drawn and the job is still open.
-TEST(ReceiptBatchChild, Run)
+int batchJob(const QString &dir)
 {
-    const QString dir = qEnvironmentVariable(kChildDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "helper of ReceiptCommands.AKilledBatchLeavesNoPdfFileAndTheNextStartRemovesItsLeftover";
     FixedClock clock;
     ScriptedPrompts prompts;
     LocalFileSystem fs;
@@ -286,8 +282,10 @@ TEST(ReceiptBatchChild, Run)
     killer.start(0);
     prompts.expectQuestion(kQuestion, false, kTitle);
     window.findChild<QAction *>(QStringLiteral("actReceiptsMany"))->trigger();
-    ADD_FAILURE() << "the batch ended before the kill";
+    return 1; // the batch ended before the kill
 }
+
+const bool kJobRegistered = registerChildJob("receiptbatch", &batchJob);
 
 TEST_F(ReceiptCommands, AKilledBatchLeavesNoPdfFileAndTheNextStartRemovesItsLeftover)
 {
@@ -296,14 +294,8 @@ TEST_F(ReceiptCommands, AKilledBatchLeavesNoPdfFileAndTheNextStartRemovesItsLeft
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(fs.writeAll(QDir(folder).filePath(kEarlierPrint), "an earlier print"));
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildDirVariable), dir.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(VENDREL_TEST_HELPER_BINARY), {QStringLiteral("--gtest_filter=ReceiptBatchChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ChildProcess child("receiptbatch", dir.path());
+    ASSERT_TRUE(child.endsKilled(60000));
 
     // No file passes for a print; the job's unfinished file is there beside the earlier print.
     const QDir pdfs(folder);

@@ -4,18 +4,11 @@
 
 #include "reminders/ui/remindercommands.h"
 
-#include "platform/filesystem.h"
-#include "session/office.h"
-#include "session/services.h"
-#include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/subscriber.h"
+#include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
-#include "support/tempdir.h"
 #include "support/ui/nextmodal.h"
-#include "support/unusedprinter.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,20 +25,13 @@ namespace {
 const QString kOldNotes = QStringLiteral("修机顶盒   2009年1月2日\r\n");
 const QString kDatePrompt = QStringLiteral("请按20020101格式输入日期");
 
-class MemoWindowTest : public ::testing::Test {
+class MemoWindowTest : public ::testing::Test, public SubscriberFixture {
 protected:
     void SetUp() override
     {
-        const QString path = dir.file(files::kSubscribers);
-        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), clock.now()).isOk());
-        auto opened = RecordDb::open(path, ShareMode::Exclusive);
-        ASSERT_TRUE(opened.isOk());
-        office = std::make_unique<Office>(std::move(*opened), RunSettings{Money::fromYuan(30), Money::fromYuan(100), {}, QStringLiteral("管理员")});
-        RecordDb &db = office->subscribers();
-        ASSERT_TRUE(db.add({{sub::Rollover, clock.now()}}).isOk());
-        ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("王五")}}).isOk());
-        ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("李明")}, {sub::UserNumber, QStringLiteral("0012")}}).isOk());
-        ASSERT_TRUE(db.appendMemo(sub::Notebook, kOldNotes).isOk());
+        addRecord({{sub::Name, QStringLiteral("王五")}});
+        addRecord({{sub::Name, QStringLiteral("李明")}, {sub::UserNumber, QStringLiteral("0012")}});
+        ASSERT_TRUE(db().appendMemo(sub::Notebook, kOldNotes).isOk());
         office->setCurrentRecord(3);
         view = std::make_unique<FakeMainView>(*office);
     }
@@ -76,28 +62,12 @@ protected:
         return found;
     }
 
-    SubscriberRecord record(int recNo)
-    {
-        RecordDb &db = office->subscribers();
-        EXPECT_TRUE(db.go(recNo));
-        const Result<SubscriberRecord> read = readSubscriber(db);
-        EXPECT_TRUE(read.isOk());
-        return read ? *read : SubscriberRecord();
-    }
-
     void render(QWidget &window, const char *name)
     {
         const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", dir.path());
         EXPECT_TRUE(window.grab().save(QDir(out).filePath(QLatin1String(name))));
     }
 
-    TempDir dir;
-    FixedClock clock;
-    ScriptedPrompts prompts;
-    LocalFileSystem files;
-    UnusedPrinter printer;
-    Services services{clock, prompts, files, printer, Locations(dir.path(), dir.file(QStringLiteral("drive-a")))};
-    std::unique_ptr<Office> office;
     std::unique_ptr<FakeMainView> view;
 };
 
