@@ -1,6 +1,6 @@
 #pragma once
 // The office fixture with a few households, the monthly fee 10, an operator
-// logged in and a printer that keeps count, and helpers to read records.
+// logged in and a printer that keeps count, and the payment rules' view of it.
 
 #include "billing/paymentposting.h"
 #include "storage/subscriber.h"
