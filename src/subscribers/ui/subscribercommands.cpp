@@ -73,7 +73,7 @@ void openSubscriberEditor(const Services &services, Office &office, MainView &vi
         }
     }
     if (job == EditorJob::Search)
-        view.setDetailVerticalScrollBar(true);
+        view.stage().setDetailVerticalScrollBar(true);
     SubscriberEditor editor(services, office, view, job, view.widget());
     editor.exec();
 }
