@@ -1,15 +1,14 @@
 #pragma once
-// What other windows and commands may ask of the main window.
+// What other windows and commands may ask of the main window. Commands that only
+// show their output over the detail box need no more than its stage.
 
-#include <QList>
+#include "shell/stage.h"
+
 #include <QString>
-#include <functional>
 
 class QWidget;
 
 namespace vendrel {
-
-class PrintGrid;
 
 struct TreeSelection {
     bool any = false;         // a node is selected
@@ -19,28 +18,13 @@ struct TreeSelection {
     QString parentText; // a subscriber's village
 };
 
-// How a summary is shown in the detail box.
-struct SummaryOptions {
-    bool keepNameChooser = false; // the name combo box stays over the summary
-    bool verticalScrollBar = false;
-    // Where in the text the blocks begin that a print keeps whole on one page (the
-    // copies of a notice); none: pages break between any two lines.
-    QList<int> printBlockStarts = {};
-};
-
-// What the display shows, for printing it: the receipt grid over the detail box,
-// or else the detail box's text.
-struct ShownContent {
-    bool receiptGrid = false;
-    QString detailText;
-    QList<int> blockStarts = {}; // in detailText, as SummaryOptions::printBlockStarts
-};
-
 class MainView {
 public:
     virtual ~MainView() = default;
     // Parent for modal windows.
     virtual QWidget *widget() = 0;
+    // Where commands show their own output.
+    virtual Stage &stage() = 0;
     // 刷新显示: rebuild lists and tree and show the current subscriber again.
     virtual void refreshDisplay() = 0;
     // The browsing display as the start builds it: lists, tree and the current
@@ -53,26 +37,6 @@ public:
     virtual TreeSelection selectedTreeNode() const = 0;
     virtual void removeSelectedTreeNode() = 0;
     virtual int treeTopLevelCount() const = 0;
-    // Summary layout with a text of its own in the detail box (reports, logs, notices).
-    virtual void showSummary(const QString &text, SummaryOptions options) = 0;
-    // The search turns the detail box's scroll bar on before its window opens.
-    virtual void setDetailVerticalScrollBar(bool on) = 0;
-    virtual ShownContent shownContent() const = 0;
-    // The receipt grid the receipts are laid out on, shown by showReceiptGrid.
-    virtual PrintGrid &receiptGrid() = 0;
-    // The receipt grid made visible exactly over the detail box (receipts). Anything
-    // written to the detail box afterwards (a subscriber, a summary) hides it again.
-    virtual void showReceiptGrid() = 0;
-    // The collection notices' "下 一 页" button.
-    virtual void setNextPageVisible(bool visible) = 0;
-    // A click on "下 一 页" runs handler.
-    virtual void setNextPageHandler(std::function<void()> handler) = 0;
-    // Empties the detail box and nothing else.
-    virtual void clearDetail() = 0;
-    // The general ledger's four 明细 buttons beside the totals; each hides itself
-    // when clicked and runs the handler with its number, 1..4.
-    virtual void showLedgerButtons() = 0;
-    virtual void setLedgerButtonHandler(std::function<void(int)> handler) = 0;
     // The ledger table window on the list file listFileName, modal over the main window.
     virtual void openTableWindow(const QString &listFileName) = 0;
     // The run cannot go on (the subscriber database could not be opened again; the

@@ -1,5 +1,5 @@
 #pragma once
-// A main window stand-in that records what the commands ask of it.
+// A main window stand-in, its own stage, that records what the commands ask of it.
 
 #include "printing/printgrid.h"
 #include "printing/receipt.h"
@@ -12,7 +12,7 @@
 
 namespace vendrel::test {
 
-class FakeMainView : public MainView {
+class FakeMainView : public MainView, public Stage {
 public:
     FakeMainView() = default;
     // Refreshes note the office's current subscriber.
@@ -47,6 +47,7 @@ public:
     PrintGrid receipt{kReceiptRows, kReceiptColumns};
 
     QWidget *widget() override { return nullptr; }
+    Stage &stage() override { return *this; }
     void refreshDisplay() override
     {
         refreshes.push_back({m_office ? m_office->currentRecord() : 0});

@@ -230,9 +230,10 @@ void JournalWindow::reverseSelected()
                          QStringLiteral("冲正"))) {
         Receipt slip = reversalSlip(after, reversal->entry.amount, m_services.clock.now().date());
         slip.number = reversal->receipt;
-        layOutReceipt(m_view.receiptGrid(), slip);
-        m_view.showReceiptGrid();
-        reportPrinted(prompts, m_services.printer.printGrid(m_view.receiptGrid()));
+        Stage &stage = m_view.stage();
+        layOutReceipt(stage.receiptGrid(), slip);
+        stage.showReceiptGrid();
+        reportPrinted(prompts, m_services.printer.printGrid(stage.receiptGrid()));
     }
     showEntries();
 }

@@ -190,14 +190,14 @@ void PaymentWindow::pay(PaymentKind kind)
         prompts.message(posting.message(), PromptIcon::Warning);
         return;
     }
-    PrintGrid &grid = m_view.receiptGrid();
+    PrintGrid &grid = m_view.stage().receiptGrid();
     Receipt receipt = paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date());
     receipt.number = posting->receipt;
     layOutReceipt(grid, receipt);
     // The detail box shows the arrears as they now are, whatever the answer.
     m_view.showCurrentSubscriber();
     if (prompts.question(kPrintQuestion, kQuestionTitle)) {
-        m_view.showReceiptGrid();
+        m_view.stage().showReceiptGrid();
         reportPrinted(prompts, m_services.printer.printGrid(grid));
     }
     accept();

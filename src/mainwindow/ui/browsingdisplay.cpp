@@ -1,14 +1,12 @@
 #include "mainwindow/ui/browsingdisplay.h"
 
-#include "printing/ui/receiptgridview.h"
-
 #include "mainwindow/stepbuttons.h"
 #include "mainwindow/ui/choosermodel.h"
+#include "mainwindow/ui/placing.h"
 #include "mainwindow/ui/villagetreemodel.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
-#include "subscribers/detailtext.h"
 #include "subscribers/treecache.h"
 
 #include <QComboBox>
@@ -17,10 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextFrame>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTreeView>
@@ -39,27 +33,13 @@ const QRect kDetail(239, 82, 424, 400);
 const QRect kPrevious(512, 489, 80, 32);
 const QRect kNext(592, 489, 80, 32);
 const QRect kDigits(648, 490, 56, 32);
-const QRect kContinue(239, 489, 96, 32);
-const QPoint kLedgerButtons[4] = {{665, 90}, {664, 127}, {664, 160}, {664, 203}};
-const QSize kLedgerButtonSize(48, 24);
 constexpr int kCaptionLeft = 167;
 constexpr int kCaptionTops[8] = {86, 130, 177, 230, 273, 323, 373, 425};
 const char *const kCaptionNames[8] = {"captionAddress", "captionPhone",     "captionNumber",
                                       "captionInstallFee", "captionInstallDate", "captionPaidUntil",
                                       "captionArrears", "captionRemarks"};
-// Three detail lines from one caption label to the next.
-constexpr int kDetailLineHeight = 16;
-constexpr int kDetailSideMargin = 4;
 // The combo boxes' drop-down lists reach 440 pixels down from their top.
 constexpr int kChooserListHeight = 440;
-
-template <typename W>
-W *place(W *widget, const char *name, const QRect &rect)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(rect);
-    return widget;
-}
 
 QComboBox *makeChooser(QWidget *area, const char *name, const QRect &rect, ChooserModel **model)
 {
@@ -84,12 +64,15 @@ QComboBox *makeChooser(QWidget *area, const char *name, const QRect &rect, Choos
 BrowsingDisplay::BrowsingDisplay(const Services &services, Office &office, PrintGrid &receiptGrid, QWidget *area)
     : QObject(area), m_services(services), m_office(office)
 {
-    createControls(area, receiptGrid);
+    createControls(area);
+    // The stage's controls come after the browsing's, so that they lie above them.
+    m_stage = new DisplayStage(*m_detail, receiptGrid, area);
+    connect(m_stage, &DisplayStage::summaryShown, this, &BrowsingDisplay::stepAsideForSummary);
 }
 
 BrowsingDisplay::~BrowsingDisplay() = default;
 
-void BrowsingDisplay::createControls(QWidget *area, PrintGrid &receiptGrid)
+void BrowsingDisplay::createControls(QWidget *area)
 {
     const QStringList captionTexts = detailCaptions();
     for (int i = 0; i < kDetailCaptionCount; ++i) {
@@ -131,10 +114,7 @@ void BrowsingDisplay::createControls(QWidget *area, PrintGrid &receiptGrid)
         emit treeMenuRequested(m_tree->viewport()->mapToGlobal(pos));
     });
 
-    m_detail = place(new QTextEdit(area), "detailBox", kDetail);
-    m_detail->setAcceptRichText(false);
-    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail = place(new DetailBox(area), "detailBox", kDetail);
 
     m_nameCaption = place(new QLabel(QStringLiteral("按用户名称查"), area), "nameCaption", kNameCaption);
     m_nameChooser = makeChooser(area, "nameChooser", kNameChooser, &m_names);
@@ -162,23 +142,8 @@ void BrowsingDisplay::createControls(QWidget *area, PrintGrid &receiptGrid)
     connect(m_previous, &QPushButton::clicked, this, [this] { step(false); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(true); });
 
-    for (int i = 0; i < 4; ++i) {
-        auto *button = place(new QPushButton(QStringLiteral("明细"), area),
-                             QStringLiteral("ledgerDetailButton%1").arg(i + 1).toLatin1().constData(),
-                             QRect(kLedgerButtons[i], kLedgerButtonSize));
-        button->hide();
-        m_ledgerButtons[i] = button;
-    }
-
     m_digits = place(new QLineEdit(area), "digitBox", kDigits);
     m_digits->hide();
-    m_continue = place(new QPushButton(QStringLiteral("请继续"), area), "continueButton", kContinue);
-    m_continue->hide();
-    m_nextPage = place(new QPushButton(QStringLiteral("下 一 页"), area), "nextPageButton", kNext);
-    m_nextPage->hide();
-
-    m_receiptGrid = place(new ReceiptGridView(receiptGrid, area), "receiptGrid", kDetail);
-    m_receiptGrid->hide();
 }
 
 RecordDb &BrowsingDisplay::db() const
@@ -193,7 +158,7 @@ void BrowsingDisplay::placeDetailBox(int width)
 
 void BrowsingDisplay::build(bool readContent)
 {
-    setDetailText({});
+    m_detail->showText({});
     if (readContent) {
         QScopedValueRollback<bool> quiet(m_updating, true);
         const ContentStamp stamp = contentStamp();
@@ -223,7 +188,7 @@ void BrowsingDisplay::build(bool readContent)
     m_previous->show();
     m_next->show();
     m_nameChooser->setFocus();
-    m_nextPage->hide();
+    m_stage->setNextPageVisible(false);
 }
 
 void BrowsingDisplay::refresh(int detailWidth)
@@ -234,7 +199,7 @@ void BrowsingDisplay::refresh(int detailWidth)
         m_names->clear();
         m_numbers->clear();
     }
-    setDetailVerticalScrollBar(false);
+    m_stage->setDetailVerticalScrollBar(false);
     placeDetailBox(detailWidth);
     RecordDb::removeFiles(m_services.file(files::kList));
     build(!current);
@@ -257,9 +222,9 @@ void BrowsingDisplay::showRecord(int record)
     setListsTo(-1);
     m_office.setCurrentRecord(record);
     db().go(record);
-    setDetailText({});
+    m_detail->showText({});
     setStepButtons(-1);
-    hideLedgerButtons();
+    m_stage->hideLedgerButtons();
 }
 
 void BrowsingDisplay::setListsTo(int index)
@@ -304,7 +269,7 @@ void BrowsingDisplay::showSubscriberOfItem(int index)
     m_office.setCurrentRecord(record);
     db().go(record);
     showCurrentDetail();
-    hideLedgerButtons();
+    m_stage->hideLedgerButtons();
 }
 
 void BrowsingDisplay::pick(QComboBox *combo, int index)
@@ -334,7 +299,7 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
     if (node.value == 0) {
         // A village: the lists show a subscriber of the same name, if there is one.
         setListsTo(m_nameChooser->findText(node.text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        setDetailText({});
+        m_detail->showText({});
         return;
     }
     // A subscriber: the lists show this very record, not the first of its name.
@@ -348,7 +313,7 @@ void BrowsingDisplay::showFromTree(const QModelIndex &index)
     setStepButtons(listItem);
     m_previous->show();
     m_next->show();
-    hideLedgerButtons();
+    m_stage->hideLedgerButtons();
 }
 
 void BrowsingDisplay::step(bool forward)
@@ -380,82 +345,23 @@ bool BrowsingDisplay::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void BrowsingDisplay::showSummary(const QString &text, SummaryOptions options)
+void BrowsingDisplay::stepAsideForSummary(bool keepNameChooser)
 {
     setChoosersVisible(false);
     m_previous->hide();
     m_next->hide();
-    setDetailText(text);
-    if (!options.printBlockStarts.isEmpty()) {
-        m_blocksText = text;
-        m_blockStarts = std::move(options.printBlockStarts);
-        m_blocksShownAs = m_detail->toPlainText();
-    }
-    m_nameChooser->setVisible(options.keepNameChooser);
-    setDetailVerticalScrollBar(options.verticalScrollBar);
-}
-
-void BrowsingDisplay::clearDetail()
-{
-    setDetailText({});
-}
-
-void BrowsingDisplay::showReceiptGrid()
-{
-    m_receiptGrid->showOver(m_detail->geometry());
-}
-
-ShownContent BrowsingDisplay::shownContent() const
-{
-    if (!m_blockStarts.isEmpty() && m_detail->toPlainText() == m_blocksShownAs)
-        return {m_receiptGrid->isShown(), m_blocksText, m_blockStarts};
-    return {m_receiptGrid->isShown(), printText()};
-}
-
-void BrowsingDisplay::setDetailVerticalScrollBar(bool on)
-{
-    m_detail->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-}
-
-QString BrowsingDisplay::printText() const
-{
-    return m_shownDetail ? detailPrintText(*m_shownDetail) : m_detail->toPlainText();
+    m_nameChooser->setVisible(keepNameChooser);
 }
 
 bool BrowsingDisplay::showCurrentDetail()
 {
     Result<SubscriberDetail> detail = readDetail(db());
     if (!detail || detail->name.isEmpty()) {
-        setDetailText(detail ? QString() : detail.message());
+        m_detail->showText(detail ? QString() : detail.message());
         return false;
     }
-    setDetailText(detailText(*detail));
-    m_shownDetail = std::move(*detail);
+    m_detail->showSubscriber(std::move(*detail));
     return true;
-}
-
-void BrowsingDisplay::setDetailText(const QString &text)
-{
-    // Whatever writes the detail box is the output now: a receipt over it would hide it.
-    m_receiptGrid->hide();
-    m_shownDetail.reset();
-    m_blocksText.clear();
-    m_blockStarts.clear();
-    m_blocksShownAs.clear();
-    m_detail->setPlainText(text);
-    // Lines of a fixed height from the top edge, whatever the font, so the blocks of
-    // the detail text line up with the caption labels beside the box.
-    QTextDocument *document = m_detail->document();
-    QTextFrameFormat frame = document->rootFrame()->frameFormat();
-    frame.setMargin(0);
-    frame.setLeftMargin(kDetailSideMargin);
-    frame.setRightMargin(kDetailSideMargin);
-    document->rootFrame()->setFrameFormat(frame);
-    QTextBlockFormat lines;
-    lines.setLineHeight(kDetailLineHeight, QTextBlockFormat::FixedHeight);
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(lines);
 }
 
 void BrowsingDisplay::setChoosersVisible(bool visible)
@@ -473,12 +379,6 @@ void BrowsingDisplay::setStepButtons(int listItem)
     const StepButtons steps = stepButtonsForItem(listItem, m_list.size());
     m_previous->setEnabled(steps.previous);
     m_next->setEnabled(steps.next);
-}
-
-void BrowsingDisplay::hideLedgerButtons()
-{
-    for (QPushButton *button : m_ledgerButtons)
-        button->hide();
 }
 
 void BrowsingDisplay::appendVillageNode(const QString &name)

@@ -1,8 +1,10 @@
 #pragma once
 // The client area of the main window: finding a subscriber by name, by user number,
 // in the village tree or by stepping, and showing the subscriber in the detail box.
-// Also holds the hidden controls other commands show over it.
+// Its stage holds the controls other commands show over it.
 
+#include "mainwindow/ui/detailbox.h"
+#include "mainwindow/ui/displaystage.h"
 #include "shell/mainview.h"
 #include "subscribers/detailtext.h"
 #include "subscribers/subscriberlist.h"
@@ -18,7 +20,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
-class QTextEdit;
 class QPushButton;
 class QTreeView;
 class QWidget;
@@ -28,16 +29,15 @@ namespace vendrel {
 class ChooserModel;
 class Office;
 class PrintGrid;
-class ReceiptGridView;
 class VillageTreeModel;
 struct Services;
 
 class BrowsingDisplay : public QObject {
     Q_OBJECT
 public:
-    // Places its controls on area at their design positions; all but the detail box
-    // stay hidden until the display is built. The receipt grid is shown over the
-    // detail box when asked.
+    // Places its controls on area at their design positions, then the stage's; all
+    // but the detail box stay hidden until the display is built. The stage shows the
+    // receipt grid over the detail box when asked.
     BrowsingDisplay(const Services &services, Office &office, PrintGrid &receiptGrid, QWidget *area);
     ~BrowsingDisplay() override;
 
@@ -53,30 +53,18 @@ public:
     // Select the list item of record (none when it is not listed) as if picked by
     // name; the record becomes the current subscriber.
     void showRecord(int record);
-    // Summary layout: only the detail box (holding text) and the village tree stay,
-    // and the name chooser when the options keep it.
-    void showSummary(const QString &text, SummaryOptions options);
-    void setDetailVerticalScrollBar(bool on);
-    // An empty detail box; the layout stays as it is.
-    void clearDetail();
-    // What 开始打印 prints: the receipt grid when it is shown, else printText().
-    ShownContent shownContent() const;
-    // The receipt grid over the detail box, where the detail box is now, until the
-    // detail box is written again.
-    void showReceiptGrid();
-    // What 开始打印 prints when the receipt grid is not shown: a subscriber with the
-    // captions beside the values, any other text as the detail box holds it.
-    QString printText() const;
 
     void appendVillageNode(const QString &name);
     TreeSelection selectedTreeNode() const;
     void removeSelectedTreeNode();
     int treeTopLevelCount() const;
 
+    DisplayStage &stage() const { return *m_stage; }
     QTextEdit *detailBox() const { return m_detail; }
-    QPushButton *continueButton() const { return m_continue; }
-    QPushButton *nextPageButton() const { return m_nextPage; }
-    QPushButton *ledgerDetailButton(int n) const { return m_ledgerButtons[n - 1]; } // 1..4
+    // The stage's buttons, for callers that reach them through the client area.
+    QPushButton *continueButton() const { return m_stage->continueButton(); }
+    QPushButton *nextPageButton() const { return m_stage->nextPageButton(); }
+    QPushButton *ledgerDetailButton(int n) const { return m_stage->ledgerDetailButton(n); }
 
 signals:
     // The village tree was right-clicked at globalPos.
@@ -86,7 +74,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createControls(QWidget *area, PrintGrid &receiptGrid);
+    void createControls(QWidget *area);
+    // Summary layout: only the detail box (holding a summary) and the village tree
+    // stay, and the name chooser when keepNameChooser.
+    void stepAsideForSummary(bool keepNameChooser);
     void fillTree(const SubscriberList &list);
     void setListsTo(int index);
     // How select finds the tree node to highlight: the node of the record shown, or,
@@ -104,11 +95,9 @@ private:
     // The current record in the detail box: nothing for the system record, the read
     // error for a record that cannot be read. True when a subscriber shows.
     bool showCurrentDetail();
-    void setDetailText(const QString &text);
     void setChoosersVisible(bool visible);
     // 上一户 and 下一户 by the list item selected (-1 for none).
     void setStepButtons(int listItem);
-    void hideLedgerButtons();
     RecordDb &db() const;
 
     // What the lists and the tree were read from: the pair, its change counter and
@@ -131,28 +120,18 @@ private:
     VillageTreeModel *m_treeModel = nullptr;
     bool m_updating = false; // set while the display moves its own controls
     QPersistentModelIndex m_treeShown; // the tree item last shown at the operator's choice
-    std::optional<SubscriberDetail> m_shownDetail; // the subscriber in the detail box, if any
-    // A summary printed in blocks: its text as given, its block starts, and what the
-    // box showed of it (an operator's edit drops the blocks).
-    QString m_blocksText;
-    QList<int> m_blockStarts;
-    QString m_blocksShownAs;
 
     QLabel *m_nameCaption = nullptr;
     QComboBox *m_nameChooser = nullptr;
     QLabel *m_numberCaption = nullptr;
     QComboBox *m_numberChooser = nullptr;
     QTreeView *m_tree = nullptr;
-    QTextEdit *m_detail = nullptr;
+    DetailBox *m_detail = nullptr;
     std::array<QLabel *, kDetailCaptionCount> m_captions{};
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
-    std::array<QPushButton *, 4> m_ledgerButtons{};
     QLineEdit *m_digits = nullptr;
-    QPushButton *m_continue = nullptr;
-    QPushButton *m_nextPage = nullptr;
-    // The receipt grid: 6 rows by 4 columns, shown over the detail box on demand.
-    ReceiptGridView *m_receiptGrid = nullptr;
+    DisplayStage *m_stage = nullptr;
 };
 
 } // namespace vendrel

@@ -281,7 +281,7 @@ void connectCommands(CommandTable &table, MainWindow &window, const Services &se
     connectReminderCommands(commands, services, office, window);
     connectRolloverCommands(commands, services, office, window);
     connectLedgerCommands(commands, services, office, window);
-    connectNoticeCommands(commands, services, office, window, window.noticePaging());
+    connectNoticeCommands(commands, services, office, window.stage(), window.noticePaging());
     connectBackupCommands(commands, services, office, window);
     connectPaymentCommands(commands, services, office, window);
     connectBooksCommands(commands, services, office, window);

@@ -21,7 +21,6 @@
 
 #include <QCloseEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -103,19 +102,7 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     m_browsing->placeDetailBox(refreshedDetailWidth(screenSize()));
     connect(m_browsing, &BrowsingDisplay::treeMenuRequested, this,
             [this](const QPoint &at) { m_commands->treeMenu()->popup(at); });
-    connect(m_browsing->nextPageButton(), &QPushButton::clicked, this, [this] {
-        if (m_nextPage)
-            m_nextPage();
-    });
-    for (int n = 1; n <= 4; ++n) {
-        QPushButton *button = m_browsing->ledgerDetailButton(n);
-        connect(button, &QPushButton::clicked, this, [this, button, n] {
-            button->hide();
-            m_noticePaging.end();
-            if (m_ledgerButton)
-                m_ledgerButton(n);
-        });
-    }
+    connect(&m_browsing->stage(), &DisplayStage::ledgerButtonClicked, this, [this] { m_noticePaging.end(); });
     connectCommands(*m_commands, *this, services, *m_office);
 
     RecordDb &subscribers = m_office->subscribers();
@@ -150,7 +137,7 @@ void MainWindow::showEvent(QShowEvent *event)
         this,
         [this] {
             if (!m_ended)
-                startUpReminders(m_services, *m_office, *this, m_browsing->continueButton());
+                startUpReminders(m_services, *m_office, *this, m_browsing->stage().continueButton());
         },
         Qt::QueuedConnection);
 }
@@ -214,6 +201,16 @@ void MainWindow::showAbout()
     about.exec();
 }
 
+Stage &MainWindow::stage()
+{
+    return m_browsing->stage();
+}
+
+ShownContent MainWindow::shownContent() const
+{
+    return m_browsing->stage().shownContent();
+}
+
 void MainWindow::refreshDisplay()
 {
     m_browsing->refresh(refreshedDetailWidth(screenSize()));
@@ -247,52 +244,6 @@ void MainWindow::removeSelectedTreeNode()
 int MainWindow::treeTopLevelCount() const
 {
     return m_browsing->treeTopLevelCount();
-}
-
-void MainWindow::showSummary(const QString &text, SummaryOptions options)
-{
-    m_browsing->showSummary(text, options);
-}
-
-void MainWindow::setDetailVerticalScrollBar(bool on)
-{
-    m_browsing->setDetailVerticalScrollBar(on);
-}
-
-ShownContent MainWindow::shownContent() const
-{
-    return m_browsing->shownContent();
-}
-
-void MainWindow::showReceiptGrid()
-{
-    m_browsing->showReceiptGrid();
-}
-
-void MainWindow::setNextPageVisible(bool visible)
-{
-    m_browsing->nextPageButton()->setVisible(visible);
-}
-
-void MainWindow::setNextPageHandler(std::function<void()> handler)
-{
-    m_nextPage = std::move(handler);
-}
-
-void MainWindow::clearDetail()
-{
-    m_browsing->clearDetail();
-}
-
-void MainWindow::showLedgerButtons()
-{
-    for (int n = 1; n <= 4; ++n)
-        m_browsing->ledgerDetailButton(n)->show();
-}
-
-void MainWindow::setLedgerButtonHandler(std::function<void(int)> handler)
-{
-    m_ledgerButton = std::move(handler);
 }
 
 void MainWindow::openTableWindow(const QString &listFileName)

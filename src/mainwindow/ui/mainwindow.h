@@ -41,6 +41,9 @@ public:
     Office &office() const { return *m_office; }
     // The paging of 多户, which every other window job ends.
     NoticePager &noticePaging() { return m_noticePaging; }
+    // The receipt grid the stage shows, and what 开始打印 would print now.
+    PrintGrid &receiptGrid() { return m_receiptGrid; }
+    ShownContent shownContent() const;
 
     // &I.关闭程序 and the toolbar's 退出程序.
     void closeProgram();
@@ -49,6 +52,7 @@ public:
 
     // MainView
     QWidget *widget() override { return this; }
+    Stage &stage() override;
     void refreshDisplay() override;
     void buildDisplay() override;
     void showCurrentSubscriber() override;
@@ -56,16 +60,6 @@ public:
     TreeSelection selectedTreeNode() const override;
     void removeSelectedTreeNode() override;
     int treeTopLevelCount() const override;
-    void showSummary(const QString &text, SummaryOptions options) override;
-    void setDetailVerticalScrollBar(bool on) override;
-    ShownContent shownContent() const override;
-    PrintGrid &receiptGrid() override { return m_receiptGrid; }
-    void showReceiptGrid() override;
-    void setNextPageVisible(bool visible) override;
-    void setNextPageHandler(std::function<void()> handler) override;
-    void clearDetail() override;
-    void showLedgerButtons() override;
-    void setLedgerButtonHandler(std::function<void(int)> handler) override;
     void openTableWindow(const QString &listFileName) override;
     void endRunNow() override;
 
@@ -89,8 +83,6 @@ private:
     BrowsingDisplay *m_browsing = nullptr;
     CommandMap *m_commands = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
-    std::function<void()> m_nextPage;
-    std::function<void(int)> m_ledgerButton;
     NoticePager m_noticePaging;
     PrintGrid m_receiptGrid{kReceiptRows, kReceiptColumns};
     bool m_ended = false;

@@ -4,7 +4,7 @@
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
-#include "shell/mainview.h"
+#include "shell/stage.h"
 
 namespace vendrel {
 
@@ -12,47 +12,47 @@ namespace {
 
 // The notices in the summary layout, with the vertical scroll bar; printing keeps
 // each copy on one page.
-void showNotices(const Services &services, MainView &view, const Result<NoticeText> &notices)
+void showNotices(const Services &services, Stage &stage, const Result<NoticeText> &notices)
 {
     if (!notices) {
-        view.showSummary({}, {.verticalScrollBar = true});
+        stage.showSummary({}, {.verticalScrollBar = true});
         services.prompts.message(QStringLiteral("催收通知生成失败：") + notices.message(), PromptIcon::Warning);
         return;
     }
-    view.showSummary(notices->text, {.verticalScrollBar = true, .printBlockStarts = notices->copyStarts});
+    stage.showSummary(notices->text, {.verticalScrollBar = true, .printBlockStarts = notices->copyStarts});
 }
 
 } // namespace
 
-void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view,
+void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, Stage &stage,
                            NoticePager &pager)
 {
-    commands.setHandler(Command::NoticeOne, [&] { noticeOneCommand(services, office, view); });
-    commands.setHandler(Command::NoticesMany, [&] { noticesManyCommand(services, office, view, pager); });
-    view.setNextPageHandler([&] { nextNoticePageCommand(services, office, view, pager); });
+    commands.setHandler(Command::NoticeOne, [&] { noticeOneCommand(services, office, stage); });
+    commands.setHandler(Command::NoticesMany, [&] { noticesManyCommand(services, office, stage, pager); });
+    stage.setNextPageHandler([&] { nextNoticePageCommand(services, office, stage, pager); });
 }
 
-void noticeOneCommand(const Services &services, Office &office, MainView &view)
+void noticeOneCommand(const Services &services, Office &office, Stage &stage)
 {
-    showNotices(services, view, householdNotices(office.atCurrent(), services.clock.today()));
-    view.setNextPageVisible(false);
+    showNotices(services, stage, householdNotices(office.atCurrent(), services.clock.today()));
+    stage.setNextPageVisible(false);
 }
 
-void noticesManyCommand(const Services &services, Office &office, MainView &view, NoticePager &pager)
+void noticesManyCommand(const Services &services, Office &office, Stage &stage, NoticePager &pager)
 {
     pager.start();
-    showNotices(services, view, noticesPage(office.subscribers(), pager.page, services.clock.today()));
-    view.setNextPageVisible(true);
+    showNotices(services, stage, noticesPage(office.subscribers(), pager.page, services.clock.today()));
+    stage.setNextPageVisible(true);
 }
 
-void nextNoticePageCommand(const Services &services, Office &office, MainView &view, NoticePager &pager)
+void nextNoticePageCommand(const Services &services, Office &office, Stage &stage, NoticePager &pager)
 {
     if (!pager.running) {
-        view.clearDetail();
+        stage.clearDetail();
         return;
     }
     ++pager.page;
-    showNotices(services, view, noticesPage(office.subscribers(), pager.page, services.clock.today()));
+    showNotices(services, stage, noticesPage(office.subscribers(), pager.page, services.clock.today()));
 }
 
 } // namespace vendrel

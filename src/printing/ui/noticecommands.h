@@ -6,8 +6,8 @@
 namespace vendrel {
 
 class CommandTable;
-class MainView;
 class Office;
+class Stage;
 struct Services;
 
 // The paging of 多户: the page last shown, and whether "下 一 页" still pages. 多户
@@ -26,15 +26,15 @@ struct NoticePager {
 
 // Connects the commands below to their menu items and the "下 一 页" button; pager
 // must outlive the connections.
-void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, MainView &view,
+void connectNoticeCommands(CommandTable &commands, const Services &services, Office &office, Stage &stage,
                            NoticePager &pager);
 
 // 一户: both copies for the current subscriber; "下 一 页" hidden.
-void noticeOneCommand(const Services &services, Office &office, MainView &view);
+void noticeOneCommand(const Services &services, Office &office, Stage &stage);
 // 多户: starts the paging on the first page, "下 一 页" shown.
-void noticesManyCommand(const Services &services, Office &office, MainView &view, NoticePager &pager);
+void noticesManyCommand(const Services &services, Office &office, Stage &stage, NoticePager &pager);
 // "下 一 页": the next page while the paging runs; otherwise, and past the last page,
 // only an empty detail box.
-void nextNoticePageCommand(const Services &services, Office &office, MainView &view, NoticePager &pager);
+void nextNoticePageCommand(const Services &services, Office &office, Stage &stage, NoticePager &pager);
 
 } // namespace vendrel

@@ -23,9 +23,9 @@ constexpr int kDetailFontSize = 14;
 void connectPrintCommands(CommandTable &commands, const Services &services, Office &, MainView &view)
 {
     commands.setHandler(Command::PrintSettings,
-                        [&] { printSettingsCommand(services, view.receiptGrid(), view.widget()); });
+                        [&] { printSettingsCommand(services, view.stage().receiptGrid(), view.widget()); });
     commands.setHandler(Command::StartPrinting,
-                        [&] { printMainWindowCommand(services, view.receiptGrid(), view); });
+                        [&] { printMainWindowCommand(services, view.stage().receiptGrid(), view.stage()); });
 }
 
 void loadPrintLayout(const Services &services, PrintGrid &receiptGrid)
@@ -41,9 +41,9 @@ void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWid
     writePrintLayout(ini, receiptGrid.printSettings());
 }
 
-void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const MainView &view)
+void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const Stage &stage)
 {
-    const ShownContent shown = view.shownContent();
+    const ShownContent shown = stage.shownContent();
     const Result<PrintedTo> printed =
         shown.receiptGrid ? services.printer.printGrid(receiptGrid)
                           : services.printer.printText(shown.detailText, kDetailFont, kDetailFontSize, shown.blockStarts);

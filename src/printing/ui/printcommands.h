@@ -10,6 +10,7 @@ class CommandTable;
 class MainView;
 class Office;
 class PrintGrid;
+class Stage;
 struct Services;
 
 // Connects every command below to its menu items and buttons.
@@ -29,6 +30,6 @@ void printSettingsCommand(const Services &services, PrintGrid &receiptGrid, QWid
 // (between its blocks, when it has any).
 // The operator is told when the pages went into a PDF file for want of a printer,
 // or failed.
-void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const MainView &view);
+void printMainWindowCommand(const Services &services, const PrintGrid &receiptGrid, const Stage &stage);
 
 } // namespace vendrel

@@ -24,22 +24,22 @@ const QString kSettleQuestion = QStringLiteral(
 const QString kSettleTitle = QStringLiteral("提醒询问：");
 
 // Both commands first clear the detail box into the summary layout, with its scroll bar.
-void prepareMainWindow(MainView &view)
+void prepareMainWindow(Stage &stage)
 {
-    view.showSummary({}, {.keepNameChooser = false, .verticalScrollBar = true});
+    stage.showSummary({}, {.keepNameChooser = false, .verticalScrollBar = true});
 }
 
 } // namespace
 
 void connectReceiptCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    commands.setHandler(Command::ReceiptOne, [&] { reprintReceiptCommand(services, office, view); });
+    commands.setHandler(Command::ReceiptOne, [&] { reprintReceiptCommand(services, office, view.stage()); });
     commands.setHandler(Command::ReceiptsMany, [&] { batchReceiptsCommand(services, office, view); });
 }
 
-void reprintReceiptCommand(const Services &services, Office &office, MainView &view)
+void reprintReceiptCommand(const Services &services, Office &office, Stage &stage)
 {
-    prepareMainWindow(view);
+    prepareMainWindow(stage);
     const Result<SubscriberRecord> record = readSubscriber(office.atCurrent());
     if (!record || record->name.isEmpty()) {
         // A receipt needs a household: none is made of empty values.
@@ -52,15 +52,16 @@ void reprintReceiptCommand(const Services &services, Office &office, MainView &v
     // The reprint shows the number of the receipt it stands for and takes none.
     if (const Result<std::optional<JournalEntry>> last = lastStandingPayment(office.atCurrent()); last && *last)
         receipt.number = (*last)->receipt;
-    layOutReceipt(view.receiptGrid(), receipt);
-    view.showReceiptGrid();
-    view.setNextPageVisible(false);
+    layOutReceipt(stage.receiptGrid(), receipt);
+    stage.showReceiptGrid();
+    stage.setNextPageVisible(false);
 }
 
 void batchReceiptsCommand(const Services &services, Office &office, MainView &view)
 {
     const bool settle = services.prompts.question(kSettleQuestion, kSettleTitle);
-    prepareMainWindow(view);
+    Stage &stage = view.stage();
+    prepareMainWindow(stage);
 
     QProgressDialog progress(QStringLiteral("正在打印收据……"), QStringLiteral("取消"), 0, 1,
                              view.widget() ? view.widget() : QApplication::activeWindow());
@@ -71,15 +72,15 @@ void batchReceiptsCommand(const Services &services, Office &office, MainView &vi
     ReceiptNumbers numbers(services.files, services.file(files::kReceiptCounter));
     const BatchRun run{settle, office.settings().monthlyFee, office.settings().role, services.clock.now(), &numbers};
     const BatchResult result = printBatchReceipts(
-        office.subscribers(), view.receiptGrid(), services.printer, run, [&progress](int done, int total) {
+        office.subscribers(), stage.receiptGrid(), services.printer, run, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
         });
     progress.reset();
     if (result.receipts > 0)
-        view.showReceiptGrid(); // with the last receipt laid out
-    view.setNextPageVisible(false);
+        stage.showReceiptGrid(); // with the last receipt laid out
+    stage.setNextPageVisible(false);
 
     if (const std::optional<Notice> notice = batchProblemNotice(result, settle))
         services.prompts.message(notice->text, notice->icon, notice->title);

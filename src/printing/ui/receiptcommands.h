@@ -6,6 +6,7 @@ namespace vendrel {
 class CommandTable;
 class MainView;
 class Office;
+class Stage;
 struct Services;
 
 // Connects both commands below to their menu items.
@@ -13,7 +14,7 @@ void connectReceiptCommands(CommandTable &commands, const Services &services, Of
 
 // 一户(交费后,补打收据): the reprint receipt of the current subscriber on the receipt
 // grid, shown over the detail box; 打印开始 prints it.
-void reprintReceiptCommand(const Services &services, Office &office, MainView &view);
+void reprintReceiptCommand(const Services &services, Office &office, Stage &stage);
 
 // 多户(交费前,可代收据): asks whether to settle, then prints one receipt per
 // subscriber as one job, with a progress window that can cancel the run. The

@@ -67,7 +67,7 @@ void reminderCheck(const Services &services, Office &office, MainView &view)
     if (!due)
         services.prompts.message(QStringLiteral("无法读出提醒日期：") + due.message(), PromptIcon::Error);
     if (due && !due->isEmpty())
-        view.showSummary(*due, {});
+        view.stage().showSummary(*due, {});
     else
         view.buildDisplay();
 }

@@ -13,12 +13,12 @@ namespace vendrel {
 
 void connectLedgerCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    commands.setHandler(Command::GeneralLedger, [&] { ledgerCommand(services, office, view, {}); });
+    commands.setHandler(Command::GeneralLedger, [&] { ledgerCommand(services, office, view.stage(), {}); });
     commands.setHandler(Command::VillageTotal, [&] { villageTotalCommand(services, office, view); });
-    view.setLedgerButtonHandler([&view](int n) { ledgerDetailCommand(view, n); });
+    view.stage().setLedgerButtonHandler([&view](int n) { ledgerDetailCommand(view, n); });
 }
 
-void ledgerCommand(const Services &services, Office &office, MainView &view, const QString &village)
+void ledgerCommand(const Services &services, Office &office, Stage &stage, const QString &village)
 {
     const Result<LedgerTotals> totals = [&] {
         const BusyCursor busy;
@@ -28,14 +28,14 @@ void ledgerCommand(const Services &services, Office &office, MainView &view, con
         services.prompts.message(QStringLiteral("总帐生成失败：") + totals.message(), PromptIcon::Warning);
         return;
     }
-    view.showSummary(ledgerText(*totals, !village.isEmpty()), {});
-    view.showLedgerButtons();
+    stage.showSummary(ledgerText(*totals, !village.isEmpty()), {});
+    stage.showLedgerButtons();
 }
 
 void villageTotalCommand(const Services &services, Office &office, MainView &view)
 {
     const TreeSelection node = view.selectedTreeNode();
-    ledgerCommand(services, office, view, node.isSubscriber ? node.parentText : node.text);
+    ledgerCommand(services, office, view.stage(), node.isSubscriber ? node.parentText : node.text);
 }
 
 void ledgerDetailCommand(MainView &view, int n)

@@ -9,6 +9,7 @@ namespace vendrel {
 class CommandTable;
 class MainView;
 class Office;
+class Stage;
 struct Services;
 
 // Connects the commands below to their menu items and to the 明细 buttons.
@@ -17,7 +18,7 @@ void connectLedgerCommands(CommandTable &commands, const Services &services, Off
 // The totals of village (the office when empty) in the detail box, in the summary
 // layout with the 明细 buttons; the lists are written first. The current subscriber
 // stays as it was.
-void ledgerCommand(const Services &services, Office &office, MainView &view, const QString &village);
+void ledgerCommand(const Services &services, Office &office, Stage &stage, const QString &village);
 // 本村合计: the village of the tree's selected node (the node itself, or a
 // subscriber's village); the office when nothing is selected.
 void villageTotalCommand(const Services &services, Office &office, MainView &view);

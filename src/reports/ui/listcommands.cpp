@@ -11,7 +11,7 @@ namespace vendrel {
 
 void connectReportCommands(CommandTable &commands, const Services &services, Office &office, MainView &view)
 {
-    commands.setHandler(Command::RecordsOfHousehold, [&] { paymentLogCommand(office, view); });
+    commands.setHandler(Command::RecordsOfHousehold, [&] { paymentLogCommand(office, view.stage()); });
     for (const auto &[command, kind] : {std::pair{Command::RecordsOfToday, ListKind::PaidToday},
                                         std::pair{Command::RecordsOfMonth, ListKind::PaidThisMonth},
                                         std::pair{Command::RecordsAll, ListKind::PaidThisYear},
@@ -22,10 +22,10 @@ void connectReportCommands(CommandTable &commands, const Services &services, Off
     }
 }
 
-void paymentLogCommand(Office &office, MainView &view)
+void paymentLogCommand(Office &office, Stage &stage)
 {
     const Result<QString> log = paymentLogText(office.atCurrent());
-    view.showSummary(log ? *log : log.message(), {.keepNameChooser = true, .verticalScrollBar = true});
+    stage.showSummary(log ? *log : log.message(), {.keepNameChooser = true, .verticalScrollBar = true});
 }
 
 void listCommand(const Services &services, Office &office, MainView &view, ListKind kind)

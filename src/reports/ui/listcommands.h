@@ -10,13 +10,14 @@ namespace vendrel {
 class CommandTable;
 class MainView;
 class Office;
+class Stage;
 struct Services;
 
 // Connects every command below to its menu items and buttons.
 void connectReportCommands(CommandTable &commands, const Services &services, Office &office, MainView &view);
 
 // 缴费记录 > 本户 and the pop-up's 交费记录.
-void paymentLogCommand(Office &office, MainView &view);
+void paymentLogCommand(Office &office, Stage &stage);
 // 本日, 本月, 全部, 收视截止 (asks for the year first) and 列出清单. The list is a scan:
 // the current subscriber stays as it was.
 void listCommand(const Services &services, Office &office, MainView &view, ListKind kind);

@@ -9,6 +9,7 @@
 #include "storage/datafiles.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
+#include "subscribers/ui/editorjobs.h"
 #include "subscribers/ui/importcommands.h"
 #include "subscribers/villages.h"
 
@@ -73,9 +74,9 @@ void openSubscriberEditor(const Services &services, Office &office, MainView &vi
         }
     }
     if (job == EditorJob::Search)
-        view.setDetailVerticalScrollBar(true);
-    SubscriberEditor editor(services, office, view, job, view.widget());
-    editor.exec();
+        view.stage().setDetailVerticalScrollBar(true);
+    const std::unique_ptr<SubscriberEditor> editor = makeSubscriberEditor(services, office, view, job, view.widget());
+    editor->exec();
 }
 
 void sortByAddressCommand(const Services &services, Office &office, MainView &view)

@@ -1,13 +1,13 @@
 #include "subscribers/ui/subscribereditor.h"
 
+#include "common/money.h"
+#include "common/textconv.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/mainview.h"
-#include "storage/datafiles.h"
 #include "storage/layouts.h"
-#include "subscribers/search.h"
+#include "storage/subscriber.h"
 #include "subscribers/ui/gbklengthvalidator.h"
-#include "subscribers/ui/subscribercommands.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <algorithm>
 
 namespace vendrel {
@@ -29,6 +28,7 @@ struct RowSpec {
     QRect labelRect;
     QRect boxRect;
     int field;
+    QString SubscriberForm::*text; // the box's text in the form
     QString hint;
 };
 
@@ -37,29 +37,69 @@ const std::vector<RowSpec> &rowSpecs()
 {
     static const std::vector<RowSpec> rows{
         {"nameLabel", "nameBox", QStringLiteral("姓    名"), {42, 13, 88, 24}, {142, 12, 272, 24}, sub::Name,
-         QStringLiteral("填写你的用户名称")},
+         &SubscriberForm::name, QStringLiteral("填写你的用户名称")},
         {"addressLabel", "addressBox", QStringLiteral("地    址"), {38, 40, 96, 24}, {142, 40, 272, 24}, sub::Address,
-         QStringLiteral("为了便于用户分组归类，地址\n中必须含有已注册的村名字样")},
+         &SubscriberForm::address, QStringLiteral("为了便于用户分组归类，地址\n中必须含有已注册的村名字样")},
         {"phoneLabel", "phoneBox", QStringLiteral("电    话"), {42, 70, 88, 24}, {142, 68, 272, 24}, sub::Phone,
-         QStringLiteral("填写用户的手提电话或住宅电话")},
+         &SubscriberForm::phone, QStringLiteral("填写用户的手提电话或住宅电话")},
         {"userNumberLabel", "userNumberBox", QStringLiteral("用户编号"), {42, 98, 88, 24}, {142, 97, 272, 24},
-         sub::UserNumber,
+         sub::UserNumber, &SubscriberForm::userNumber,
          QStringLiteral("用户编号是区分用户的重要标志切忌重复\n可以是数字也可以是字母或数字字母混编\n"
                         "不超过20位有效，请事先设计好编号规则")},
         {"installFeeLabel", "installFeeBox", QStringLiteral("初 装 费"), {40, 126, 96, 24}, {142, 126, 272, 24},
-         sub::InstallFee,
+         sub::InstallFee, &SubscriberForm::installFee,
          QStringLiteral("仅对本年度新开户用户填写实际\n收到的初装费，老用户不需填写\n便于统计当年收到的初装费总额")},
         {"installDateLabel", "installDateBox", QStringLiteral("初装日期"), {42, 155, 88, 24}, {141, 155, 272, 24},
-         sub::InstallDate, QStringLiteral("新老用户尽量据实填写")},
+         sub::InstallDate, &SubscriberForm::installDate, QStringLiteral("新老用户尽量据实填写")},
         {"paidUntilLabel", "paidUntilBox", QStringLiteral("收视截止"), {37, 182, 96, 24}, {141, 184, 272, 24},
-         sub::PaidUntil, QStringLiteral("务必填写准确，新开户的用户就填初装日期吧")},
+         sub::PaidUntil, &SubscriberForm::paidUntil, QStringLiteral("务必填写准确，新开户的用户就填初装日期吧")},
         {"arrearsLabel", "arrearsBox", QStringLiteral("欠费金额"), {42, 211, 88, 24}, {142, 213, 272, 24},
-         sub::Arrears,
+         sub::Arrears, &SubscriberForm::arrears,
          QStringLiteral("为了系统对收视结止日计算的准确性此栏请不要填写\n老用户移植本系统时已有欠费的最好在系统外处理！")},
         {"remarksLabel", "remarksBox", QStringLiteral("备    注"), {42, 241, 88, 24}, {142, 243, 272, 24}, sub::Remarks,
-         QStringLiteral("在20个汉字以内")},
+         &SubscriberForm::remarks, QStringLiteral("在20个汉字以内")},
     };
     return rows;
+}
+
+constexpr int kWidth = 536;
+constexpr int kFullHeight = 468;
+constexpr int kCompactHeight = 234;
+const QRect kHelp(186, 302, 304, 74);
+const QRect kSearch(18, 292, 64, 40);
+const QRect kBack(18, 336, 64, 40);
+
+int bottom(const QRect &rect)
+{
+    return rect.y() + rect.height();
+}
+
+// The compact form keeps the name and the address where they are and puts the
+// remarks right under the address, the help and 查呀 under the remarks, and
+// 回主窗口 under 查呀.
+bool onCompactForm(int field)
+{
+    return field == sub::Name || field == sub::Address || field == sub::Remarks;
+}
+
+QRect underAddress(const RowSpec &row, QRect RowSpec::*rect)
+{
+    const RowSpec &address = rowSpecs()[1];
+    return QRect(QPoint((row.*rect).x(), bottom(address.*rect)), (row.*rect).size());
+}
+
+// The boxes' texts of a record: what the database shows of each value.
+SubscriberForm formOf(const SubscriberRecord &record)
+{
+    return {record.name,
+            record.address,
+            QString::number(record.phone),
+            record.userNumber,
+            moneyText(record.installFee),
+            dateText(record.installDate),
+            dateText(record.paidUntil),
+            moneyText(record.arrears),
+            record.remarks};
 }
 
 QFont songTypeface()
@@ -77,24 +117,15 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-SubscriberEditor::SubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job,
+SubscriberEditor::SubscriberEditor(const Services &services, Office &office, MainView &view, Form form,
                                    QWidget *parent)
-    : QDialog(parent),
-      m_services(services),
-      m_office(office),
-      m_view(view),
-      m_job(job),
-      m_record(office.currentRecord())
+    : QDialog(parent), m_services(services), m_office(office), m_view(view)
 {
     setObjectName(QStringLiteral("subscriberEditor"));
     setFont(songTypeface());
-    setFixedSize(536, 468);
-    buildControls();
-    showButtonsForJob();
-    fill();
-    if (m_job == EditorJob::Modify || m_job == EditorJob::Delete)
-        updateStepButtons();
-    m_name->setFocus();
+    setFixedSize(kWidth, form == Form::Full ? kFullHeight : kCompactHeight);
+    buildControls(form);
+    m_rows.front().box->setFocus();
 }
 
 QLabel *SubscriberEditor::addLabel(const char *name, const QString &text, const QRect &rect)
@@ -116,8 +147,9 @@ QPushButton *SubscriberEditor::addButton(const char *name, const QString &text, 
     return button;
 }
 
-void SubscriberEditor::buildControls()
+void SubscriberEditor::buildControls(Form form)
 {
+    const bool compact = form == Form::Compact;
     // The frames first, so that the controls lie above them.
     auto *fieldGroup = new QGroupBox(this);
     fieldGroup->setObjectName(QStringLiteral("fieldGroup"));
@@ -130,10 +162,13 @@ void SubscriberEditor::buildControls()
     buttonGroup->setGeometry(15, 278, 147, 141);
 
     for (const RowSpec &row : rowSpecs()) {
-        QLabel *label = addLabel(row.label, row.caption, row.labelRect);
+        if (compact && !onCompactForm(row.field))
+            continue;
+        const bool moved = compact && row.field == sub::Remarks;
+        addLabel(row.label, row.caption, moved ? underAddress(row, &RowSpec::labelRect) : row.labelRect);
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(row.box));
-        box->setGeometry(row.boxRect);
+        box->setGeometry(moved ? underAddress(row, &RowSpec::boxRect) : row.boxRect);
         box->setToolTip(row.hint);
         const FieldDef field = subscriberFields()[row.field - 1];
         if (field.type == FieldType::Text) {
@@ -149,130 +184,87 @@ void SubscriberEditor::buildControls()
                     Qt::QueuedConnection);
         }
         box->installEventFilter(this);
-        m_rows.push_back({label, box});
+        m_rows.push_back({row.field, row.text, box});
     }
-    m_name = m_rows[0].box;
-    m_address = m_rows[1].box;
-    m_phone = m_rows[2].box;
-    m_userNumber = m_rows[3].box;
-    m_installFee = m_rows[4].box;
-    m_installDate = m_rows[5].box;
-    m_paidUntil = m_rows[6].box;
-    m_arrears = m_rows[7].box;
-    m_remarks = m_rows[8].box;
 
-    m_help = addLabel("helpLabel", {}, {186, 302, 304, 74});
+    const int compactTop = m_rows.back().box->y() + m_rows.back().box->height();
+    m_help = addLabel("helpLabel", {}, compact ? kHelp.translated(0, compactTop - kHelp.y()) : kHelp);
     m_help->setWordWrap(true);
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_help->hide();
     m_dateNote = addLabel("dateFormatNote", QStringLiteral("注意：日期输入请按\"20020101\"格式"), {194, 381, 288, 35});
     m_dateNote->setWordWrap(true);
 
-    m_search = addButton("searchButton", QStringLiteral("查    呀"), {18, 292, 64, 40});
+    const QRect search = compact ? kSearch.translated(0, compactTop - kSearch.y()) : kSearch;
+    m_search = addButton("searchButton", QStringLiteral("查    呀"), search);
     m_confirmAdd = addButton("confirmAddButton", QStringLiteral("确认添加"), {83, 337, 64, 40});
     m_confirmModify = addButton("confirmModifyButton", QStringLiteral("确认修改"), {83, 335, 64, 40});
     m_confirmDelete = addButton("confirmDeleteButton", QStringLiteral("确认删除"), {82, 336, 64, 40});
-    m_back = addButton("backButton", QStringLiteral("回主窗口"), {18, 336, 64, 40});
+    auto *back = addButton("backButton", QStringLiteral("回主窗口"),
+                           compact ? kBack.translated(0, bottom(search) - kBack.y()) : kBack);
     m_previous = addButton("previousButton", QStringLiteral("上一户"), {18, 387, 64, 24});
     m_next = addButton("nextButton", QStringLiteral("下一户"), {90, 387, 64, 24});
+    connect(back, &QPushButton::clicked, this, &QDialog::accept);
 
-    connect(m_search, &QPushButton::clicked, this, &SubscriberEditor::search);
-    connect(m_confirmAdd, &QPushButton::clicked, this, &SubscriberEditor::confirmAdd);
-    connect(m_confirmModify, &QPushButton::clicked, this, &SubscriberEditor::confirmModify);
-    connect(m_confirmDelete, &QPushButton::clicked, this, &SubscriberEditor::confirmDelete);
-    connect(m_back, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_previous, &QPushButton::clicked, this, &SubscriberEditor::previousHousehold);
-    connect(m_next, &QPushButton::clicked, this, &SubscriberEditor::nextHousehold);
+    // Each job shows its own.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_dateNote, m_search, m_confirmAdd, m_confirmModify,
+                                                       m_confirmDelete, m_previous, m_next})
+        w->hide();
 }
 
-void SubscriberEditor::showButtonsForJob()
+SubscriberForm SubscriberEditor::form() const
 {
-    m_search->setVisible(m_job == EditorJob::Search);
-    m_confirmAdd->setVisible(m_job == EditorJob::Add);
-    m_confirmModify->setVisible(m_job == EditorJob::Modify);
-    m_confirmDelete->setVisible(m_job == EditorJob::Delete);
-    m_dateNote->setVisible(m_job == EditorJob::Add || m_job == EditorJob::Modify);
+    SubscriberForm texts;
+    for (const Row &row : m_rows)
+        texts.*row.text = row.box->text();
+    return texts;
 }
 
-void SubscriberEditor::fill()
+void SubscriberEditor::showRecord(const SubscriberRecord &record)
 {
-    m_help->show();
-    const QString unitTitle = m_office.settings().unitName + QStringLiteral("Vendrel");
-    const RecordDb *db = m_job == EditorJob::Modify || m_job == EditorJob::Delete ? &shown() : nullptr;
-    switch (m_job) {
-    case EditorJob::Add:
-        setWindowTitle(unitTitle);
-        m_help->setText(QStringLiteral("欠费金额不要填，请将其它项目都填上，一路回车吧"));
-        m_previous->hide();
-        m_next->hide();
-        break;
-    case EditorJob::Modify:
-        setWindowTitle(QStringLiteral("您将要修改的是“") + db->text(sub::Name) + QStringLiteral("”的信息"));
-        fillBoxesFromRecord();
-        m_help->setText(QStringLiteral("请将需要修改的项目修改后确定就行了,"));
-        if (!m_arrears->validator()) // decimal numbers only
-            m_arrears->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_arrears));
-        break;
-    case EditorJob::Delete:
-        fillBoxesFromRecord();
-        setWindowTitle(QStringLiteral("您将要删除的是“") + db->text(sub::Name) + QStringLiteral("”的信息"));
-        m_help->setText(QStringLiteral("在主窗口中选定你要删的用户了吗? 什么也不用填，直接确认吧!"));
-        break;
-    case EditorJob::Search:
-        setWindowTitle(unitTitle);
-        useCompactLayout();
-        break;
-    }
+    const SubscriberForm texts = formOf(record);
+    for (const Row &row : m_rows)
+        row.box->setText(texts.*row.text);
 }
 
-RecordDb &SubscriberEditor::shown()
+QLineEdit *SubscriberEditor::box(int field) const
 {
-    RecordDb &db = m_office.subscribers();
-    db.go(m_record);
-    return db;
+    const auto at = std::find_if(m_rows.begin(), m_rows.end(), [field](const Row &row) { return row.field == field; });
+    return at == m_rows.end() ? nullptr : at->box;
 }
 
-void SubscriberEditor::fillBoxesFromRecord()
+void SubscriberEditor::emptyBoxesBut(int field)
 {
-    const RecordDb &db = shown();
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i].box->setText(db.text(rowSpecs()[i].field));
+    for (const Row &row : m_rows)
+        if (row.field != field)
+            row.box->clear();
 }
 
-void SubscriberEditor::useCompactLayout()
+void SubscriberEditor::focusBoxOf(int field)
 {
-    m_dateNote->hide();
-    m_confirmAdd->hide();
-    m_confirmModify->hide();
-    m_confirmDelete->hide();
-    for (const Row &row : m_rows) {
-        if (row.box != m_name && row.box != m_address && row.box != m_remarks) {
-            row.label->hide();
-            row.box->hide();
-        }
-    }
-    // Below the shortened window anyway; hidden so that Tab cannot reach them.
-    m_previous->hide();
-    m_next->hide();
-
-    const auto bottom = [](const QWidget *w) { return w->y() + w->height(); };
-    QLabel *addressLabel = m_rows[1].label;
-    QLabel *remarksLabel = m_rows[8].label;
-    remarksLabel->move(remarksLabel->x(), bottom(addressLabel));
-    m_remarks->move(m_remarks->x(), bottom(m_address));
-    m_help->setText(QStringLiteral("   姓名栏只要输入'李'，所有李姓用户都将被查出来；只要输入某地址，"
-                                   "所有该地址用户都将被查出来，备注栏也一样。"));
-    m_help->move(m_help->x(), bottom(m_remarks));
-    m_search->move(m_search->x(), m_help->y());
-    m_back->move(m_back->x(), bottom(m_search));
-    setFixedSize(width(), 234);
+    if (QLineEdit *at = box(field))
+        at->setFocus();
 }
 
-void SubscriberEditor::updateStepButtons()
+void SubscriberEditor::setHelp(const QString &text)
 {
-    m_previous->setEnabled(m_record > Office::kFirstSubscriber);
-    m_next->setEnabled(m_record < m_office.subscribers().recordCount());
+    m_help->setText(text);
+}
+
+void SubscriberEditor::tell(const Notice &notice)
+{
+    m_services.prompts.message(notice.text, notice.icon, notice.title);
+}
+
+Actor SubscriberEditor::actor() const
+{
+    return {m_office.settings().role, m_services.clock.now()};
+}
+
+void SubscriberEditor::refreshMainWindow()
+{
+    if (QWidget *main = m_view.widget())
+        main->setVisible(true);
+    m_view.refreshDisplay();
 }
 
 bool SubscriberEditor::eventFilter(QObject *watched, QEvent *event)
@@ -288,172 +280,15 @@ bool SubscriberEditor::eventFilter(QObject *watched, QEvent *event)
 
 void SubscriberEditor::moveFocusOn(QLineEdit *from)
 {
-    if (from == m_name && m_name->text().isEmpty())
+    if (from == box(sub::Name) && from->text().isEmpty())
         return;
-    if (from == m_remarks) {
-        if (m_job == EditorJob::Add) {
-            m_confirmAdd->setDefault(true);
-            m_confirmAdd->setFocus();
-        }
+    if (from == box(sub::Remarks)) {
+        remarksEntered();
         return;
     }
-    // Boxes hidden by the compact layout are passed over.
     auto at = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &row) { return row.box == from; });
-    for (++at; at != m_rows.end(); ++at) {
-        if (!at->box->isHidden()) {
-            at->box->setFocus();
-            return;
-        }
-    }
-}
-
-SubscriberForm SubscriberEditor::form() const
-{
-    return {m_name->text(),       m_address->text(),   m_phone->text(),
-            m_userNumber->text(), m_installFee->text(), m_installDate->text(),
-            m_paidUntil->text(),  m_arrears->text(),    m_remarks->text()};
-}
-
-void SubscriberEditor::emptyBoxesAfterAdd()
-{
-    // The arrears box is left as it is: adding never reads it.
-    for (QLineEdit *box : {m_name, m_address, m_installFee, m_installDate, m_paidUntil, m_phone, m_remarks, m_userNumber})
-        box->clear();
-}
-
-void SubscriberEditor::tell(const Notice &notice)
-{
-    m_services.prompts.message(notice.text, notice.icon, notice.title);
-}
-
-// After a refusal the operator corrects the box at fault: the focus goes there.
-void SubscriberEditor::focusBoxOf(int field)
-{
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (rowSpecs()[i].field == field)
-            m_rows[i].box->setFocus();
-}
-
-void SubscriberEditor::confirmAdd()
-{
-    m_confirmAdd->setDefault(false);
-    const EditResult result = addSubscriber(m_office.subscribers(), form(), m_services.files,
-                                            m_services.file(files::kVillages), actor());
-    tell(result.notice);
-    switch (result.outcome) {
-    case EditOutcome::Written:
-        [[fallthrough]];
-    case EditOutcome::EmptyName:
-        m_name->setFocus();
-        emptyBoxesAfterAdd();
-        break;
-    case EditOutcome::VillageNotRegistered:
-        registerVillageCommand(m_services, m_view);
-        focusBoxOf(result.field);
-        break;
-    default: // nothing was written: the boxes keep what was typed
-        focusBoxOf(result.field);
-        break;
-    }
-}
-
-void SubscriberEditor::confirmModify()
-{
-    const EditResult result =
-        modifySubscriber(shown(), form(), m_services.files, m_services.file(files::kVillages), actor());
-    tell(result.notice);
-    switch (result.outcome) {
-    case EditOutcome::Written:
-        accept();
-        break;
-    case EditOutcome::RemarksRefused:
-        m_remarks->clear();
-        focusBoxOf(result.field);
-        break;
-    case EditOutcome::VillageNotRegistered:
-        registerVillageCommand(m_services, m_view);
-        focusBoxOf(result.field);
-        break;
-    case EditOutcome::Failed:
-        showInMainWindow();
-        break;
-    default:
-        focusBoxOf(result.field);
-        break;
-    }
-}
-
-Actor SubscriberEditor::actor() const
-{
-    return {m_office.settings().role, m_services.clock.now()};
-}
-
-void SubscriberEditor::confirmDelete()
-{
-    if (m_services.prompts.question(QStringLiteral("真的要删呀"), QStringLiteral("警告询问：")))
-        tell(deleteSubscriber(shown(), actor()).notice);
-    else
-        tell({QStringLiteral("没有删除"), PromptIcon::None, QStringLiteral("请放心：")});
-    accept();
-}
-
-void SubscriberEditor::search()
-{
-    const SearchCriteria criteria{m_name->text(), m_address->text(), m_remarks->text()};
-    if (criteria.isEmpty()) {
-        tell({QStringLiteral("请先在相关项目栏输入内容!"), PromptIcon::Information, QStringLiteral("友情告知：")});
-        m_name->clear();
-        m_address->clear();
-        return;
-    }
-    const Status written = writeSearchList(m_office.subscribers(), m_services.file(files::kList),
-                                           m_services.clock.now(), criteria);
-    if (!written) {
-        tell({QStringLiteral("查找失败(%1)").arg(written.message()), PromptIcon::None, {}});
-        return;
-    }
-    m_view.openTableWindow(files::kList);
-    accept();
-}
-
-void SubscriberEditor::previousHousehold()
-{
-    if (m_record <= Office::kFirstSubscriber)
-        return;
-    --m_record;
-    fill();
-    updateStepButtons();
-}
-
-void SubscriberEditor::nextHousehold()
-{
-    if (m_record >= m_office.subscribers().recordCount())
-        return;
-    ++m_record;
-    fill();
-    updateStepButtons();
-}
-
-void SubscriberEditor::showInMainWindow()
-{
-    // Modify and delete leave the record last shown here current (after a delete the
-    // one that took its place, or the last one); add leaves the one shown before.
-    if (m_job == EditorJob::Modify || m_job == EditorJob::Delete) {
-        const RecordDb &db = shown();
-        m_office.setCurrentRecord(std::max(int(Office::kFirstSubscriber), db.atEnd() ? db.recordCount() : m_record));
-    }
-    if (QWidget *main = m_view.widget())
-        main->setVisible(true);
-    m_view.refreshDisplay();
-}
-
-void SubscriberEditor::returnToMainWindow()
-{
-    m_confirmAdd->setDefault(false);
-    // A search changes no record; the main window is left as it is.
-    if (m_job == EditorJob::Search)
-        return;
-    showInMainWindow();
+    if (at != m_rows.end() && ++at != m_rows.end())
+        at->box->setFocus();
 }
 
 void SubscriberEditor::done(int result)
@@ -461,7 +296,7 @@ void SubscriberEditor::done(int result)
     QDialog::done(result);
     if (!m_left) {
         m_left = true;
-        returnToMainWindow();
+        leave();
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The subscriber editor: one modal dialog for four jobs, chosen when it opens: add,
-// modify and delete the current subscriber, and search (a compact layout). Enter released in a box moves on to the next box;
-// in add mode the chain ends on 确认添加, which the next Enter confirms.
+// The subscriber editor's form, shared by its four jobs (editorjobs.h): one modal
+// dialog of nine boxes with their labels, a help text, and the buttons of every job,
+// each hidden until its job shows it. Enter released in a box moves on to the next
+// box shown. The search uses a compact form: only the name, the address and the
+// remarks, in a window cut short.
 
 #include "subscribers/maintenance.h"
 
@@ -17,6 +19,7 @@ namespace vendrel {
 class MainView;
 class Office;
 struct Services;
+struct SubscriberRecord;
 
 enum class EditorJob {
     Add,    // 新增用户
@@ -28,81 +31,64 @@ enum class EditorJob {
 class SubscriberEditor : public QDialog {
     Q_OBJECT
 public:
-    // Modify and delete start on the current subscriber, which must be one. The search shows its result in the main
-    // window's ledger table window (modal).
-    SubscriberEditor(const Services &services, Office &office, MainView &view, EditorJob job,
-                     QWidget *parent = nullptr);
-
     // Every way out (回主窗口, the title bar, Esc, after a change) leaves the main
-    // window showing the record the next command acts on.
+    // window as the job wants it.
     void done(int result) override;
 
 protected:
+    enum class Form { Full, Compact };
+    SubscriberEditor(const Services &services, Office &office, MainView &view, Form form, QWidget *parent);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
-    struct Row {
-        QLabel *label;
-        QLineEdit *box;
-    };
-
-    void buildControls();
-    QLabel *addLabel(const char *name, const QString &text, const QRect &rect);
-    QPushButton *addButton(const char *name, const QString &text, const QRect &rect);
-    void showButtonsForJob();
-    void fill();
-    void fillBoxesFromRecord();
-    // The subscriber database on the household the editor shows.
-    RecordDb &shown();
-    void useCompactLayout();
-    void updateStepButtons();
-    void moveFocusOn(QLineEdit *from);
+    // What the operator typed into the boxes (empty texts for boxes not on the form).
     SubscriberForm form() const;
+    // The record's values in the boxes, as the record holds them.
+    void showRecord(const SubscriberRecord &record);
+    QLineEdit *box(int field) const;
+    // Every box emptied but the one of field (0: none kept).
+    void emptyBoxesBut(int field);
+    // After a refusal the operator corrects the box at fault: the focus goes there.
+    void focusBoxOf(int field);
+    void setHelp(const QString &text);
+    void tell(const Notice &notice);
     // The operator logged in, making a change now.
     Actor actor() const;
-    void emptyBoxesAfterAdd();
-    void tell(const Notice &notice);
-    void focusBoxOf(int field);
-
-    void confirmAdd();
-    void confirmModify();
-    void confirmDelete();
-    void search();
-    void previousHousehold();
-    void nextHousehold();
-    void showInMainWindow();
-    void returnToMainWindow();
+    // The main window shown again, and refreshed.
+    void refreshMainWindow();
 
     const Services &m_services;
     Office &m_office;
     MainView &m_view;
-    const EditorJob m_job;
-    // The household shown (modify, delete): the current subscriber until the
-    // step buttons move on.
-    int m_record;
-    bool m_left = false;
 
-    // In the order of the Enter chain.
-    std::vector<Row> m_rows;
-    QLineEdit *m_name = nullptr;
-    QLineEdit *m_address = nullptr;
-    QLineEdit *m_phone = nullptr;
-    QLineEdit *m_userNumber = nullptr;
-    QLineEdit *m_installFee = nullptr;
-    QLineEdit *m_installDate = nullptr;
-    QLineEdit *m_paidUntil = nullptr;
-    QLineEdit *m_arrears = nullptr;
-    QLineEdit *m_remarks = nullptr;
-
-    QLabel *m_help = nullptr;
     QLabel *m_dateNote = nullptr;
     QPushButton *m_search = nullptr;
     QPushButton *m_confirmAdd = nullptr;
     QPushButton *m_confirmModify = nullptr;
     QPushButton *m_confirmDelete = nullptr;
-    QPushButton *m_back = nullptr;
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
+
+private:
+    struct Row {
+        int field;
+        QString SubscriberForm::*text; // the box's text in the form
+        QLineEdit *box;
+    };
+
+    void buildControls(Form form);
+    QLabel *addLabel(const char *name, const QString &text, const QRect &rect);
+    QPushButton *addButton(const char *name, const QString &text, const QRect &rect);
+    void moveFocusOn(QLineEdit *from);
+    // Enter released in the remarks box, the last of the chain.
+    virtual void remarksEntered() {}
+    // Once, after the dialog has closed.
+    virtual void leave() {}
+
+    // In the order of the Enter chain; the compact form has only its three.
+    std::vector<Row> m_rows;
+    QLabel *m_help = nullptr;
+    bool m_left = false;
 };
 
 } // namespace vendrel

@@ -337,7 +337,7 @@ TEST_F(Browsing, AStaleCacheEntryShowsNothingRatherThanFailing)
 TEST_F(Browsing, SummaryLayoutAndBackToTheSubscriber)
 {
     open();
-    window->showSummary(QStringLiteral("总帐"), {});
+    window->stage().showSummary(QStringLiteral("总帐"), {});
     EXPECT_EQ(detail->toPlainText(), QStringLiteral("总帐"));
     for (const char *name : {"nameCaption", "nameChooser", "numberCaption", "numberChooser", "captionAddress",
                              "captionRemarks", "previousButton", "nextButton"})
@@ -378,7 +378,7 @@ TEST_F(Browsing, PrintingASubscriberPrintsEachCaptionWithItsValue)
     }
 
     // Any other text in the detail box is printed as it is.
-    window->showSummary(QStringLiteral("总帐合计"), {});
+    window->stage().showSummary(QStringLiteral("总帐合计"), {});
     clock.set(clock.now().addSecs(1));
     const QString summary = printed(QStringLiteral("20090105-093001"));
     EXPECT_TRUE(summary.contains(QStringLiteral("总帐合计")));
@@ -390,8 +390,8 @@ TEST_F(Browsing, RefreshKeepsTheCurrentSubscriberAndRestoresTheDisplay)
     open();
     names->setCurrentIndex(2);
     ASSERT_TRUE(RecordDb::create(dir.file(files::kList), subscriberFields(), clock.now()).isOk());
-    window->showSummary(QStringLiteral("清单"), {});
-    window->setDetailVerticalScrollBar(true);
+    window->stage().showSummary(QStringLiteral("清单"), {});
+    window->stage().setDetailVerticalScrollBar(true);
     child<QWidget>(*window, "nextPageButton")->show();
     child<QWidget>(*window, "receiptGrid")->show();
 
@@ -522,7 +522,7 @@ TEST_F(Browsing, Render)
     expectLaidOut(*window, QStringLiteral("mainwindow-refreshed"));
     EXPECT_TRUE(detail->toPlainText().contains(kHouseholds[1].address));
 
-    window->showSummary(QStringLiteral("\r\n  总帐\r\n"), {});
+    window->stage().showSummary(QStringLiteral("\r\n  总帐\r\n"), {});
     for (int i = 1; i <= 4; ++i)
         child<QWidget>(*window, QStringLiteral("ledgerDetailButton%1").arg(i).toLatin1().constData())->show();
     expectLaidOut(*window, QStringLiteral("mainwindow-summary"));

@@ -351,7 +351,7 @@ TEST_F(MainWindowSetup, StartPrintingPrintsTheReceiptGridWhileShownElseTheDetail
     };
     QAction *print = test::MainWindowFixture::child<QAction>(*window, "tbStartPrinting");
 
-    window->showSummary(QStringLiteral("催收通知"), {});
+    window->stage().showSummary(QStringLiteral("催收通知"), {});
     window->receiptGrid().setCellText(3, 2, QStringLiteral("收据李四"));
     const QString textPdf = dir.file(QStringLiteral("打印输出/20090105-093000.pdf"));
     prompts.expectMessage(told(textPdf), PromptIcon::Information);

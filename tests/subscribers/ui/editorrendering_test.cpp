@@ -1,7 +1,7 @@
 // Renders the editor's four jobs and after a refusal, for a look at what the
 // operator sees. The pictures go to the folder named by VENDREL_RENDER_DIR when it
 // is set.
-#include "subscribers/ui/subscribereditor.h"
+#include "subscribers/ui/editorjobs.h"
 
 #include "subscribers/subscriberfixture.h"
 #include "support/fakemainview.h"
@@ -24,12 +24,12 @@ TEST(EditorRendering, EveryModeRenders)
     for (const auto &[job, name] : {std::pair{EditorJob::Add, "add"}, std::pair{EditorJob::Modify, "modify"},
                                     std::pair{EditorJob::Delete, "delete"}, std::pair{EditorJob::Search, "search"}}) {
         f.db().go(2);
-        SubscriberEditor editor(f.services, *f.office, view, job);
-        editor.show();
-        const QPixmap picture = editor.grab();
+        const std::unique_ptr<SubscriberEditor> editor = makeSubscriberEditor(f.services, *f.office, view, job);
+        editor->show();
+        const QPixmap picture = editor->grab();
         EXPECT_EQ(picture.height(), job == EditorJob::Search ? 234 : 468);
         EXPECT_TRUE(picture.save(QDir(out).filePath(QStringLiteral("editor-%1.png").arg(QLatin1String(name)))));
-        editor.reject();
+        editor->reject();
     }
 }
 
@@ -39,7 +39,7 @@ TEST(EditorRendering, RefusalLeavesTheFocusInTheRefusedBox)
     test::FakeMainView view{*f.office};
     f.registerVillages({QStringLiteral("东庄")});
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
-    SubscriberEditor editor(f.services, *f.office, view, EditorJob::Add);
+    AddSubscriberEditor editor(f.services, *f.office, view);
     editor.show();
     QApplication::setActiveWindow(&editor);
     for (int i = 0; i < 200 && !editor.isActiveWindow(); ++i) {

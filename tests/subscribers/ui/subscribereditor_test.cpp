@@ -1,4 +1,4 @@
-#include "subscribers/ui/subscribereditor.h"
+#include "subscribers/ui/editorjobs.h"
 
 #include "common/textconv.h"
 #include "subscribers/subscriberfixture.h"
@@ -37,7 +37,7 @@ protected:
     {
         f.db().go(record);
         f.office->setCurrentRecord(record);
-        editor = std::make_unique<SubscriberEditor>(f.services, *f.office, view, job);
+        editor = makeSubscriberEditor(f.services, *f.office, view, job);
         return *editor;
     }
 
