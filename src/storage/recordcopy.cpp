@@ -3,6 +3,7 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "storage/journal.h"
 #include "storage/recordsql.h"
 
 #include <QFileInfo>
@@ -363,6 +364,51 @@ Status RecordDb::sortPositionsTo(const QString &mainPath, const QDateTime &creat
     if (!sorted)
         return sorted.status();
     return writeSelection(mainPath, created, chosen(*sorted), *fieldNos);
+}
+
+Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortField)
+{
+    if (Status s = sortTo(mainPath, created(), sortField); !s)
+        return s;
+    if (Status s = copyJournalTo(*this, mainPath); !s)
+        return s;
+    return carryPairTo(mainPath);
+}
+
+// Gives the pair at mainPath, a copy of this one's records, this pair's meta data
+// (identity, creation time, origin) with the change count one up, and the field
+// indexes this pair has, in one commit.
+Status RecordDb::carryPairTo(const QString &mainPath)
+{
+    QByteArray script = "BEGIN IMMEDIATE;"
+                        "DELETE FROM target.meta; INSERT INTO target.meta(key, value) SELECT key, value FROM main.meta;"
+                        "INSERT INTO target.meta(key, value) VALUES('changes', 1)"
+                        " ON CONFLICT(key) DO UPDATE SET value = value + 1;"
+                        "DELETE FROM targetmemo.meta;"
+                        "INSERT INTO targetmemo.meta(key, value) SELECT key, value FROM memo.meta;";
+    Statement *indexes = statement("SELECT name FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = 'records'");
+    if (!indexes)
+        return readError();
+    sqlite3_stmt *s = indexes->reset();
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // The schema check lets in only records_c<k> indexes on column c<k>.
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+        script += "CREATE INDEX target." + name + " ON records(" + name.mid(int(qstrlen("records_"))) + ");";
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        return readError();
+    script += "COMMIT;";
+    if (!attachPair(mainPath, "target", "targetmemo"))
+        return sqlError(QStringLiteral("无法写入 %1").arg(mainPath));
+    Status status = exec(script);
+    if (!status) {
+        status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(mainPath, status.message()));
+        (void)exec("ROLLBACK");
+    }
+    detachAll({"target", "targetmemo"});
+    return status;
 }
 
 // The order by field key as SQLite can give it, for a key whose order is the order
