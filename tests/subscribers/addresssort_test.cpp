@@ -1,7 +1,7 @@
 #include "subscribers/addresssort.h"
 
 #include "billing/journal.h"
-#include "storage/subscriberdb.h"
+#include "storage/recordsql.h"
 #include "subscribers/subscriberfixture.h"
 
 #include <QDir>
