@@ -15,6 +15,15 @@ namespace vendrel {
 
 namespace {
 
+// Whether the fields copied include every memo field of db.
+bool takesEveryMemoField(const RecordDb &db, const QList<int> &fieldNos)
+{
+    for (int k = 1; k <= db.fieldCount(); ++k)
+        if (db.field(k).type == FieldType::Memo && !fieldNos.contains(k))
+            return false;
+    return true;
+}
+
 // positions ordered by their keys (keys[i] belongs to positions[i]); equal keys keep file order.
 template <typename Key, typename Less>
 std::vector<int> stableOrder(const std::vector<int> &positions, const std::vector<Key> &keys, bool descending,
@@ -281,6 +290,27 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
+        if (chosen.ids.isEmpty() && takesEveryMemoField(*this, fieldNos)) {
+            // Every text of the memo file goes: copied whole in id order, front to
+            // back, instead of picked out one by one. Each record must find its text.
+            if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)
+                return s;
+            // Counted going through the memo file once, not looked up text by text.
+            for (int i : memoColumns) {
+                const QByteArray c = stored::column(i);
+                Statement *found = statement("SELECT (SELECT count(*) FROM target.records WHERE " + c + " IS NOT NULL),"
+                                             " (SELECT count(*) FROM targetmemo.memo WHERE id IN"
+                                             " (SELECT " + c + " FROM target.records))");
+                if (!found)
+                    return writeError();
+                sqlite3_stmt *m = found->reset();
+                const bool whole = sqlite3_step(m) == SQLITE_ROW && sqlite3_column_int64(m, 0) == sqlite3_column_int64(m, 1);
+                sqlite3_reset(m);
+                if (!whole)
+                    return damaged(m_memoPath);
+            }
+            return {};
+        }
         for (int i : memoColumns)
             if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
                 return s;
