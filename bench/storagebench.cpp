@@ -47,7 +47,10 @@ std::vector<Measurement> StorageBench::measurements()
 {
     return {
         {"create", [this] { create(); }, [this] { m_baseline.create(); }},
-        {"open", [this] { open(); }, [this] { m_baseline.open(); }},
+        // Opened as the program first takes a file in: the whole of both files is checked.
+        {"open_checked", [this] { open(OpenCheck::Integrity); }, {}},
+        // Opened as every later open in the run: the header and size checks.
+        {"open", [this] { open(OpenCheck::Header); }, [this] { m_baseline.open(); }},
         {"scan", [this] { scan(); }, [this] { m_baseline.scan(); }},
         {"modify_all", [this] { modifyAll(); }, [this] { m_baseline.modifyAll(); }},
         {"copy_where", [this] { copyWhere(); }, [this] { m_baseline.copyWhere(); }},
@@ -60,9 +63,10 @@ void StorageBench::create()
     check(m_office.writeSubscribers(QDir(m_ours).filePath(files::kSubscribers)));
 }
 
-void StorageBench::open()
+void StorageBench::open(OpenCheck openCheck)
 {
-    m_db = check(RecordDb::open(QDir(m_ours).filePath(files::kSubscribers), ShareMode::Exclusive));
+    m_db.reset(); // the file is held exclusively
+    m_db = check(RecordDb::open(QDir(m_ours).filePath(files::kSubscribers), ShareMode::Exclusive, openCheck));
 }
 
 void StorageBench::scan()

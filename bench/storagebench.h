@@ -20,7 +20,7 @@ public:
 
 private:
     void create();
-    void open();
+    void open(OpenCheck check);
     void scan();
     void modifyAll();
     void copyWhere();

@@ -1,6 +1,7 @@
 #include "subscribersbench.h"
 
 #include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
 #include "subscribers/search.h"
@@ -17,10 +18,10 @@ SubscribersBench::SubscribersBench(const OfficeGenerator &office, const QString 
 {
     QDir().mkpath(dir);
     check(office.writeOffice(dir));
-    auto db = RecordDb::open(m_services.file(files::kSubscribers), ShareMode::Exclusive);
+    auto db = openSubscriberDatabase(m_files, m_services.file(files::kSubscribers), m_clock.now());
     if (!db)
         fail(db.message());
-    m_subscribers = std::move(*db);
+    m_open = std::make_unique<Office>(std::move(*db), RunSettings{});
 }
 
 std::vector<Measurement> SubscribersBench::measurements()
@@ -42,7 +43,7 @@ void SubscribersBench::addOne()
     form.userNumber = QStringLiteral("N000001");
     form.installDate = QStringLiteral("20090615");
     form.paidUntil = QStringLiteral("20090615");
-    const EditResult result = addSubscriber(*m_subscribers, form, m_services.files, m_services.file(files::kVillages),
+    const EditResult result = addSubscriber(m_open->subscribers(), form, m_services.files, m_services.file(files::kVillages),
                                             {QStringLiteral("管理员"), m_services.clock.now()});
     if (result.outcome != EditOutcome::Written)
         fail(result.notice.text);
@@ -50,12 +51,19 @@ void SubscribersBench::addOne()
 
 void SubscribersBench::sortByAddress()
 {
-    check(vendrel::sortByAddress(*m_subscribers, m_services.file(files::kSortScratch)));
+    Status reopened;
+    check(vendrel::sortByAddress(
+        *m_open, m_services.file(files::kSortScratch),
+        [this](const QString &mainPath) {
+            return openSubscriberDatabase(m_files, mainPath, m_clock.now(), OpenCheck::Header);
+        },
+        reopened));
+    check(reopened);
 }
 
 void SubscribersBench::search()
 {
-    check(writeSearchList(*m_subscribers, m_services.file(files::kList), m_clock.now(),
+    check(writeSearchList(m_open->subscribers(), m_services.file(files::kList), m_clock.now(),
                           {QStringLiteral("李"), {}, {}}));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "platform/prompts.h"
 #include "printing/ui/qtprinter.h"
+#include "session/office.h"
 #include "session/services.h"
 #include "storage/recorddb.h"
 
@@ -22,7 +23,7 @@ namespace vendrel::bench {
 
 class SubscribersBench {
 public:
-    // Writes the office into dir and opens its subscriber database (untimed).
+    // Writes the office into dir and opens it (untimed).
     SubscribersBench(const OfficeGenerator &office, const QString &dir);
     std::vector<Measurement> measurements();
 
@@ -37,7 +38,8 @@ private:
     LocalFileSystem m_files;
     QtPrinter m_printer;
     Services m_services;
-    std::unique_ptr<RecordDb> m_subscribers;
+    std::unique_ptr<Office> m_open; // the office as logged in
+
 };
 
 } // namespace vendrel::bench

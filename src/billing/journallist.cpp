@@ -45,7 +45,7 @@ Status writeList(const QString &listPath, const QDateTime &now, const std::funct
 {
     if (Status s = RecordDb::create(listPath, journalListFields(), now); !s)
         return s;
-    Result<std::unique_ptr<RecordDb>> list = RecordDb::open(listPath, ShareMode::Exclusive);
+    Result<std::unique_ptr<RecordDb>> list = RecordDb::open(listPath, ShareMode::Exclusive, OpenCheck::Header); // written just now
     if (!list)
         return list.status();
     RecordDb::Transaction transaction(**list);

@@ -23,4 +23,9 @@ inline Status cancelledByOperator()
     return Status::error(StatusCode::Failed, QStringLiteral("已取消"));
 }
 
+inline bool isCancelled(const Status &status)
+{
+    return status.code() == StatusCode::Failed && status.message() == cancelledByOperator().message();
+}
+
 } // namespace vendrel

@@ -29,7 +29,7 @@ int batchReceiptCount(RecordDb &db)
 }
 
 BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, const BatchRun &run,
-                               const BatchProgress &progress)
+                               const Progress &progress)
 {
     BatchResult result;
     const auto failed = [&result](const Status &why) {
@@ -58,9 +58,9 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
     bool cancelled = false;
     db.go(db.recordCount() - total + 1);
     const NextGridPage nextPage = [&]() -> Result<const PrintGrid *> {
-        if (progress && !progress(result.receipts, total)) {
+        if (!goOn(progress, result.receipts, total)) {
             cancelled = true;
-            return Status::error(StatusCode::Failed, QStringLiteral("已取消"));
+            return cancelledByOperator();
         }
         if (db.atEnd())
             return nullptr;

@@ -6,13 +6,13 @@
 // printed without error.
 
 #include "common/money.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "platform/printer.h"
 #include "platform/prompts.h"
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace vendrel {
@@ -28,10 +28,6 @@ struct BatchRun {
     QDateTime now; // one clock reading for the whole run
     ReceiptNumbers *numbers = nullptr; // settling: where the receipts' numbers come from
 };
-
-// Told before each receipt how many of the total are done, and once more when all
-// are; false cancels the run.
-using BatchProgress = std::function<bool(int done, int total)>;
 
 struct BatchResult {
     enum class Outcome {
@@ -53,10 +49,11 @@ int batchReceiptCount(RecordDb &db);
 // Lays out each receipt on grid and has printer print them as one job. With
 // run.settle each record gets paid-until moved by the months its arrears pay for,
 // arrears 0, the arrears added to this year's total, the payment date and handler,
-// and a cash payment entry of the arrears in its log. Moves db's cursor; grid
-// shows the last receipt laid out.
+// and a cash payment entry of the arrears in its log. Progress is told before
+// each receipt and once more when all are; a false answer cancels the run. Moves
+// db's cursor; grid shows the last receipt laid out.
 BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, const BatchRun &run,
-                               const BatchProgress &progress);
+                               const Progress &progress);
 
 // What the operator is told about a cancelled or failed run, or a settlement that
 // failed after printing; nothing for the other outcomes.

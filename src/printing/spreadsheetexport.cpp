@@ -213,7 +213,7 @@ const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入
 
 } // namespace
 
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress)
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress)
 {
     QStringEncoder gbk("GBK");
     const int nf = list.fieldCount();
@@ -243,6 +243,7 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
     const QByteArray rowEnd = " </tr>\r\n";
     QByteArray row;
     bool written = true;
+    bool cancelled = false;
     const Status read = list.scan(fields, [&](const RecordDb::ScanRow &record) {
         row.resize(0); // keeps its room: each row is built where the last one was
         row += rowStart;
@@ -253,10 +254,11 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
         }
         row += rowEnd;
         written = put(row);
-        if (written && progress)
-            progress(record.recNo(), n);
-        return written;
+        cancelled = written && !goOn(progress, record.recNo(), n);
+        return written && !cancelled;
     });
+    if (cancelled)
+        return cancelledByOperator();
     if (!written)
         return kWriteFailed;
     if (!read)
@@ -266,7 +268,7 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &pr
     return Status::ok();
 }
 
-Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress)
+Result<QByteArray> spreadsheetBytes(RecordDb &list, const Progress &progress)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -277,7 +279,7 @@ Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progre
 }
 
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
-                         const ExportProgress &progress)
+                         const Progress &progress)
 {
     auto list = RecordDb::open(listPath, ShareMode::Shared, OpenCheck::Header); // a list the program wrote; reads report a damaged page
     if (!list) {

@@ -3,11 +3,11 @@
 // extension .xls, which spreadsheet programs open as a workbook. GBK, CR LF.
 // Cell texts are HTML-escaped so a name shows as typed.
 
+#include "common/progress.h"
 #include "common/result.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 class QIODevice;
 
@@ -16,20 +16,19 @@ namespace vendrel {
 class FileSystem;
 class RecordDb;
 
-// Told after each record with the number written and the total.
-using ExportProgress = std::function<void(int done, int total)>;
-
 // Writes the workbook for every record of list, in file order, to out; the read
 // error when a record cannot be read, an I/O error when out refuses a write.
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const ExportProgress &progress = {});
+// Progress is told after each record; a false answer stops the writing.
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress = {});
 // The same workbook as bytes.
-Result<QByteArray> spreadsheetBytes(RecordDb &list, const ExportProgress &progress = {});
+Result<QByteArray> spreadsheetBytes(RecordDb &list, const Progress &progress = {});
 
 // Opens the list file and writes xlsPath through the file system's atomic write, so
 // a failed export never leaves half a file. When the list cannot be opened, any
 // file at xlsPath is deleted and the export fails. When a record cannot be read,
-// nothing is written and the read error is returned.
+// nothing is written and the read error is returned; when the operator cancels,
+// nothing is written either.
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
-                         const ExportProgress &progress = {});
+                         const Progress &progress = {});
 
 } // namespace vendrel

@@ -139,7 +139,8 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Services &services, cons
     const QString path = services.file(files::kSubscribers);
     if (!services.files.exists(path))
         return std::nullopt;
-    Result<std::unique_ptr<RecordDb>> subscribers = RecordDb::open(path, ShareMode::Shared);
+    // Only its creation time is read: the main window's open checks the files whole.
+    Result<std::unique_ptr<RecordDb>> subscribers = RecordDb::open(path, ShareMode::Shared, OpenCheck::Header);
     if (!subscribers)
         return ConfirmOutcome{{warning(QStringLiteral("无法读取用户数据库 xdgj.kvf,可能正被另一个程序使用或已损坏,"
                                                       "暂时不能登录。\n%1")

@@ -32,7 +32,7 @@ Status createSettingsDatabase(const QString &mainPath, const QDateTime &now)
 {
     Status status = RecordDb::create(mainPath, settingsFields(), now);
     if (status) {
-        Result<std::unique_ptr<RecordDb>> db = RecordDb::open(mainPath, ShareMode::Exclusive);
+        Result<std::unique_ptr<RecordDb>> db = RecordDb::open(mainPath, ShareMode::Exclusive, OpenCheck::Header); // written just now
         status = db ? (*db)->add() : db.status();
     }
     if (!status)

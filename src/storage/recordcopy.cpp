@@ -3,6 +3,7 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "storage/journal.h"
 #include "storage/recordsql.h"
 
 #include <QFileInfo>
@@ -13,6 +14,15 @@
 namespace vendrel {
 
 namespace {
+
+// Whether the fields copied include every memo field of db.
+bool takesEveryMemoField(const RecordDb &db, const QList<int> &fieldNos)
+{
+    for (int k = 1; k <= db.fieldCount(); ++k)
+        if (db.field(k).type == FieldType::Memo && !fieldNos.contains(k))
+            return false;
+    return true;
+}
 
 // positions ordered by their keys (keys[i] belongs to positions[i]); equal keys keep file order.
 template <typename Key, typename Less>
@@ -280,6 +290,27 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
+        if (chosen.ids.isEmpty() && takesEveryMemoField(*this, fieldNos)) {
+            // Every text of the memo file goes: copied whole in id order, front to
+            // back, instead of picked out one by one. Each record must find its text.
+            if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)
+                return s;
+            // Counted going through the memo file once, not looked up text by text.
+            for (int i : memoColumns) {
+                const QByteArray c = stored::column(i);
+                Statement *found = statement("SELECT (SELECT count(*) FROM target.records WHERE " + c + " IS NOT NULL),"
+                                             " (SELECT count(*) FROM targetmemo.memo WHERE id IN"
+                                             " (SELECT " + c + " FROM target.records))");
+                if (!found)
+                    return writeError();
+                sqlite3_stmt *m = found->reset();
+                const bool whole = sqlite3_step(m) == SQLITE_ROW && sqlite3_column_int64(m, 0) == sqlite3_column_int64(m, 1);
+                sqlite3_reset(m);
+                if (!whole)
+                    return damaged(m_memoPath);
+            }
+            return {};
+        }
         for (int i : memoColumns)
             if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
                 return s;
@@ -363,6 +394,51 @@ Status RecordDb::sortPositionsTo(const QString &mainPath, const QDateTime &creat
     if (!sorted)
         return sorted.status();
     return writeSelection(mainPath, created, chosen(*sorted), *fieldNos);
+}
+
+Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortField)
+{
+    if (Status s = sortTo(mainPath, created(), sortField); !s)
+        return s;
+    if (Status s = copyJournalTo(*this, mainPath); !s)
+        return s;
+    return carryPairTo(mainPath);
+}
+
+// Gives the pair at mainPath, a copy of this one's records, this pair's meta data
+// (identity, creation time, origin) with the change count one up, and the field
+// indexes this pair has, in one commit.
+Status RecordDb::carryPairTo(const QString &mainPath)
+{
+    QByteArray script = "BEGIN IMMEDIATE;"
+                        "DELETE FROM target.meta; INSERT INTO target.meta(key, value) SELECT key, value FROM main.meta;"
+                        "INSERT INTO target.meta(key, value) VALUES('changes', 1)"
+                        " ON CONFLICT(key) DO UPDATE SET value = value + 1;"
+                        "DELETE FROM targetmemo.meta;"
+                        "INSERT INTO targetmemo.meta(key, value) SELECT key, value FROM memo.meta;";
+    Statement *indexes = statement("SELECT name FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = 'records'");
+    if (!indexes)
+        return readError();
+    sqlite3_stmt *s = indexes->reset();
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // The schema check lets in only records_c<k> indexes on column c<k>.
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+        script += "CREATE INDEX target." + name + " ON records(" + name.mid(int(qstrlen("records_"))) + ");";
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        return readError();
+    script += "COMMIT;";
+    if (!attachPair(mainPath, "target", "targetmemo"))
+        return sqlError(QStringLiteral("无法写入 %1").arg(mainPath));
+    Status status = exec(script);
+    if (!status) {
+        status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(mainPath, status.message()));
+        (void)exec("ROLLBACK");
+    }
+    detachAll({"target", "targetmemo"});
+    return status;
 }
 
 // The order by field key as SQLite can give it, for a key whose order is the order

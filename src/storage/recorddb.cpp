@@ -28,6 +28,10 @@ const char *const kMainFormat = "vendrel-kvf-1";
 const char *const kMemoFormat = "vendrel-edt-1";
 // Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
+// Decoded dates (and their texts) kept per handle. Once full, the ones kept are
+// those met first, which in a file are the common ones; a rare date is decoded
+// each time instead of pushing them out.
+constexpr size_t kMostDates = 16384;
 
 // The schema of a pair, as SQLite keeps it: create() makes exactly this and the
 // schema check lets nothing else in. Plain texts, not objects: a pair may be
@@ -1000,15 +1004,12 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
 
 QDateTime RecordDb::dateOf(qint64 stored) const
 {
-    constexpr size_t kMostDates = 16384;
     auto it = m_dates.find(stored);
     if (it != m_dates.end())
         return it->second;
     QDateTime date = stored::decodeDate(stored);
     if (!date.isValid())
         date = emptyDate();
-    // Once full, the dates kept are the ones met first, which in a file are the
-    // common ones; a rare date is decoded each time instead of pushing them out.
     if (m_dates.size() < kMostDates)
         m_dates.emplace(stored, date);
     return date;
@@ -1016,7 +1017,6 @@ QDateTime RecordDb::dateOf(qint64 stored) const
 
 QByteArray RecordDb::dateGbkText(qint64 stored) const
 {
-    constexpr size_t kMostDates = 16384;
     auto it = m_dateTexts.find(stored);
     if (it != m_dateTexts.end())
         return it->second;

@@ -175,6 +175,12 @@ public:
     Status sortTo(const QString &mainPath, const QDateTime &created, const QString &sortField,
                   bool descending = false, const RecordCondition &condition = {},
                   const QStringList &fieldNames = {}, const TextLess &textLess = {});
+    // Writes at mainPath the whole pair ordered by sortField (stable, texts in GBK
+    // byte order): the records renumbered from 1, and the rest of this pair as it
+    // is (its identity, creation time, journal and field indexes) with the change
+    // count one up. Replacing this pair by it (replacePair) is the sort done in
+    // place, without rewriting the live files.
+    Status writeSortedTwin(const QString &mainPath, const QString &sortField);
     // As copyTo and sortTo, for the records at the given positions (ascending), as
     // a scan() chose them.
     Status copyPositionsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions,
@@ -308,6 +314,7 @@ private:
                          const QByteArray &column, qint64 offset, const QString &fromFile);
     std::optional<Status> appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing);
     void detachAll(std::initializer_list<const char *> schemas);
+    Status carryPairTo(const QString &mainPath);
     Status copyThroughHandle(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
     Status insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields, qint64 firstId);
     Status bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField, sqlite3_stmt *read,

@@ -3,6 +3,7 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "storage/recordsql.h"
 
@@ -21,6 +22,29 @@ std::optional<qint64> dateKey(FieldType type, sqlite3_stmt *stmt, int column)
         return stored::emptyDateKey();
     case SQLITE_INTEGER:
         return sqlite3_column_int64(stmt, column);
+    default:
+        return std::nullopt;
+    }
+}
+
+// A number field's text in a row, as valueText() gives it, without a QVariant;
+// none when the field is no number or holds the wrong form (which value() reports).
+std::optional<QByteArray> numberText(FieldType type, sqlite3_stmt *stmt, int column)
+{
+    const int t = sqlite3_column_type(stmt, column);
+    switch (type) {
+    case FieldType::Int32:
+    case FieldType::Int64:
+        if (t == SQLITE_NULL)
+            return QByteArray("0");
+        if (t != SQLITE_INTEGER)
+            return std::nullopt;
+        return QByteArray::number(type == FieldType::Int32 ? qint64(int(sqlite3_column_int64(stmt, column)))
+                                                           : sqlite3_column_int64(stmt, column));
+    case FieldType::Float:
+        if (t != SQLITE_NULL && t != SQLITE_FLOAT && t != SQLITE_INTEGER)
+            return std::nullopt;
+        return moneyText(Money::fromStored(t == SQLITE_NULL ? 0.0 : sqlite3_column_double(stmt, column))).toLatin1();
     default:
         return std::nullopt;
     }
@@ -117,6 +141,8 @@ QByteArray RecordDb::ScanRow::gbkText(int i) const
     // Formatted once per date: the same few dates recur in every record.
     if (const std::optional<qint64> key = dateKey(m_db.m_fields[m_fields[i] - 1].type, m_stmt, column(i)))
         return m_db.dateGbkText(*key);
+    if (std::optional<QByteArray> number = numberText(m_db.m_fields[m_fields[i] - 1].type, m_stmt, column(i)))
+        return *number;
     if (m_db.m_fields[m_fields[i] - 1].type == FieldType::Text) {
         switch (sqlite3_column_type(m_stmt, column(i))) {
         case SQLITE_NULL:

@@ -18,35 +18,37 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
         return read;
     if (systemRecordMoves)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("第1条记录(系统记录)的地址不是空的，无法排序"));
-    return db.sortTo(scratchPath, db.created(), subscriberFieldName(sub::Address));
+    return db.writeSortedTwin(scratchPath, subscriberFieldName(sub::Address));
 }
 
-Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath)
+Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
+                           Status &reopened)
 {
-    Status status;
+    reopened = Status::ok();
+    RecordDb &db = office.subscribers();
     {
-        // Shared, so the live database can read it in the same commit that replaces its content.
         Result<std::unique_ptr<RecordDb>> sorted = RecordDb::open(scratchPath, ShareMode::Shared, OpenCheck::Header); // written just now
         if (!sorted)
             return sorted.status();
-        if ((*sorted)->recordCount() != db.recordCount())
+        // Made from the database as it is: one change on from it, with as many records.
+        const qint64 changes = db.changeCounter();
+        if ((*sorted)->recordCount() != db.recordCount() || changes < 0 || (*sorted)->changeCounter() != changes + 1)
             return Status::error(StatusCode::Damaged, QStringLiteral("排序后的副本不完整"));
-        status = db.replaceContentFrom(**sorted);
     }
-    if (status)
-        RecordDb::removeFiles(scratchPath); // scratch only: a leftover does no harm
-    return status;
+    Status swapped;
+    reopened = office.withSubscribersClosed(
+        [&](const QString &mainPath) { swapped = replacePair(scratchPath, mainPath, OpenCheck::Header); }, open);
+    return swapped;
 }
 
-Status sortByAddress(RecordDb &db, const QString &scratchPath)
+Status sortByAddress(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
+                     Status &reopened)
 {
-    // The main window selects its subscriber again by record number: keep that
-    // number current, whether the sort succeeded or not.
-    const int current = db.recNo();
-    Status status = writeSortedByAddress(db, scratchPath);
+    reopened = Status::ok();
+    Status status = writeSortedByAddress(office.subscribers(), scratchPath);
     if (status)
-        status = replaceBySortedCopy(db, scratchPath);
-    db.go(current);
+        status = replaceBySortedCopy(office, scratchPath, open, reopened);
+    // A copy left by a failure is overwritten by the next sort; the swap moves it away.
     return status;
 }
 

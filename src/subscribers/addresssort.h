@@ -1,26 +1,33 @@
 #pragma once
 // Sort by address: the subscriber database is rewritten once, permanently, in the
-// order of the subscribers' addresses. The records are sorted into the scratch pair
-// tep.kvf/tep.edt, which then replaces the content of the open database in one
-// commit: a crash leaves either the old order or the new one, never a mixture.
+// order of the subscribers' addresses. The whole pair is written sorted into the
+// scratch pair tep.kvf/tep.edt, which then takes the place of the live pair by the
+// crash-safe pair swap: a crash leaves either the old order or the new one, never
+// a mixture, and the live files are never rewritten in place.
 
 #include "common/result.h"
+#include "session/office.h"
 #include "storage/recorddb.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace vendrel {
 
-// Writes every record of db, with every field, ordered by address (stable) into a new
-// pair at scratchPath. Addresses compare in GBK byte order, which puts the common
-// Chinese characters in pinyin order (a locale collation costs about as much again
-// as the whole sort). The system record keeps the first place.
+// Writes the whole pair of db, ordered by address (stable), into a new pair at
+// scratchPath, keeping everything else of db (see RecordDb::writeSortedTwin).
+// Addresses compare in GBK byte order, which puts the common Chinese characters in
+// pinyin order (a locale collation costs about as much again as the whole sort).
+// The system record keeps the first place.
 Status writeSortedByAddress(RecordDb &db, const QString &scratchPath);
-// Replaces the content of db by the complete sorted copy at scratchPath in one
-// commit and removes the copy. db keeps its identity and stays open.
-Status replaceBySortedCopy(RecordDb &db, const QString &scratchPath);
-// Both steps; the same record number is current afterwards. On failure db is unchanged.
-Status sortByAddress(RecordDb &db, const QString &scratchPath);
+// Puts the sorted pair at scratchPath in the place of the office's database,
+// which it closes for the swap and opens again with open (reopened says whether
+// it could: when not, the run must end). Refused, and nothing swapped, unless the
+// copy was made from the database as it is now.
+Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
+                           Status &reopened);
+// Both steps; the same record number is current afterwards. On failure the
+// database is unchanged.
+Status sortByAddress(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
+                     Status &reopened);
 
 } // namespace vendrel

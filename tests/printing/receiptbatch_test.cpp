@@ -64,7 +64,7 @@ protected:
         return all;
     }
 
-    BatchResult run(bool settle, const BatchProgress &progress = {}, Money fee = Money::fromYuan(10))
+    BatchResult run(bool settle, const Progress &progress = {}, Money fee = Money::fromYuan(10))
     {
         return printBatchReceipts(db(), grid, printer, {settle, fee, kRole, kNow, &numbers}, progress);
     }

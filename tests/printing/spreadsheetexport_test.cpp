@@ -54,7 +54,10 @@ TEST_F(SpreadsheetExport, SmallListGivesTheReviewedWorkbookByteForByte)
     ASSERT_FALSE(expected.isEmpty());
 
     QList<std::pair<int, int>> steps;
-    ASSERT_TRUE(exportSpreadsheet(files, list, xls, [&](int done, int total) { steps.append({done, total}); }));
+    ASSERT_TRUE(exportSpreadsheet(files, list, xls, [&](int done, int total) {
+        steps.append({done, total});
+        return true;
+    }));
     const QByteArray written = readFile(xls);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -114,6 +117,19 @@ TEST_F(SpreadsheetExport, FailedWriteLeavesNoHalfFile)
     EXPECT_FALSE(exported);
     EXPECT_EQ(exported.code(), StatusCode::Io);
     EXPECT_EQ(readFile(xls), QByteArray("old"));
+}
+
+TEST_F(SpreadsheetExport, CancelledExportLeavesAnOlderWorkbookAsItWas)
+{
+    writeList(list, threeSubscribers());
+    QFile old(xls);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const Status exported = exportSpreadsheet(files, list, xls, [](int done, int) { return done < 2; });
+    EXPECT_TRUE(isCancelled(exported)) << exported.message().toStdString();
+    EXPECT_EQ(readFile(xls), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.xls*")}, QDir::Files), QStringList{"表1.xls"});
 }
 
 // A spreadsheet program opens the workbook: LibreOffice converts it to CSV with the

@@ -1,6 +1,7 @@
 #include "subscribers/addresssort.h"
 
 #include "billing/journal.h"
+#include "storage/recordsql.h"
 #include "subscribers/subscriberfixture.h"
 
 #include "support/childprocess.h"
@@ -13,9 +14,21 @@ using namespace vendrel;
 
 namespace {
 
+Result<std::unique_ptr<RecordDb>> openAgain(const QString &mainPath)
+{
+    return RecordDb::open(mainPath, ShareMode::Exclusive, OpenCheck::Header);
+}
+
 class AddressSort : public ::testing::Test {
 protected:
     QString scratch() const { return f.file(files::kSortScratch); }
+    Status sort()
+    {
+        Status reopened;
+        const Status sorted = sortByAddress(*f.office, scratch(), openAgain, reopened);
+        EXPECT_TRUE(reopened.isOk()) << reopened.message().toStdString();
+        return sorted;
+    }
     test::SubscriberFixture f;
 };
 
@@ -33,31 +46,38 @@ TEST_F(AddressSort, OrdersSubscribersByAddressKeepingTheSystemRecordFirst)
     db.go(2);
     ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员")).isOk());
     ASSERT_TRUE(db.modify({{sub::Arrears, 12.5}, {sub::Phone, 5551234LL}}).isOk());
+    ASSERT_TRUE(db.indexField(sub::Name).isOk());
     const QDateTime created = db.created();
+    const QByteArray identity = db.pairIdentity();
+    const qint64 changes = db.changeCounter();
     db.go(4);
 
-    ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
-    EXPECT_EQ(db.recNo(), 4) << "the same record number stays current";
+    ASSERT_TRUE(sort().isOk());
+    EXPECT_EQ(f.db().recNo(), 4) << "the same record number stays current";
 
     // GBK order: pinyin for common characters (a, bei, dong), then digits as text;
     // equal addresses keep their old order.
     const QStringList sorted{QString(), QStringLiteral("丙"), QStringLiteral("己"), QStringLiteral("乙"),
                              QStringLiteral("戊"), QStringLiteral("甲"), QStringLiteral("丁")};
     EXPECT_EQ(f.column(sub::Name), sorted);
-    db.go(1);
-    EXPECT_EQ(db.date(sub::Rollover), f.clock.now()) << "the system record stays record 1";
-    db.go(6);
-    EXPECT_EQ(db.text(sub::PaymentLog), QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员"));
-    EXPECT_DOUBLE_EQ(db.number(sub::Arrears), 12.5);
-    EXPECT_EQ(db.value(sub::Phone).toLongLong(), 5551234LL);
-    EXPECT_EQ(db.created(), created);
-    EXPECT_FALSE(QFile::exists(scratch()));
-    EXPECT_FALSE(QFile::exists(RecordDb::memoPathFor(scratch())));
+    f.db().go(1);
+    EXPECT_EQ(f.db().date(sub::Rollover), f.clock.now()) << "the system record stays record 1";
+    f.db().go(6);
+    EXPECT_EQ(f.db().text(sub::PaymentLog), QStringLiteral("\r\n    2009年1月5日该户缴费:30元  经办人:管理员"));
+    EXPECT_DOUBLE_EQ(f.db().number(sub::Arrears), 12.5);
+    EXPECT_EQ(f.db().value(sub::Phone).toLongLong(), 5551234LL);
+    // The same pair to everything that keeps track of it, one change on.
+    EXPECT_EQ(f.db().created(), created);
+    EXPECT_EQ(f.db().pairIdentity(), identity);
+    EXPECT_EQ(f.db().changeCounter(), changes + 1);
+    EXPECT_EQ(f.db().findEqual({{sub::Name, QStringLiteral("甲")}}).value(), std::vector<int>{6});
+    for (const QString &gone : {scratch(), RecordDb::memoPathFor(scratch()), swapIntentPath(f.file(files::kSubscribers))})
+        EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
 
     // Sorting a sorted database changes nothing.
     f.db().go(4);
-    ASSERT_TRUE(sortByAddress(db, scratch()).isOk());
-    EXPECT_EQ(db.recNo(), 4);
+    ASSERT_TRUE(sort().isOk());
+    EXPECT_EQ(f.db().recNo(), 4);
     EXPECT_EQ(f.column(sub::Name), sorted);
 }
 
@@ -69,7 +89,7 @@ TEST_F(AddressSort, ALeftoverScratchFileIsReplaced)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write("left from an earlier run");
     }
-    ASSERT_TRUE(sortByAddress(f.db(), scratch()).isOk());
+    ASSERT_TRUE(sort().isOk());
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("乙"), QStringLiteral("甲")}));
 }
 
@@ -80,7 +100,7 @@ TEST_F(AddressSort, TheJournalStaysWhole)
     const Actor admin{QStringLiteral("管理员"), f.clock.now()};
     ASSERT_TRUE(recordAction(f.db(), JournalKind::Backup, admin, QStringLiteral("排序之前")).isOk());
     const std::vector<JournalEntry> before = journalOfDay(f.db(), f.clock.now().date()).value();
-    ASSERT_TRUE(sortByAddress(f.db(), scratch()).isOk());
+    ASSERT_TRUE(sort().isOk());
     EXPECT_EQ(journalOfDay(f.db(), f.clock.now().date()).value(), before);
 }
 
@@ -89,18 +109,37 @@ TEST_F(AddressSort, AFailedSortLeavesTheDatabaseAsItWas)
     f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
     ASSERT_TRUE(QDir(f.dir.path()).mkdir(files::kSortScratch)); // a folder where the copy should go
     f.db().go(3);
-    EXPECT_FALSE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_FALSE(sort().isOk());
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙")}));
     EXPECT_EQ(f.db().recNo(), 3);
 }
 
-TEST_F(AddressSort, AnIncompleteCopyIsNotPutInPlace)
+// A copy made before the database changed again is never put in its place.
+TEST_F(AddressSort, AnOutdatedCopyIsNotPutInPlace)
 {
-    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
-    ASSERT_TRUE(writeSortedByAddress(f.db(), scratch()).isOk());
-    f.addHouseholds({{QStringLiteral("丙"), QStringLiteral("北关")}});
-    EXPECT_FALSE(replaceBySortedCopy(f.db(), scratch()).isOk());
-    EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    const struct {
+        const char *change;
+        std::function<void(test::SubscriberFixture &)> make;
+    } cases[] = {
+        {"a household added", [](test::SubscriberFixture &f) { f.addHouseholds({{QStringLiteral("丙"), QStringLiteral("北关")}}); }},
+        {"a household changed",
+         [](test::SubscriberFixture &f) {
+             f.db().go(2);
+             ASSERT_TRUE(f.db().modify({{sub::Address, QStringLiteral("北关")}}).isOk());
+         }},
+    };
+    for (const auto &c : cases) {
+        test::SubscriberFixture fresh;
+        fresh.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+        const QString scratch = fresh.file(files::kSortScratch);
+        ASSERT_TRUE(writeSortedByAddress(fresh.db(), scratch).isOk()) << c.change;
+        c.make(fresh);
+        const QStringList before = fresh.column(sub::Name);
+        Status reopened;
+        EXPECT_FALSE(replaceBySortedCopy(*fresh.office, scratch, openAgain, reopened).isOk()) << c.change;
+        EXPECT_TRUE(reopened.isOk()) << c.change;
+        EXPECT_EQ(fresh.column(sub::Name), before) << c.change;
+    }
 }
 
 TEST_F(AddressSort, ASystemRecordWithAnAddressIsNotMoved)
@@ -108,7 +147,7 @@ TEST_F(AddressSort, ASystemRecordWithAnAddressIsNotMoved)
     f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("阿村")}});
     f.db().go(1);
     ASSERT_TRUE(f.db().modify({{sub::Address, QStringLiteral("西庄")}}).isOk());
-    EXPECT_FALSE(sortByAddress(f.db(), scratch()).isOk());
+    EXPECT_FALSE(sort().isOk());
     EXPECT_EQ(f.column(sub::Address), (QStringList{QStringLiteral("西庄"), QStringLiteral("阿村")}));
 }
 
@@ -124,17 +163,19 @@ QString crashAddress(int i)
     return QStringLiteral("东庄%1号").arg(kCrashRecords - i, 6, 10, QLatin1Char('0'));
 }
 
-// Run by the crash test in a child process: sorts, and is killed while replacing.
+// Run by the crash test in a child process: sorts, and is killed while swapping the sorted pair in.
 int sortJob(const QString &dir)
 {
     Result<std::unique_ptr<RecordDb>> db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
     if (!db)
         return 1;
+    Office office(std::move(*db), test::officeSettings());
     const QString scratch = QDir(dir).filePath(files::kSortScratch);
-    if (!writeSortedByAddress(**db, scratch))
+    if (!writeSortedByAddress(office.subscribers(), scratch))
         return 2;
     test::report("sorted");
-    if (!replaceBySortedCopy(**db, scratch))
+    Status reopened;
+    if (!replaceBySortedCopy(office, scratch, openAgain, reopened) || !reopened)
         return 3;
     test::report("done");
     return 0;
@@ -160,7 +201,8 @@ TEST(AddressSortCrash, KilledWhileReplacingLeavesOneWholeOrder)
         ASSERT_EQ(child.nextLine(120000), "sorted");
         QThread::msleep(delayMs);
         child.kill();
-        ASSERT_NE(child.nextLine(0), "done") << "the replacement ended before the kill";
+        // The swap is quick: the child may have finished it before the kill.
+        const bool finished = child.nextLine(0) == "done";
 
         auto db = RecordDb::open(f.file(files::kSubscribers), ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk()) << db.message().toStdString();
@@ -172,6 +214,7 @@ TEST(AddressSortCrash, KilledWhileReplacingLeavesOneWholeOrder)
         // All of the old order, or (killed between the commit and its report) all of the new.
         d.go(2);
         const bool sorted = d.text(sub::Name) == QStringLiteral("户%1").arg(kCrashRecords - 1);
+        EXPECT_TRUE(sorted || !finished);
         for (int pos = 2; pos <= kCrashRecords + 1; ++pos) {
             const int i = sorted ? kCrashRecords + 1 - pos : pos - 2;
             d.go(pos);

@@ -85,7 +85,15 @@ TEST(SubscriberReadErrors, EveryScanReturnsTheErrorAndWritesNothing)
          },
          "xdgj.kvf"},
         {"sort by address", Damage::RecordGone,
-         [=](DamagedOffice &t) { return sortByAddress(t.db(), t.file(files::kSortScratch)); }, "xdgj.kvf"},
+         [=](DamagedOffice &t) {
+             Status reopened;
+             const Status sorted = sortByAddress(
+                 *t.office, t.file(files::kSortScratch),
+                 [](const QString &path) { return RecordDb::open(path, ShareMode::Shared); }, reopened);
+             EXPECT_TRUE(reopened.isOk());
+             return sorted;
+         },
+         "xdgj.kvf"},
     };
     for (const auto &c : cases) {
         DamagedOffice t;

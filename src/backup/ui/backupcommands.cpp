@@ -15,11 +15,13 @@ namespace vendrel {
 
 namespace {
 
-// Opens the subscriber database again as the main window's setup opens it.
+// Opens the subscriber database again as the main window's setup opens it. The
+// pair was checked whole on its way in (or, backed up, as it was copied): the
+// header checks suffice.
 Office::SubscriberOpener runOpener(const Services &services)
 {
     return [&services](const QString &mainPath) {
-        return openSubscriberDatabase(services.files, mainPath, services.clock.now());
+        return openSubscriberDatabase(services.files, mainPath, services.clock.now(), OpenCheck::Header);
     };
 }
 

@@ -65,8 +65,9 @@ void restoreDataCommand(const Services &services, Office &office, MainView &view
         const BusyCursor busy;
         return restoreBackup(office, services.files, services.locations, *chosen,
                              {office.settings().role, services.clock.now()},
-                             [&services](const QString &mainPath) {
-                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now());
+                             [&services](const QString &mainPath) { // checked whole on arrival
+                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now(),
+                                                               OpenCheck::Header);
                              },
                              reopened);
     }();

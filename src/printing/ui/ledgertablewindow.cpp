@@ -4,13 +4,13 @@
 #include "printing/ledgertable.h"
 #include "printing/spreadsheetexport.h"
 #include "printing/ui/printgridview.h"
+#include "platform/ui/progresswindow.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/recorddb.h"
 
 #include <QDir>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <memory>
 
 namespace vendrel {
@@ -22,7 +22,6 @@ const QString kSavePrompt =
 const QString kSaveTitle = QStringLiteral("请输入:欲保存的电子表格名称");
 const QString kHintFont = QStringLiteral("宋体");
 constexpr int kHintFontSize = 18;
-constexpr int kProgressStep = 500; // records between progress updates
 
 } // namespace
 
@@ -118,21 +117,13 @@ void LedgerTableWindow::saveTable()
         return;
     }
 
-    std::unique_ptr<QProgressDialog> progress;
-    const Status exported = exportSpreadsheet(
-        m_services.files, m_listPath, *target, [&](int done, int total) {
-            if (done % kProgressStep != 0 && done != total)
-                return;
-            if (!progress) {
-                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在保存电子表格……"), QString(),
-                                                             0, total, this);
-                progress->setObjectName(QStringLiteral("exportProgress"));
-                progress->setWindowModality(Qt::WindowModal);
-                progress->setMinimumDuration(500);
-            }
-            progress->setValue(done);
-        });
-    progress.reset();
+    ProgressWindow progress(QStringLiteral("正在保存电子表格……"), QStringLiteral("exportProgress"), this);
+    const Status exported = exportSpreadsheet(m_services.files, m_listPath, *target, progress.progress());
+    progress.finish();
+    if (isCancelled(exported)) {
+        prompts.message(QStringLiteral("电子表格未保存(已取消)"));
+        return;
+    }
     prompts.message(exported ? QStringLiteral("已转换") : QStringLiteral("转换失败"));
 }
 

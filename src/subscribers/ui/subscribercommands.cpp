@@ -7,6 +7,7 @@
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
+#include "storage/subscriberdb.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
 #include "subscribers/ui/editorjobs.h"
@@ -84,10 +85,22 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
     Prompts &prompts = services.prompts;
     if (!prompts.question(QStringLiteral("确认后本数据库将按用户地址排列且不可逆转,原来的顺序不复存在,要继续吗?")))
         return;
+    Status reopened;
     const Status sorted = [&] {
         const BusyCursor busy;
-        return sortByAddress(office.subscribers(), services.file(files::kSortScratch));
+        // The sorted pair is this program's own, written just now: the header checks suffice.
+        return sortByAddress(office, services.file(files::kSortScratch),
+                             [&services](const QString &mainPath) {
+                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now(),
+                                                               OpenCheck::Header);
+                             },
+                             reopened);
     }();
+    if (!reopened) {
+        prompts.message(reopened.message());
+        view.endRunNow();
+        return;
+    }
     if (!sorted) {
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(sorted.message()));
         return;
