@@ -78,7 +78,7 @@ Status buildList(RecordDb &subscribers, ListKind kind, const QString &listPath, 
                       }));
     case ListKind::Subscribers:
         return inFileOrder(
-            chosenBy(subscribers, sub::Name, [](const RecordDb::ScanRow &row) { return !row.text(0).isEmpty(); }));
+            chosenBy(subscribers, sub::Name, [](const RecordDb::ScanRow &row) { return !row.gbkText(0).isEmpty(); }));
     }
     return Status::error(StatusCode::Failed, QStringLiteral("未知的清单"));
 }

@@ -88,9 +88,18 @@ RecordDb::Chosen RecordDb::chosen(const std::vector<int> &positions, const QByte
 {
     Chosen c;
     c.count = qint64(positions.size());
-    const bool all = positions.size() == m_rowids.size() && std::is_sorted(positions.begin(), positions.end());
+    const bool sorted = std::is_sorted(positions.begin(), positions.end());
+    const bool all = positions.size() == m_rowids.size() && sorted;
+    // One run of neighbouring records (every household after the system record, say)
+    // is the range between two ids: read in file order without a look-up per record.
+    const bool run = !all && sorted && !positions.empty()
+                     && size_t(positions.back() - positions.front() + 1) == positions.size();
     if (all) {
         c.from = "main.records AS r";
+    } else if (run) {
+        c.from = "(SELECT * FROM main.records WHERE id BETWEEN json_extract(?1, '$[0]') AND json_extract(?1, '$[1]')) AS r";
+        c.ids = "[" + QByteArray::number(m_rowids[positions.front() - 1]) + ","
+                + QByteArray::number(m_rowids[positions.back() - 1]) + "]";
     } else {
         // CROSS JOIN keeps the array as the outer loop, so each record is found by its id.
         c.from = "json_each(?1) AS chosen CROSS JOIN main.records AS r ON r.id = chosen.value";
@@ -103,7 +112,7 @@ RecordDb::Chosen RecordDb::chosen(const std::vector<int> &positions, const QByte
         }
         c.ids += ']';
     }
-    c.order = !sqlOrder.isEmpty() ? sqlOrder + ", r.id" : all ? QByteArray("r.id") : QByteArray("chosen.key");
+    c.order = !sqlOrder.isEmpty() ? sqlOrder + ", r.id" : all || run ? QByteArray("r.id") : QByteArray("chosen.key");
     return c;
 }
 
@@ -290,7 +299,7 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
-        if (chosen.ids.isEmpty() && takesEveryMemoField(*this, fieldNos)) {
+        if (chosen.count == recordCount() && takesEveryMemoField(*this, fieldNos)) {
             // Every text of the memo file goes: copied whole in id order, front to
             // back, instead of picked out one by one. Each record must find its text.
             if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)

@@ -62,6 +62,15 @@ TEST_F(RecordCopyTest, ConditionSeesTheRecordNumberAndAllFieldsGoWithoutAList)
     EXPECT_EQ(list->fieldCount(), f::Count);
     EXPECT_EQ(columnTexts(*list, f::Text), QStringList({"r4", "r5"}));
     EXPECT_EQ(columnTexts(*list, f::Memo), QStringList({"m4", "m5"}));
+
+    // A run of neighbouring records in the middle, sorted: exactly they, each with its memo.
+    list.reset();
+    const auto middle = [](const RecordDb &r) { return r.recNo() >= 2 && r.recNo() <= 4; };
+    ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("i"), true, middle).isOk());
+    list = openDb(targetPath);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(columnTexts(*list, f::Text), QStringList({"r4", "r3", "r2"}));
+    EXPECT_EQ(columnTexts(*list, f::Memo), QStringList({"m4", "m3", "m2"}));
 }
 
 TEST_F(RecordCopyTest, CopyReplacesAnExistingFileAlsoWhenNothingQualifies)
