@@ -19,15 +19,6 @@
 
 namespace vendrel::test {
 
-// A row as the subscriber windows' tests still give it, the remarks before the
-// number; it goes once they give Household.
-struct RemarksFirst {
-    QString name;
-    QString address;
-    QString remarks = {};
-    QString number = {};
-};
-
 // The run's settings unless a test gives its own.
 inline RunSettings officeSettings(Money monthlyFee = Money::fromYuan(30), const QString &role = QStringLiteral("管理员"))
 {
@@ -59,13 +50,6 @@ public:
     Actor actor(const QString &role = QStringLiteral("管理员")) const { return {role, clock.now()}; }
 
     void addHouseholds(const std::vector<Household> &households) { test::addHouseholds(db(), households); }
-    // Taken only where a row cannot be a Household (a number given as fourth text).
-    template <typename = void>
-    void addHouseholds(const std::vector<RemarksFirst> &rows)
-    {
-        for (const RemarksFirst &r : rows)
-            addHouseholds({{r.name, r.address, r.number, 0, r.remarks}});
-    }
 
     // Adds a record with these fields and returns its record number.
     int addRecord(const FieldValues &values)

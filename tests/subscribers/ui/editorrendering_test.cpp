@@ -19,7 +19,8 @@ TEST(EditorRendering, EveryModeRenders)
 {
     test::SubscriberFixture f;
     test::FakeMainView view{*f.office};
-    f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("城关镇东庄一组"), QStringLiteral("新装"), QStringLiteral("A0012")}});
+    f.addHouseholds({{.name = QStringLiteral("张三"), .address = QStringLiteral("城关镇东庄一组"), .number = QStringLiteral("A0012"),
+                      .remarks = QStringLiteral("新装")}});
     const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
     for (const auto &[job, name] : {std::pair{EditorJob::Add, "add"}, std::pair{EditorJob::Modify, "modify"},
                                     std::pair{EditorJob::Delete, "delete"}, std::pair{EditorJob::Search, "search"}}) {

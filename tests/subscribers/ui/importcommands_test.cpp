@@ -23,7 +23,7 @@ protected:
     ImportCommand()
     {
         f.registerVillages({QStringLiteral("东庄")});
-        f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号"), {}, QStringLiteral("A1")}});
+        f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄1号"), QStringLiteral("A1")}});
         const QString text = QStringLiteral("户主,编号,住址,欠费\r\n李四,B1,东庄2号,10.5\r\n王五,B2,北庄3号,0\r\n"
                                             "张三,A1,东庄1号,0\r\n赵六,B3,东庄4号,1.234\r\n");
         EXPECT_TRUE(f.files.writeAll(csv, gbk::encode(text).value()));

@@ -28,9 +28,11 @@ protected:
     void SetUp() override
     {
         f.registerVillages({QStringLiteral("东庄"), QStringLiteral("西庄")});
-        f.addHouseholds({{QStringLiteral("张三"), QStringLiteral("东庄一组"), QStringLiteral("新装"), QStringLiteral("001")},
-                         {QStringLiteral("李四"), QStringLiteral("西庄"), {}, QStringLiteral("002")},
-                         {QStringLiteral("赵六"), QStringLiteral("东庄二组"), QStringLiteral("报停"), QStringLiteral("003")}});
+        f.addHouseholds({{.name = QStringLiteral("张三"), .address = QStringLiteral("东庄一组"), .number = QStringLiteral("001"),
+                          .remarks = QStringLiteral("新装")},
+                         {QStringLiteral("李四"), QStringLiteral("西庄"), QStringLiteral("002")},
+                         {.name = QStringLiteral("赵六"), .address = QStringLiteral("东庄二组"), .number = QStringLiteral("003"),
+                          .remarks = QStringLiteral("报停")}});
     }
 
     SubscriberEditor &open(EditorJob job, int record = 2)
