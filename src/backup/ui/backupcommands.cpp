@@ -6,24 +6,14 @@
 #include "backup/ui/restorecommands.h"
 #include "billing/journal.h"
 #include "session/office.h"
+#include "session/reopen.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
-#include "storage/subscriberdb.h"
 
 namespace vendrel {
 
 namespace {
-
-// Opens the subscriber database again as the main window's setup opens it. The
-// pair was checked whole on its way in (or, backed up, as it was copied): the
-// header checks suffice.
-Office::SubscriberOpener runOpener(const Services &services)
-{
-    return [&services](const QString &mainPath) {
-        return openSubscriberDatabase(services.files, mainPath, services.clock.now(), OpenCheck::Header);
-    };
-}
 
 // Without its database the office cannot go on: the operator is told why and the run ends.
 bool endRunIfLost(const Status &reopened, const Services &services, MainView &view)
@@ -57,7 +47,7 @@ void backUpNowCommand(const Services &services, Office &office, MainView &view)
 {
     const BackupOutcome outcome = [&] {
         const BusyCursor busy;
-        return backUpNow(office, services.files, services.locations, services.clock.now(), runOpener(services));
+        return backUpNow(office, services.files, services.locations, services.clock.now(), reopenSubscribers(services));
     }();
     if (!outcome.copies)
         services.prompts.message(outcome.copies.message(), PromptIcon::Warning);
@@ -86,7 +76,7 @@ void floppyImportCommand(const Services &services, Office &office, MainView &vie
         return;
     const ImportOutcome outcome = [&] {
         const BusyCursor busy;
-        return importFromFloppy(office, services.files, services.locations, services.clock.now(), runOpener(services));
+        return importFromFloppy(office, services.files, services.locations, services.clock.now(), reopenSubscribers(services));
     }();
     prompts.message(outcome.message);
     if (endRunIfLost(outcome.reopened, services, view))

@@ -4,12 +4,12 @@
 #include "backup/ui/restorewindow.h"
 #include "platform/ui/busycursor.h"
 #include "session/office.h"
+#include "session/reopen.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "startup/adminpassword.h"
 #include "storage/datafiles.h"
-#include "storage/subscriberdb.h"
 
 namespace vendrel {
 
@@ -65,11 +65,7 @@ void restoreDataCommand(const Services &services, Office &office, MainView &view
         const BusyCursor busy;
         return restoreBackup(office, services.files, services.locations, *chosen,
                              {office.settings().role, services.clock.now()},
-                             [&services](const QString &mainPath) { // checked whole on arrival
-                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now(),
-                                                               OpenCheck::Header);
-                             },
-                             reopened);
+                             reopenSubscribers(services), reopened);
     }();
     if (!reopened) {
         prompts.message(reopened.message());

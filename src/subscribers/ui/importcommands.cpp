@@ -3,11 +3,11 @@
 #include "backup/ondemandbackup.h"
 #include "platform/ui/progresswindow.h"
 #include "session/office.h"
+#include "session/reopen.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
-#include "storage/subscriberdb.h"
 #include "subscribers/ui/importwindow.h"
 
 #include <QDir>
@@ -33,10 +33,8 @@ void importSubscribersCommand(const Services &services, Office &office, MainView
     const ImportOptions options = window.options();
 
     // The data as it was before the import, in 随时备份.
-    const BackupOutcome backup = backUpNow(office, services.files, services.locations, services.clock.now(),
-                                           [&services](const QString &mainPath) {
-                                               return openSubscriberDatabase(services.files, mainPath, services.clock.now());
-                                           });
+    const BackupOutcome backup =
+        backUpNow(office, services.files, services.locations, services.clock.now(), reopenSubscribers(services));
     if (!backup.reopened) {
         prompts.message(backup.reopened.message());
         view.endRunNow();

@@ -3,11 +3,11 @@
 #include "billing/journal.h"
 #include "platform/ui/busycursor.h"
 #include "session/office.h"
+#include "session/reopen.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
-#include "storage/subscriberdb.h"
 #include "subscribers/addresssort.h"
 #include "subscribers/maintenance.h"
 #include "subscribers/ui/editorjobs.h"
@@ -88,13 +88,7 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
     Status reopened;
     const Status sorted = [&] {
         const BusyCursor busy;
-        // The sorted pair is this program's own, written just now: the header checks suffice.
-        return sortByAddress(office, services.file(files::kSortScratch),
-                             [&services](const QString &mainPath) {
-                                 return openSubscriberDatabase(services.files, mainPath, services.clock.now(),
-                                                               OpenCheck::Header);
-                             },
-                             reopened);
+        return sortByAddress(office, services.file(files::kSortScratch), reopenSubscribers(services), reopened);
     }();
     if (!reopened) {
         prompts.message(reopened.message());
