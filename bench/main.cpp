@@ -1,8 +1,8 @@
 // The benchmark: builds an office of N subscribers (default 100000) in a
 // temporary folder and times the work the office depends on, one line each:
 // `name ms baseline_ms ratio`, then the memory lines and `peak_rss_mb M`.
-// Names after N run only those lines, to profile them.
-// To measure more, add a group of measurements to the list below.
+// Names after N run only those lines, to profile them (every group is still set
+// up). To measure more, add a group of measurements below.
 #include "backupbench.h"
 #include "feesurveybench.h"
 #include "journalbench.h"
@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 using namespace vendrel::bench;
 
@@ -39,46 +40,38 @@ int main(int argc, char **argv)
         fail(QStringLiteral("no temporary folder"));
     const OfficeGenerator office(subscribers, QDateTime(QDate(2009, 6, 15), QTime(9, 30)));
 
-    StorageBench storage(office, dir.filePath(QStringLiteral("storage")));
-    std::vector<Measurement> measurements = storage.measurements();
-    const auto addGroup = [&measurements](std::vector<Measurement> group) {
-        for (Measurement &m : group)
-            measurements.push_back(std::move(m));
-    };
-    MainWindowBench mainWindow(office, dir.filePath(QStringLiteral("mainwindow")));
-    addGroup(mainWindow.measurements());
-    SubscribersBench subscribersGroup(office, dir.filePath(QStringLiteral("subscribers")));
-    addGroup(subscribersGroup.measurements());
-    ListsBench lists(office, dir.filePath(QStringLiteral("lists")));
-    addGroup(lists.measurements());
-    PrintingBench printing(office, dir.filePath(QStringLiteral("printing")));
-    addGroup(printing.measurements());
-    ReceiptBench receipts(dir.filePath(QStringLiteral("receipts")), QCoreApplication::applicationFilePath());
-    addGroup(receipts.measurements());
-    RemindersBench reminders(office, dir.filePath(QStringLiteral("reminders")));
-    addGroup(reminders.measurements());
-    RolloverBench rollover(office, dir.filePath(QStringLiteral("rollover")));
-    addGroup(rollover.measurements());
-    LedgerBench ledger(office, dir.filePath(QStringLiteral("ledger")));
-    addGroup(ledger.measurements());
-    BackupBench backup(office, dir.filePath(QStringLiteral("backup")));
-    addGroup(backup.measurements());
-    RestoreBench restore(office, dir.filePath(QStringLiteral("restore")));
-    addGroup(restore.measurements());
-    PaymentBench payments(office, dir.filePath(QStringLiteral("payments")));
-    addGroup(payments.measurements());
-    JournalBench journal(office, dir.filePath(QStringLiteral("journal")));
-    addGroup(journal.measurements());
-    addGroup(feeSurveyMeasurements());
-
     QStringList only;
     for (int i = 2; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
-    runMeasurements(measurements, only);
+    const auto in = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    // Each group is set up just before its lines and freed after them: the peak
+    // memory is that of the largest piece of work, not of every group's office
+    // held at once.
+    const auto run = [&only](auto &&group) { runMeasurements(group.measurements(), only); };
+    run(StorageBench(office, in("storage")));
+    std::function<void()> officeMemory;
+    {
+        MainWindowBench mainWindow(office, in("mainwindow"));
+        run(mainWindow);
+        officeMemory = mainWindow.memoryReport(QCoreApplication::applicationFilePath());
+    }
+    run(SubscribersBench(office, in("subscribers")));
+    run(ListsBench(office, in("lists")));
+    run(PrintingBench(office, in("printing")));
+    ReceiptBench receipts(in("receipts"), QCoreApplication::applicationFilePath());
+    run(receipts);
+    run(RemindersBench(office, in("reminders")));
+    run(RolloverBench(office, in("rollover")));
+    run(LedgerBench(office, in("ledger")));
+    run(BackupBench(office, in("backup")));
+    run(RestoreBench(office, in("restore")));
+    run(PaymentBench(office, in("payments")));
+    run(JournalBench(office, in("journal")));
+    runMeasurements(feeSurveyMeasurements(), only);
     if (!only.isEmpty())
         return 0;
     receipts.reportMemory();
-    mainWindow.reportMemory(QCoreApplication::applicationFilePath());
+    officeMemory();
     std::printf("peak_rss_mb %.0f\n", peakRssMb());
     return 0;
 }

@@ -127,19 +127,21 @@ double residentMb()
 
 } // namespace
 
-void MainWindowBench::reportMemory(const QString &program) const
+std::function<void()> MainWindowBench::memoryReport(const QString &program) const
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QString::fromLatin1(kOfficeMemoryFlag), m_memoryDir});
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        fail(QStringLiteral("the office memory child failed"));
-    bool ok = false;
-    const double mb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
-    if (!ok)
-        fail(QStringLiteral("the office memory child gave no figure"));
-    std::printf("office_rss_mb %.0f - -\n", mb);
-    std::fflush(stdout);
+    return [program, dir = m_memoryDir] {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QString::fromLatin1(kOfficeMemoryFlag), dir});
+        if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            fail(QStringLiteral("the office memory child failed"));
+        bool ok = false;
+        const double mb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        if (!ok)
+            fail(QStringLiteral("the office memory child gave no figure"));
+        std::printf("office_rss_mb %.0f - -\n", mb);
+        std::fflush(stdout);
+    };
 }
 
 std::optional<int> runOfficeMemoryChild(int argc, char **argv)

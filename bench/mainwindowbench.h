@@ -16,6 +16,7 @@
 #include "printing/ui/qtprinter.h"
 #include "session/services.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,10 @@ public:
     MainWindowBench(const OfficeGenerator &office, const QString &dir);
     ~MainWindowBench();
     std::vector<Measurement> measurements();
-    // Prints `office_rss_mb M - -`: the resident memory of a child that has logged
-    // in to a copy of the warm office and built its display.
-    void reportMemory(const QString &program) const;
+    // What prints `office_rss_mb M - -`: the resident memory of a child that has
+    // logged in to a copy of the warm office and built its display. It needs only
+    // the copy, so it can run after this group is gone.
+    std::function<void()> memoryReport(const QString &program) const;
 
     // A logged-in run in one program directory.
     struct Run {
@@ -56,7 +58,7 @@ private:
     std::unique_ptr<Run> m_rebuilt;
 };
 
-// The child of reportMemory(): with its flag, logs in, prints its resident
+// The child of memoryReport(): with its flag, logs in, prints its resident
 // memory in MB and gives the exit code; std::nullopt without the flag.
 std::optional<int> runOfficeMemoryChild(int argc, char **argv);
 

@@ -61,41 +61,63 @@ QStringList rowOf(const FieldValues &fields)
     return cells;
 }
 
-// As spreadsheet programs write it: the texts in the shared strings part, the
-// cells referring to them.
-void writeXlsx(const QString &path, const std::vector<QStringList> &rows)
-{
-    QHash<QString, int> index;
-    QByteArray strings;
-    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    for (size_t r = 0; r < rows.size(); ++r) {
-        sheet += "<row r=\"" + QByteArray::number(qulonglong(r + 1)) + "\">";
-        for (const QString &cell : rows[r]) {
-            auto it = index.find(cell);
-            if (it == index.end()) {
-                it = index.insert(cell, int(index.size()));
-                strings += "<si><t>" + cell.toHtmlEscaped().toUtf8() + "</t></si>";
+// The rows written as a .csv (GBK) and as an .xlsx workbook the way spreadsheet
+// programs write it: the texts in the shared strings part, the cells referring to
+// them. Row by row, so that the set-up does not hold the sheet.
+class SheetWriter {
+public:
+    SheetWriter(const QString &csvPath, const QString &xlsxPath) : m_csv(csvPath), m_zip(xlsxPath), m_sheet(&m_zip)
+    {
+        if (!m_csv.open(QIODevice::WriteOnly) || !m_zip.open(QuaZip::mdCreate)
+            || !m_sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/worksheets/sheet1.xml"))))
+            fail(QStringLiteral("cannot write %1 or %2").arg(csvPath, xlsxPath));
+        put(m_sheet, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    }
+
+    void add(const QStringList &cells)
+    {
+        put(m_csv, gbk::encodeLossy(cells.join(u',') + QStringLiteral("\r\n")));
+        QByteArray row = "<row r=\"" + QByteArray::number(++m_rows) + "\">";
+        for (const QString &cell : cells) {
+            auto it = m_index.find(cell);
+            if (it == m_index.end()) {
+                it = m_index.insert(cell, int(m_index.size()));
+                m_strings += "<si><t>" + cell.toHtmlEscaped().toUtf8() + "</t></si>";
             }
-            sheet += "<c t=\"s\"><v>" + QByteArray::number(*it) + "</v></c>";
+            row += "<c t=\"s\"><v>" + QByteArray::number(*it) + "</v></c>";
         }
-        sheet += "</row>";
+        put(m_sheet, row + "</row>");
     }
-    sheet += "</sheetData></worksheet>";
-    strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-              + strings + "</sst>";
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        fail(QStringLiteral("cannot write %1").arg(path));
-    for (const auto &[name, bytes] : {std::pair{QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
-                                      std::pair{QStringLiteral("xl/sharedStrings.xml"), strings}}) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(bytes) != bytes.size())
-            fail(QStringLiteral("cannot write %1").arg(path));
-        file.close();
+
+    void finish()
+    {
+        put(m_sheet, "</sheetData></worksheet>");
+        m_sheet.close();
+        QuaZipFile strings(&m_zip);
+        if (!strings.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml"))))
+            fail(QStringLiteral("cannot write the shared strings"));
+        put(strings, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + m_strings + "</sst>");
+        strings.close();
+        m_zip.close();
+        m_csv.close();
     }
-    zip.close();
-}
+
+private:
+    static void put(QIODevice &to, const QByteArray &bytes)
+    {
+        if (to.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write the spreadsheets"));
+    }
+
+    QFile m_csv;
+    QuaZip m_zip;
+    QuaZipFile m_sheet;
+    QHash<QString, int> m_index;
+    QByteArray m_strings;
+    qulonglong m_rows = 0;
+};
 
 } // namespace
 
@@ -118,17 +140,13 @@ RestoreBench::RestoreBench(const OfficeGenerator &office, const QString &dir)
 
     // Another office's households, in the same villages.
     const OfficeGenerator other(office.subscribers(), office.now(), 19991231);
-    std::vector<QStringList> rows{kHeader};
-    QString csv = kHeader.join(u',') + QStringLiteral("\r\n");
-    for (int i = 0; i < other.subscribers(); ++i) {
-        rows.push_back(rowOf(other.subscriber(i)));
-        csv += rows.back().join(u',') + QStringLiteral("\r\n");
-    }
     m_csv = m_where.file(QStringLiteral("用户.csv"));
     m_xlsx = m_where.file(QStringLiteral("用户.xlsx"));
-    if (!m_files.writeAll(m_csv, gbk::encodeLossy(csv)))
-        fail(QStringLiteral("cannot write %1").arg(m_csv));
-    writeXlsx(m_xlsx, rows);
+    SheetWriter sheets(m_csv, m_xlsx);
+    sheets.add(kHeader);
+    for (int i = 0; i < other.subscribers(); ++i)
+        sheets.add(rowOf(other.subscriber(i)));
+    sheets.finish();
 }
 
 Office::SubscriberOpener RestoreBench::opener()
