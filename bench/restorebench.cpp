@@ -161,7 +161,7 @@ void RestoreBench::importFile(const QString &path)
     const Result<QStringList> villages = readVillages(m_files, m_where.file(files::kVillages));
     check(villages.status());
     const ImportOptions options{false, true};
-    const ImportPlan plan = checkImport(*sheet, guessColumns(sheet->rows.front()), m_office->subscribers(), *villages,
+    const ImportPlan plan = checkImport(*sheet, guessColumns(sheet->row(0)), m_office->subscribers(), *villages,
                                         options, m_now.date());
     if (plan.refused() > 0)
         fail(QStringLiteral("%1 rows refused, the first: %2").arg(plan.refused()).arg(plan.rows.front().refusal));
@@ -169,7 +169,7 @@ void RestoreBench::importFile(const QString &path)
     check(backup.copies);
     check(backup.reopened);
     const Result<ImportDone> done = importSubscribers(m_office->subscribers(), m_files, m_where.file(files::kVillages),
-                                                      plan, options, path, {QStringLiteral("管理员"), m_now});
+                                                      *sheet, plan, options, path, {QStringLiteral("管理员"), m_now});
     check(done.status());
     if (done->count != m_rows)
         fail(QStringLiteral("%1 of %2 rows imported").arg(done->count).arg(m_rows));

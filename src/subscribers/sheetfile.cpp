@@ -19,9 +19,8 @@ QString decodeUtf8(const QByteArray &bytes, bool *valid)
 }
 
 // Rows of a CSV text; a quoted field may hold commas, quotes ("") and line ends.
-std::vector<QStringList> csvRows(const QString &text)
+void readCsvRows(const QString &text, Sheet &sheet)
 {
-    std::vector<QStringList> rows;
     QStringList row;
     QString field;
     bool quoted = false;
@@ -54,7 +53,7 @@ std::vector<QStringList> csvRows(const QString &text)
                 ++i;
             if (any || !field.isEmpty()) {
                 row << field;
-                rows.push_back(row);
+                sheet.addRow(row);
             }
             row.clear();
             field.clear();
@@ -66,9 +65,8 @@ std::vector<QStringList> csvRows(const QString &text)
     }
     if (any || !field.isEmpty()) {
         row << field;
-        rows.push_back(row);
+        sheet.addRow(row);
     }
-    return rows;
 }
 
 QString htmlText(QString cell)
@@ -98,6 +96,34 @@ QString htmlText(QString cell)
 
 } // namespace
 
+Sheet::Sheet(const std::vector<QStringList> &rows)
+{
+    for (const QStringList &cells : rows)
+        addRow(cells);
+}
+
+QStringList Sheet::row(qsizetype r) const
+{
+    QStringList cells;
+    const qsizetype first = r == 0 ? 0 : m_rowEnds[size_t(r - 1)];
+    cells.reserve(m_rowEnds[size_t(r)] - first);
+    qsizetype start = first == 0 ? 0 : m_cellEnds[size_t(first - 1)];
+    for (qsizetype c = first; c < m_rowEnds[size_t(r)]; ++c) {
+        cells << m_text.mid(start, m_cellEnds[size_t(c)] - start);
+        start = m_cellEnds[size_t(c)];
+    }
+    return cells;
+}
+
+void Sheet::addRow(const QStringList &cells)
+{
+    for (const QString &cell : cells) {
+        m_text += cell;
+        m_cellEnds.push_back(m_text.size());
+    }
+    m_rowEnds.push_back(qsizetype(m_cellEnds.size()));
+}
+
 Result<Sheet> readCsv(const QByteArray &bytes, TextEncoding encoding)
 {
     Sheet sheet;
@@ -112,7 +138,7 @@ Result<Sheet> readCsv(const QByteArray &bytes, TextEncoding encoding)
     if (encoding == TextEncoding::Gbk)
         text = gbk::decode(body);
     sheet.encoding = encoding;
-    sheet.rows = csvRows(text);
+    readCsvRows(text, sheet);
     return sheet;
 }
 
@@ -131,7 +157,7 @@ Result<Sheet> readOwnSpreadsheet(const QByteArray &bytes)
         QStringList cells;
         for (QRegularExpressionMatchIterator cells_ = cell.globalMatch(tr); cells_.hasNext();)
             cells << htmlText(cells_.next().captured(1));
-        sheet.rows.push_back(cells);
+        sheet.addRow(cells);
     }
     return sheet;
 }

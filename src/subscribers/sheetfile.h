@@ -14,10 +14,24 @@ namespace vendrel {
 
 enum class TextEncoding { Detect, Utf8, Gbk };
 
-struct Sheet {
-    std::vector<QStringList> rows;
+// The cells of every row, kept in one text (a county's sheet has a million rows).
+class Sheet {
+public:
+    Sheet() = default;
+    explicit Sheet(const std::vector<QStringList> &rows);
+
+    qsizetype rowCount() const { return qsizetype(m_rowEnds.size()); }
+    bool isEmpty() const { return m_rowEnds.empty(); }
+    QStringList row(qsizetype r) const;
+    void addRow(const QStringList &cells);
+
     // What a .csv was read as (Detect for the other formats).
     TextEncoding encoding = TextEncoding::Detect;
+
+private:
+    QString m_text;                     // every cell, one after the other
+    std::vector<qsizetype> m_cellEnds;  // where each cell ends in m_text
+    std::vector<qsizetype> m_rowEnds;   // where each row's cells end in m_cellEnds
 };
 
 // CSV as spreadsheet programs write it: commas, fields in double quotes where they

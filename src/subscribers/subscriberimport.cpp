@@ -40,9 +40,38 @@ const std::vector<FieldNames> &fieldNames()
 
 // A row's cells by field.
 struct RowCells {
-    QHash<int, QString> byField;
+    RowCells(const QStringList &cells, const std::vector<ImportField> &columns)
+    {
+        for (int c = 0; c < cells.size() && c < int(columns.size()); ++c)
+            if (columns[size_t(c)] != ImportField::None)
+                byField.insert(int(columns[size_t(c)]), cells[c]);
+    }
     QString operator[](ImportField f) const { return byField.value(int(f)).trimmed(); }
+    SubscriberForm form() const
+    {
+        const RowCells &row = *this;
+        return {row[ImportField::Name],       row[ImportField::Address],     row[ImportField::Phone],
+                row[ImportField::UserNumber], row[ImportField::InstallFee],  row[ImportField::InstallDate],
+                row[ImportField::PaidUntil],  row[ImportField::Arrears],     row[ImportField::Remarks]};
+    }
+    QHash<int, QString> byField;
 };
+
+// The row's fields as they would be stored, or why they cannot be.
+Result<FieldValues> storedValues(const RowCells &row, const QDate &today)
+{
+    FormFields fields = formFieldValues(row.form(), true, today);
+    if (!fields.refusal)
+        return fields.refusal;
+    const Result<Money> yearTotal = amountBoxValue(QStringLiteral("本年累交"), row[ImportField::YearTotal]);
+    if (!yearTotal)
+        return yearTotal.status();
+    FieldValues values = std::move(fields.values);
+    values.emplace_back(sub::YearTotal, yearTotal->stored());
+    // A new household has never been rolled over, as one added in the editor.
+    values.emplace_back(sub::Rollover, emptyDate());
+    return values;
+}
 
 QString duplicateKey(const QString &name, const QString &address)
 {
@@ -122,6 +151,11 @@ int ImportPlan::toImport(const ImportOptions &options) const
     }));
 }
 
+Result<FieldValues> ImportPlan::values(const Sheet &sheet, const CheckedRow &row) const
+{
+    return storedValues(RowCells(sheet.row(row.line - 1), columns), today);
+}
+
 int ImportPlan::refused() const
 {
     return int(std::count_if(rows.begin(), rows.end(), [](const CheckedRow &r) { return !r.refusal.isEmpty(); }));
@@ -138,28 +172,22 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
                        const Progress &progress)
 {
     ImportPlan plan;
+    plan.columns = columns;
+    plan.today = today;
     const Existing existing = existingHouseholds(db);
     QHash<QString, int> fileNumbers;      // user number -> line
     QHash<QString, int> fileNameAddresses; // name and address -> line
-    const int total = int(sheet.rows.size());
+    const int total = int(sheet.rowCount());
     for (int i = 1; i < total; ++i) {
         if (!goOn(progress, i, total - 1))
             break;
-        const QStringList &cells = sheet.rows[size_t(i)];
+        const QStringList cells = sheet.row(i);
         if (std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); }))
             continue;
-        RowCells row;
-        for (int c = 0; c < cells.size() && c < int(columns.size()); ++c)
-            if (columns[size_t(c)] != ImportField::None)
-                row.byField.insert(int(columns[size_t(c)]), cells[c]);
-
+        const RowCells row(cells, columns);
         CheckedRow checked;
         checked.line = i + 1;
-        const SubscriberForm form{row[ImportField::Name],        row[ImportField::Address],
-                                  row[ImportField::Phone],       row[ImportField::UserNumber],
-                                  row[ImportField::InstallFee],  row[ImportField::InstallDate],
-                                  row[ImportField::PaidUntil],   row[ImportField::Arrears],
-                                  row[ImportField::Remarks]};
+        const SubscriberForm form = row.form();
         const QString village = row[ImportField::Village];
         bool registersVillage = false;
         checked.refusal = [&]() -> QString {
@@ -170,16 +198,8 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
                     return QStringLiteral("地址“%1”中没有已注册的村名").arg(form.address);
                 registersVillage = true;
             }
-            FormFields fields = formFieldValues(form, true, today);
-            if (!fields.refusal)
-                return fields.refusal.message();
-            const Result<Money> yearTotal = amountBoxValue(QStringLiteral("本年累交"), row[ImportField::YearTotal]);
-            if (!yearTotal)
-                return yearTotal.message();
-            checked.values = std::move(fields.values);
-            checked.values.emplace_back(sub::YearTotal, yearTotal->stored());
-            // A new household has never been rolled over, as one added in the editor.
-            checked.values.emplace_back(sub::Rollover, emptyDate());
+            if (const Result<FieldValues> values = storedValues(row, today); !values)
+                return values.message();
             return {};
         }();
         if (registersVillage && checked.refusal.isEmpty())
@@ -213,16 +233,16 @@ QByteArray refusedRowsCsv(const Sheet &sheet, const ImportPlan &plan)
         cells << csvField(last);
         text += cells.join(u',') + QStringLiteral("\r\n");
     };
-    line(QStringList{QStringLiteral("行号")} + (sheet.rows.empty() ? QStringList() : sheet.rows.front()), QStringLiteral("拒绝原因"));
+    line(QStringList{QStringLiteral("行号")} + (sheet.isEmpty() ? QStringList() : sheet.row(0)), QStringLiteral("拒绝原因"));
     for (const CheckedRow &r : plan.rows)
         if (!r.refusal.isEmpty())
-            line(QStringList{QString::number(r.line)} + sheet.rows[size_t(r.line - 1)], r.refusal);
+            line(QStringList{QString::number(r.line)} + sheet.row(r.line - 1), r.refusal);
     return gbk::encodeLossy(text);
 }
 
-Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const ImportPlan &plan,
-                                     const ImportOptions &options, const QString &source, const Actor &actor,
-                                     const Progress &progress)
+Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const Sheet &sheet,
+                                     const ImportPlan &plan, const ImportOptions &options, const QString &source,
+                                     const Actor &actor, const Progress &progress)
 {
     ImportDone done{0, source, actor.now, {}};
     const int total = plan.toImport(options);
@@ -233,7 +253,10 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
         for (const CheckedRow &row : plan.rows) {
             if (!row.refusal.isEmpty() || (!row.duplicate.isEmpty() && !options.importDuplicates))
                 continue;
-            if (Status added = db.add(row.values); !added)
+            const Result<FieldValues> values = plan.values(sheet, row);
+            if (!values)
+                return Status::error(values.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(values.message()));
+            if (Status added = db.add(*values); !added)
                 return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
             ++done.count;
             if (!goOn(progress, done.count, total))

@@ -41,7 +41,6 @@ struct ImportOptions {
 
 struct CheckedRow {
     int line = 0;        // the row's line in the sheet, 1 being the header
-    FieldValues values;  // the fields as they would be stored, when not refused
     QString refusal;     // why the row cannot be stored; empty when it can
     QString duplicate;   // why it looks like a household already there or earlier in the file
 };
@@ -49,10 +48,16 @@ struct CheckedRow {
 struct ImportPlan {
     std::vector<CheckedRow> rows; // every non-empty row after the header
     QStringList newVillages;      // to be registered, in order of first use
+    // What the rows were read with.
+    std::vector<ImportField> columns;
+    QDate today;
     // Rows that the import adds under options.
     int toImport(const ImportOptions &options) const;
     int refused() const;
     int duplicates() const; // among the rows not refused
+    // The fields of a row, as they would be stored, or why it is refused. They are
+    // read again from the sheet rather than kept for every row.
+    Result<FieldValues> values(const Sheet &sheet, const CheckedRow &row) const;
 };
 
 // Checks every row of the sheet (the header skipped) with the editor's rules:
@@ -77,11 +82,11 @@ struct ImportDone {
 };
 
 // Every import ends here: the villages the plan needs registered in the registry
-// at villagesPath, then the rows that options import added to db with the
-// journal's entry for the import, in one transaction (all or none). A stop asked
-// by progress adds nothing.
-Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const ImportPlan &plan,
-                                     const ImportOptions &options, const QString &source, const Actor &actor,
-                                     const Progress &progress = {});
+// at villagesPath, then the rows of sheet that options import added to db with
+// the journal's entry for the import, in one transaction (all or none). A stop
+// asked by progress adds nothing.
+Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const Sheet &sheet,
+                                     const ImportPlan &plan, const ImportOptions &options, const QString &source,
+                                     const Actor &actor, const Progress &progress = {});
 
 } // namespace vendrel

@@ -157,21 +157,25 @@ Result<Sheet> readXlsx(const QString &path)
 
     Sheet sheet;
     QXmlStreamReader xml(bytes);
-    QStringList *row = nullptr;
+    QStringList cells; // of the row being read
+    bool inRow = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"row") {
             // Rows a sheet leaves out are empty rows.
             const int number = xml.attributes().value(QStringLiteral("r")).toInt();
-            while (number > 0 && int(sheet.rows.size()) < number - 1)
-                sheet.rows.emplace_back();
-            sheet.rows.emplace_back();
-            row = &sheet.rows.back();
-        } else if (xml.isStartElement() && xml.name() == u"c" && row) {
+            while (number > 0 && sheet.rowCount() < number - 1)
+                sheet.addRow({});
+            cells.clear();
+            inRow = true;
+        } else if (xml.isEndElement() && xml.name() == u"row") {
+            sheet.addRow(cells);
+            inRow = false;
+        } else if (xml.isStartElement() && xml.name() == u"c" && inRow) {
             const QXmlStreamAttributes a = xml.attributes();
             const QString type = a.value(QStringLiteral("t")).toString();
             const int style = a.value(QStringLiteral("s")).toInt();
-            const int column = a.hasAttribute(QStringLiteral("r")) ? columnOf(a.value(QStringLiteral("r"))) : int(row->size());
+            const int column = a.hasAttribute(QStringLiteral("r")) ? columnOf(a.value(QStringLiteral("r"))) : int(cells.size());
             QString value;
             if (type == u"inlineStr") {
                 value = joinedText(xml);
@@ -188,12 +192,12 @@ Result<Sheet> readXlsx(const QString &path)
             }
             if (column < 0 || column > 16383)
                 continue;
-            while (row->size() < column)
-                row->append(QString());
-            if (row->size() == column)
-                row->append(value);
+            while (cells.size() < column)
+                cells.append(QString());
+            if (cells.size() == column)
+                cells.append(value);
             else
-                (*row)[column] = value;
+                cells[column] = value;
         }
     }
     if (xml.hasError())

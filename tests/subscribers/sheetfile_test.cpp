@@ -26,6 +26,14 @@ QString dataFile(const QString &name)
     return QFileInfo(compiledIn.filePath(source)).dir().filePath(QStringLiteral("data/") + name);
 }
 
+std::vector<QStringList> rowsOf(const Sheet &sheet)
+{
+    std::vector<QStringList> rows;
+    for (qsizetype r = 0; r < sheet.rowCount(); ++r)
+        rows.push_back(sheet.row(r));
+    return rows;
+}
+
 QByteArray gbkBytes(const QString &text)
 {
     return gbk::encode(text).value();
@@ -73,12 +81,12 @@ TEST(SheetFile, CsvIsReadAsGbkOrUtf8AsDetectedOrAsChosen)
         const Result<Sheet> sheet = readCsv(c.bytes, c.asked);
         ASSERT_TRUE(sheet.isOk());
         EXPECT_EQ(sheet->encoding, c.readAs);
-        EXPECT_EQ(sheet->rows, rows);
+        EXPECT_EQ(rowsOf(*sheet), rows);
     }
     // The override is taken at its word: GBK bytes read as UTF-8 give other texts.
     const Result<Sheet> wrong = readCsv(gbkBytes(text), TextEncoding::Utf8);
     ASSERT_TRUE(wrong.isOk());
-    EXPECT_NE(wrong->rows.front(), kHeader);
+    EXPECT_NE(wrong->row(0), kHeader);
 }
 
 TEST(SheetFile, TheProgramsOwnSpreadsheetExportIsReadBack)
@@ -100,11 +108,11 @@ TEST(SheetFile, TheProgramsOwnSpreadsheetExportIsReadBack)
 
     const Result<Sheet> sheet = readSheetFile(fs, xls, TextEncoding::Detect);
     ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
-    ASSERT_EQ(sheet->rows.size(), 2u);
-    EXPECT_EQ(sheet->rows[0].mid(0, 2), (QStringList{QStringLiteral("用户名称"), QStringLiteral("用户地址")}));
-    EXPECT_EQ(sheet->rows[1].mid(0, 2), (QStringList{QStringLiteral("A&B <李>"), QStringLiteral("东庄\"3\"号")}));
-    EXPECT_TRUE(sheet->rows[1].contains(QStringLiteral("20.5")));
-    EXPECT_TRUE(sheet->rows[1].contains(QStringLiteral("2009年3月10日")));
+    ASSERT_EQ(sheet->rowCount(), 2);
+    EXPECT_EQ(sheet->row(0).mid(0, 2), (QStringList{QStringLiteral("用户名称"), QStringLiteral("用户地址")}));
+    EXPECT_EQ(sheet->row(1).mid(0, 2), (QStringList{QStringLiteral("A&B <李>"), QStringLiteral("东庄\"3\"号")}));
+    EXPECT_TRUE(sheet->row(1).contains(QStringLiteral("20.5")));
+    EXPECT_TRUE(sheet->row(1).contains(QStringLiteral("2009年3月10日")));
 
     // Another program's binary .xls is refused with advice.
     ASSERT_TRUE(fs.writeAll(xls, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')));
@@ -118,16 +126,16 @@ TEST(SheetFile, AnXlsxMadeByLibreOfficeIsReadWithItsDatesAndNumbers)
     LocalFileSystem fs;
     const Result<Sheet> sheet = readSheetFile(fs, dataFile(QStringLiteral("households.xlsx")), TextEncoding::Detect);
     ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
-    ASSERT_EQ(sheet->rows.size(), 4u);
-    EXPECT_EQ(sheet->rows[0], (QStringList{QStringLiteral("姓名"), QStringLiteral("用户编号"), QStringLiteral("住址"),
+    ASSERT_EQ(sheet->rowCount(), 4);
+    EXPECT_EQ(sheet->row(0), (QStringList{QStringLiteral("姓名"), QStringLiteral("用户编号"), QStringLiteral("住址"),
                                           QStringLiteral("电话"), QStringLiteral("收视结止"), QStringLiteral("欠费金额"),
                                           QStringLiteral("本年累交"), QStringLiteral("备注")}));
-    EXPECT_EQ(sheet->rows[1], (QStringList{QStringLiteral("张三"), QStringLiteral("A001"), QStringLiteral("东庄3号"),
+    EXPECT_EQ(sheet->row(1), (QStringList{QStringLiteral("张三"), QStringLiteral("A001"), QStringLiteral("东庄3号"),
                                           QStringLiteral("13912345678"), QStringLiteral("2009-03-10"), QStringLiteral("10"),
                                           QStringLiteral("120.5")}));
-    EXPECT_EQ(sheet->rows[2].mid(0, 5), (QStringList{QStringLiteral("李,四"), QStringLiteral("A002"), QStringLiteral("西庄12号"),
+    EXPECT_EQ(sheet->row(2).mid(0, 5), (QStringList{QStringLiteral("李,四"), QStringLiteral("A002"), QStringLiteral("西庄12号"),
                                                     QStringLiteral("0371-6123456"), QStringLiteral("2008-12-01")}));
-    EXPECT_EQ(sheet->rows[3].value(7), QStringLiteral("说\"好\"的"));
+    EXPECT_EQ(sheet->row(3).value(7), QStringLiteral("说\"好\"的"));
 }
 
 TEST(SheetFile, AnXlsxWithInlineTextGapsAndRichTextIsReadCellByCell)
@@ -148,7 +156,7 @@ TEST(SheetFile, AnXlsxWithInlineTextGapsAndRichTextIsReadCellByCell)
     const std::vector<QStringList> rows{{QStringLiteral("姓名"), QString(), QStringLiteral("住址")},
                                         {},
                                         {QStringLiteral("张三"), QStringLiteral("7"), QStringLiteral("东庄1号")}};
-    EXPECT_EQ(read->rows, rows);
+    EXPECT_EQ(rowsOf(*read), rows);
 
     // Not a zip, and a zip without a sheet: refused, naming the file.
     LocalFileSystem fs;

@@ -25,16 +25,17 @@ protected:
     }
     ImportPlan check(const Sheet &sheet, const ImportOptions &options = {})
     {
-        return checkImport(sheet, guessColumns(sheet.rows.front()), f.db(), f.villages(), options, f.clock.today());
+        return checkImport(sheet, guessColumns(sheet.row(0)), f.db(), f.villages(), options, f.clock.today());
     }
     static Sheet sheetOf(std::vector<QStringList> rows)
     {
         rows.insert(rows.begin(), kHeader);
         return Sheet{std::move(rows)};
     }
-    Result<ImportDone> import(const ImportPlan &plan, const ImportOptions &options = {}, const Progress &progress = {})
+    Result<ImportDone> import(const Sheet &sheet, const ImportPlan &plan, const ImportOptions &options = {},
+                              const Progress &progress = {})
     {
-        return importSubscribers(f.db(), f.files, f.file(files::kVillages), plan, options, QStringLiteral("用户.csv"),
+        return importSubscribers(f.db(), f.files, f.file(files::kVillages), sheet, plan, options, QStringLiteral("用户.csv"),
                                  {QStringLiteral("管理员"), f.clock.now()}, progress);
     }
 
@@ -103,7 +104,7 @@ TEST_F(SubscriberImport, EveryRowIsCheckedWithTheEditorsRulesAndStoredAsTheEdito
     EXPECT_EQ(lines[0], QStringLiteral("行号,") + kHeader.join(u',') + QStringLiteral(",拒绝原因"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3,,B2,西庄2号,姓名是空的"))) << lines[1].toStdString();
 
-    const Result<ImportDone> done = import(plan);
+    const Result<ImportDone> done = import(sheet, plan);
     ASSERT_TRUE(done.isOk()) << done.message().toStdString();
     EXPECT_EQ(done->count, 1);
     EXPECT_EQ(done->source, QStringLiteral("用户.csv"));
@@ -150,10 +151,10 @@ TEST_F(SubscriberImport, LikelyDuplicatesAreFlaggedAndSkippedUnlessTheOperatorWa
     EXPECT_EQ(plan.toImport({false, true}), 6);
 
     const QStringList before = f.column(sub::Name);
-    ASSERT_EQ(import(plan)->count, 2);
+    ASSERT_EQ(import(sheet, plan)->count, 2);
     EXPECT_EQ(f.column(sub::Name), before + (QStringList{QStringLiteral("李四"), QStringLiteral("王五")}));
     // Anyway: every row goes in.
-    ASSERT_EQ(import(check(sheet), {false, true})->count, 6);
+    ASSERT_EQ(import(sheet, check(sheet), {false, true})->count, 6);
 }
 
 TEST_F(SubscriberImport, AVillageNamedInTheRowIsRegisteredWithTheImportOnRequest)
@@ -167,7 +168,7 @@ TEST_F(SubscriberImport, AVillageNamedInTheRowIsRegisteredWithTheImportOnRequest
     const ImportPlan plan = check(sheet, {true, false});
     EXPECT_EQ(plan.refused(), 1);
     EXPECT_EQ(plan.newVillages, QStringList{QStringLiteral("北庄")});
-    const Result<ImportDone> done = import(plan, {true, false});
+    const Result<ImportDone> done = import(sheet, plan, {true, false});
     ASSERT_TRUE(done.isOk()) << done.message().toStdString();
     EXPECT_EQ(done->count, 2);
     EXPECT_EQ(done->villagesRegistered, QStringList{QStringLiteral("北庄")});
@@ -179,10 +180,11 @@ TEST_F(SubscriberImport, AStoppedImportAddsNothing)
     std::vector<QStringList> rows;
     for (int i = 0; i < 50; ++i)
         rows.push_back({QStringLiteral("户%1").arg(i), {}, QStringLiteral("东庄%1号").arg(i)});
-    const ImportPlan plan = check(sheetOf(rows));
+    const Sheet sheet = sheetOf(rows);
+    const ImportPlan plan = check(sheet);
     const QStringList before = f.column(sub::Name);
     std::vector<int> told;
-    const Result<ImportDone> done = import(plan, {}, [&](int n, int total) {
+    const Result<ImportDone> done = import(sheet, plan, {}, [&](int n, int total) {
         told.push_back(n);
         EXPECT_EQ(total, 50);
         return n < 30;
@@ -216,7 +218,7 @@ int importJob(const QString &dir)
     const Sheet sheet = killSheet();
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, QDate(2009, 1, 5));
     LocalFileSystem fs;
-    const Result<ImportDone> done = importSubscribers(**db, fs, QDir(dir).filePath(files::kVillages), plan, {}, {},
+    const Result<ImportDone> done = importSubscribers(**db, fs, QDir(dir).filePath(files::kVillages), sheet, plan, {}, {},
                                                       Actor{QStringLiteral("管理员"), QDateTime(QDate(2009, 1, 5), QTime(9, 0))}, [](int n, int) {
                                                           if (n == kKillRows / 2)
                                                               std::raise(SIGKILL);
@@ -246,6 +248,6 @@ TEST_F(SubscriberImport, AnImportKilledHalfWayLeavesTheDatabaseAsItWas)
     // And run to its end, the same import brings every row.
     const Sheet sheet = killSheet();
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, f.clock.today());
-    ASSERT_EQ(importSubscribers(**db, f.files, f.file(files::kVillages), plan, {}, {}, {QStringLiteral("管理员"), f.clock.now()})->count, kKillRows);
+    ASSERT_EQ(importSubscribers(**db, f.files, f.file(files::kVillages), sheet, plan, {}, {}, {QStringLiteral("管理员"), f.clock.now()})->count, kKillRows);
     EXPECT_EQ((*db)->recordCount(), int(before.size()) + kKillRows);
 }

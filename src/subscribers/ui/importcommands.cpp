@@ -29,7 +29,7 @@ void importSubscribersCommand(const Services &services, Office &office, MainView
     ImportWindow window(services, office.subscribers(), view.widget());
     if (window.exec() != QDialog::Accepted)
         return;
-    const ImportPlan plan = window.plan();
+    const ImportPlan &plan = window.plan();
     const ImportOptions options = window.options();
 
     // The data as it was before the import, in 随时备份.
@@ -48,7 +48,7 @@ void importSubscribersCommand(const Services &services, Office &office, MainView
 
     ProgressWindow progress(QStringLiteral("正在导入用户..."), QStringLiteral("importProgress"), view.widget());
     const Result<ImportDone> done =
-        importSubscribers(office.subscribers(), services.files, services.file(files::kVillages), plan, options,
+        importSubscribers(office.subscribers(), services.files, services.file(files::kVillages), window.sheet(), plan, options,
                           QDir::toNativeSeparators(window.path()), {office.settings().role, services.clock.now()},
                           progress.progress());
     progress.finish();

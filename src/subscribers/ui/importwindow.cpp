@@ -163,13 +163,13 @@ bool ImportWindow::openFile(const QString &path)
     const bool csv = QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
     const auto encoding = TextEncoding(m_encoding->currentData().toInt());
     Result<Sheet> sheet = readSheetFile(m_services.files, path, encoding);
-    if (!sheet || sheet->rows.empty()) {
+    if (!sheet || sheet->isEmpty()) {
         m_services.prompts.message(sheet ? QStringLiteral("%1 中没有任何内容").arg(path) : sheet.message(), PromptIcon::Warning);
         return false;
     }
     m_path = path;
     m_sheet = std::move(*sheet);
-    m_columns = guessColumns(m_sheet.rows.front());
+    m_columns = guessColumns(m_sheet.row(0));
     m_file->setText(QDir::toNativeSeparators(path));
     {
         // What a detected CSV was read as is shown, and can be changed.
@@ -202,7 +202,7 @@ void ImportWindow::reread()
 
 void ImportWindow::showColumns()
 {
-    const QStringList &header = m_sheet.rows.front();
+    const QStringList header = m_sheet.row(0);
     m_columnTable->setRowCount(int(header.size()));
     for (int c = 0; c < header.size(); ++c) {
         setCell(m_columnTable, c, 0, header[c]);
@@ -222,7 +222,7 @@ void ImportWindow::showColumns()
 
 void ImportWindow::recheck()
 {
-    if (m_sheet.rows.empty())
+    if (m_sheet.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Result<QStringList> villages = readVillages(m_services.files, m_services.file(files::kVillages));
@@ -241,13 +241,16 @@ void ImportWindow::showPreview()
     for (int r = 0; r < shown; ++r) {
         const CheckedRow &row = m_plan.rows[size_t(r)];
         setCell(m_preview, r, 0, QString::number(row.line));
+        const Result<FieldValues> stored = m_plan.values(m_sheet, row);
         int column = 1;
         for (const PreviewField &field : previewFields()) {
             // A refused row is shown as the file has it.
             QString text = row.refusal.isEmpty() ? QString() : fileText(row.line, field.from);
-            for (const auto &[k, value] : row.values)
-                if (k == field.field)
-                    text = shownValue(value);
+            if (row.refusal.isEmpty() && stored) {
+                for (const auto &[k, value] : *stored)
+                    if (k == field.field)
+                        text = shownValue(value);
+            }
             setCell(m_preview, r, column++, text);
         }
         const QString verdict = !row.refusal.isEmpty() ? QStringLiteral("不能导入：") + row.refusal
@@ -283,7 +286,7 @@ void ImportWindow::showPreview()
 
 QString ImportWindow::fileText(int line, ImportField field) const
 {
-    const QStringList &cells = m_sheet.rows[size_t(line - 1)];
+    const QStringList cells = m_sheet.row(line - 1);
     for (size_t c = 0; c < m_columns.size() && c < size_t(cells.size()); ++c)
         if (m_columns[c] == field)
             return cells[qsizetype(c)];

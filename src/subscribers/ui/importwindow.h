@@ -30,6 +30,7 @@ public:
     Status exportRefused(const QString &path);
 
     const QString &path() const { return m_path; }
+    const Sheet &sheet() const { return m_sheet; }
     const ImportPlan &plan() const { return m_plan; }
     ImportOptions options() const;
 
