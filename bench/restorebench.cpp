@@ -10,6 +10,7 @@
 #include "storage/villageregistry.h"
 #include "subscribers/sheetfile.h"
 #include "subscribers/subscriberimport.h"
+#include "subscribers/treecache.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -147,6 +148,8 @@ RestoreBench::RestoreBench(const OfficeGenerator &office, const QString &dir)
     for (int i = 0; i < other.subscribers(); ++i)
         sheets.add(rowOf(other.subscriber(i)));
     sheets.finish();
+    m_csvOffice = importOffice(office, QDir(dir).filePath(QStringLiteral("import-csv")));
+    m_xlsxOffice = importOffice(office, QDir(dir).filePath(QStringLiteral("import-xlsx")));
 }
 
 Office::SubscriberOpener RestoreBench::opener()
@@ -154,21 +157,36 @@ Office::SubscriberOpener RestoreBench::opener()
     return [this](const QString &mainPath) { return openSubscriberDatabase(m_files, mainPath, m_now); };
 }
 
-void RestoreBench::importFile(const QString &path)
+RestoreBench::ImportOffice RestoreBench::importOffice(const OfficeGenerator &office, const QString &dir)
+{
+    ImportOffice into{Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a"))), nullptr};
+    QDir().mkpath(into.where.driveA());
+    check(office.writeOffice(dir));
+    Result<std::unique_ptr<RecordDb>> db = opener()(into.where.file(files::kSubscribers));
+    if (!db)
+        fail(db.message());
+    into.office = std::make_unique<Office>(std::move(*db), RunSettings{});
+    check(readBrowsingContent(into.office->subscribers(), m_files, into.where.file(files::kTreeCache),
+                              into.where.file(files::kVillages))
+              .status());
+    return into;
+}
+
+void RestoreBench::importFile(const ImportOffice &into, const QString &path)
 {
     const Result<Sheet> sheet = readSheetFile(m_files, path, TextEncoding::Detect);
     check(sheet.status());
-    const Result<QStringList> villages = readVillages(m_files, m_where.file(files::kVillages));
+    const Result<QStringList> villages = readVillages(m_files, into.where.file(files::kVillages));
     check(villages.status());
     const ImportOptions options{false, true};
-    const ImportPlan plan = checkImport(*sheet, guessColumns(sheet->row(0)), m_office->subscribers(), *villages,
+    const ImportPlan plan = checkImport(*sheet, guessColumns(sheet->row(0)), into.office->subscribers(), *villages,
                                         options, m_now.date());
     if (plan.refused() > 0)
         fail(QStringLiteral("%1 rows refused, the first: %2").arg(plan.refused()).arg(plan.rows.front().refusal));
-    const BackupOutcome backup = backUpNow(*m_office, m_files, m_where, m_now, opener());
+    const BackupOutcome backup = backUpNow(*into.office, m_files, into.where, m_now, opener());
     check(backup.copies);
     check(backup.reopened);
-    const Result<ImportDone> done = importSubscribers(m_office->subscribers(), m_files, m_where.file(files::kVillages),
+    const Result<ImportDone> done = importSubscribers(into.office->subscribers(), m_files, into.where.file(files::kVillages),
                                                       *sheet, plan, options, path, {QStringLiteral("管理员"), m_now});
     check(done.status());
     if (done->count != m_rows)
@@ -197,8 +215,8 @@ std::vector<Measurement> RestoreBench::measurements()
              check(done.status());
              check(reopened);
          }, {}},
-        {"import_100k_csv", [this] { importFile(m_csv); }, {}},
-        {"import_100k_xlsx", [this] { importFile(m_xlsx); }, {}},
+        {"import_100k_csv", [this] { importFile(m_csvOffice, m_csv); }, {}},
+        {"import_100k_xlsx", [this] { importFile(m_xlsxOffice, m_xlsx); }, {}},
     };
 }
 

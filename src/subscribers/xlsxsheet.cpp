@@ -20,18 +20,18 @@ Status unreadable(const QString &path, const QString &why)
     return Status::error(StatusCode::Damaged, QStringLiteral("无法读取 %1: %2").arg(path, why));
 }
 
-// One part of the workbook; missing is empty.
-QByteArray part(QuaZip &zip, const QString &name, bool *found = nullptr)
+// One part of the workbook, to be read as it is unpacked; false when it is
+// missing or cannot be opened.
+bool openPart(QuaZip &zip, QuaZipFile &file, const QString &name)
 {
-    const bool there = zip.setCurrentFile(name);
-    if (found)
-        *found = there;
-    if (!there)
-        return {};
+    return zip.setCurrentFile(name) && file.open(QIODevice::ReadOnly);
+}
+
+// One small part of the workbook whole; missing is empty.
+QByteArray part(QuaZip &zip, const QString &name)
+{
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return openPart(zip, file, name) ? file.readAll() : QByteArray();
 }
 
 // The text of the element the reader is on, with every <t> inside it joined
@@ -50,16 +50,35 @@ QString joinedText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList sharedStrings(const QByteArray &bytes)
-{
-    QStringList strings;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-            strings << joinedText(xml);
+// The shared strings part's texts, kept in one text: a sheet of a county's
+// households shares millions of them.
+class SharedStrings {
+public:
+    explicit SharedStrings(QIODevice *part)
+    {
+        if (!part)
+            return;
+        QXmlStreamReader xml(part);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
+                m_text += joinedText(xml);
+                m_ends.push_back(m_text.size());
+            }
+        }
     }
-    return strings;
-}
+    // The i-th text; empty when there is none.
+    QString at(qsizetype i) const
+    {
+        if (i < 0 || i >= qsizetype(m_ends.size()))
+            return {};
+        const qsizetype start = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return m_text.mid(start, m_ends[size_t(i)] - start);
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+};
 
 // The sheet the workbook lists first, as a part name.
 QString firstSheetPart(QuaZip &zip)
@@ -147,16 +166,17 @@ Result<Sheet> readXlsx(const QString &path)
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip))
         return unreadable(path, QStringLiteral("不是 .xlsx 文件（无法按压缩包打开）"));
-    const QStringList strings = sharedStrings(part(zip, QStringLiteral("xl/sharedStrings.xml")));
+    QuaZipFile stringsPart(&zip);
+    const SharedStrings strings(openPart(zip, stringsPart, QStringLiteral("xl/sharedStrings.xml")) ? &stringsPart : nullptr);
+    stringsPart.close();
     const QList<bool> dates = dateStyles(part(zip, QStringLiteral("xl/styles.xml")));
-    bool found = false;
     const QString sheetPart = firstSheetPart(zip);
-    const QByteArray bytes = part(zip, sheetPart, &found);
-    if (!found)
+    QuaZipFile sheetFile(&zip);
+    if (!openPart(zip, sheetFile, sheetPart))
         return unreadable(path, QStringLiteral("找不到工作表 %1").arg(sheetPart));
 
     Sheet sheet;
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(&sheetFile);
     QStringList cells; // of the row being read
     bool inRow = false;
     while (!xml.atEnd()) {
@@ -186,7 +206,7 @@ Result<Sheet> readXlsx(const QString &path)
                         value = xml.readElementText();
                 }
                 if (type == u"s")
-                    value = strings.value(value.toInt());
+                    value = strings.at(value.toInt());
                 else if (type.isEmpty() || type == u"n")
                     value = style < dates.size() && dates[style] ? serialDate(value) : value;
             }

@@ -11,6 +11,7 @@
 #include "subscribers/ui/importwindow.h"
 
 #include <QDir>
+#include <optional>
 
 namespace vendrel {
 
@@ -19,18 +20,16 @@ void connectImportCommands(CommandTable &commands, const Services &services, Off
     commands.setHandler(Command::ImportSubscribers, [&] { importSubscribersCommand(services, office, view); });
 }
 
-void importSubscribersCommand(const Services &services, Office &office, MainView &view)
+namespace {
+
+// The rows chosen in the window, imported after a backup; nothing when the window
+// is closed or the backup fails (the operator has been told).
+std::optional<Result<ImportDone>> importChosenRows(const Services &services, Office &office, MainView &view)
 {
     Prompts &prompts = services.prompts;
-    if (!office.settings().isAdministrator()) {
-        prompts.message(QStringLiteral("只有管理员才能导入用户，请以管理员身份登录后再试"), PromptIcon::Warning);
-        return;
-    }
     ImportWindow window(services, office.subscribers(), view.widget());
     if (window.exec() != QDialog::Accepted)
-        return;
-    const ImportPlan &plan = window.plan();
-    const ImportOptions options = window.options();
+        return std::nullopt;
 
     // The data as it was before the import, in 随时备份.
     const BackupOutcome backup =
@@ -38,20 +37,37 @@ void importSubscribersCommand(const Services &services, Office &office, MainView
     if (!backup.reopened) {
         prompts.message(backup.reopened.message());
         view.endRunNow();
-        return;
+        return std::nullopt;
     }
     if (!backup.copies) {
         prompts.message(QStringLiteral("导入前的随时备份没有做成，没有导入任何用户：\n%1").arg(backup.copies.message()),
                         PromptIcon::Warning);
-        return;
+        return std::nullopt;
     }
 
     ProgressWindow progress(QStringLiteral("正在导入用户..."), QStringLiteral("importProgress"), view.widget());
-    const Result<ImportDone> done =
-        importSubscribers(office.subscribers(), services.files, services.file(files::kVillages), window.sheet(), plan, options,
-                          QDir::toNativeSeparators(window.path()), {office.settings().role, services.clock.now()},
-                          progress.progress());
+    Result<ImportDone> done = importSubscribers(office.subscribers(), services.files, services.file(files::kVillages),
+                                                window.sheet(), window.plan(), window.options(),
+                                                QDir::toNativeSeparators(window.path()),
+                                                {office.settings().role, services.clock.now()}, progress.progress());
     progress.finish();
+    return done;
+}
+
+} // namespace
+
+void importSubscribersCommand(const Services &services, Office &office, MainView &view)
+{
+    Prompts &prompts = services.prompts;
+    if (!office.settings().isAdministrator()) {
+        prompts.message(QStringLiteral("只有管理员才能导入用户，请以管理员身份登录后再试"), PromptIcon::Warning);
+        return;
+    }
+    // The window, and the sheet it holds, are gone before the display is built again.
+    const std::optional<Result<ImportDone>> outcome = importChosenRows(services, office, view);
+    if (!outcome)
+        return;
+    const Result<ImportDone> &done = *outcome;
     if (!done) {
         prompts.message(done.message(), PromptIcon::Warning);
         return;
