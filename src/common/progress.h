@@ -20,12 +20,12 @@ inline bool goOn(const Progress &progress, int done, int total)
 // What work that stopped because of a false answer returns.
 inline Status cancelledByOperator()
 {
-    return Status::error(StatusCode::Failed, QStringLiteral("已取消"));
+    return Status::error(StatusCode::Cancelled, QStringLiteral("已取消"));
 }
 
 inline bool isCancelled(const Status &status)
 {
-    return status.code() == StatusCode::Failed && status.message() == cancelledByOperator().message();
+    return status.code() == StatusCode::Cancelled;
 }
 
 } // namespace vendrel

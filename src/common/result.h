@@ -17,6 +17,7 @@ enum class StatusCode {
     Locked,       // in use by another program or another copy of this one
     RefusedInput, // a value the operator or a caller gave that cannot be taken
     Io,           // reading or writing failed
+    Cancelled,    // the operator stopped the work
     Failed,       // anything else
 };
 

@@ -50,14 +50,25 @@ bool sameFile(const QString &a, const QString &b)
 
 std::vector<int> RecordDb::qualifying(const RecordCondition &condition)
 {
+    if (!condition)
+        return allPositions();
     std::vector<int> positions;
-    positions.reserve(recordCount());
     const int saved = m_pos;
-    for (int pos = 1; pos <= recordCount(); ++pos) {
-        m_pos = pos;
-        if (!condition || condition(*this))
-            positions.push_back(pos);
-    }
+    QList<int> every;
+    for (int k = 1; k <= fieldCount(); ++k)
+        every << k;
+    // SQLite decodes a column only when it is asked for: listing every field
+    // costs nothing for the fields the condition does not read. A record that
+    // cannot be read is kept in readStatus(), which fails the copy.
+    (void)scan(every, [&](const ScanRow &row) {
+        m_pos = row.recNo();
+        m_conditionRow = &row;
+        const bool chosen = condition(*this);
+        m_conditionRow = nullptr;
+        if (chosen)
+            positions.push_back(m_pos);
+        return true;
+    });
     m_pos = saved;
     return positions;
 }
@@ -80,27 +91,43 @@ Result<QList<int>> RecordDb::resolveFields(const QStringList &fieldNames) const
 }
 
 // The chosen records as SQL over main.records AS r, in the order a copy writes
-// them. Every record in file order needs no list; otherwise the ids go in as one
-// JSON array bound to the first parameter, its n-th element (key n - 1) taking
-// place n, unless SQLite orders the records itself on sqlOrder (an expression of
-// r), with the record id breaking ties so that equal keys keep file order.
+// them (bind() gives the statement its parameters). Every record in file order
+// needs no list. Records in file order are read over their range of ids, marked
+// in a mask unless they are a run; the others go in as one JSON array, its n-th
+// element (key n - 1) taking place n. SQLite orders the records itself on
+// sqlOrder (an expression of r) when given, with the record id breaking ties so
+// that equal keys keep file order.
 RecordDb::Chosen RecordDb::chosen(const std::vector<int> &positions, const QByteArray &sqlOrder) const
 {
     Chosen c;
     c.count = qint64(positions.size());
     const bool sorted = std::is_sorted(positions.begin(), positions.end());
     const bool all = positions.size() == m_rowids.size() && sorted;
-    // One run of neighbouring records (every household after the system record, say)
-    // is the range between two ids: read in file order without a look-up per record.
-    const bool run = !all && sorted && !positions.empty()
-                     && size_t(positions.back() - positions.front() + 1) == positions.size();
     if (all) {
         c.from = "main.records AS r";
-    } else if (run) {
-        c.from = "(SELECT * FROM main.records WHERE id BETWEEN json_extract(?1, '$[0]') AND json_extract(?1, '$[1]')) AS r";
-        c.ids = "[" + QByteArray::number(m_rowids[positions.front() - 1]) + ","
-                + QByteArray::number(m_rowids[positions.back() - 1]) + "]";
-    } else {
+    } else if (sorted && !positions.empty()) {
+        // Read front to back over the range: every record of a run of neighbours
+        // (every household after the system record, say), or those the mask marks
+        // where at least one in eight is chosen. Sparser choices find each record
+        // by its id.
+        const qint64 low = m_rowids[positions.front() - 1];
+        const qint64 high = m_rowids[positions.back() - 1];
+        const size_t span = size_t(high - low + 1);
+        if (span <= positions.size() * 8) {
+            c.low = low;
+            c.high = high;
+            c.mask = span > positions.size();
+            c.from = c.mask ? "(SELECT * FROM main.records WHERE id BETWEEN ?2 AND ?3"
+                              " AND substr(?1, id - ?2 + 1, 1) = x'01') AS r"
+                            : "(SELECT * FROM main.records WHERE id BETWEEN ?2 AND ?3) AS r";
+            if (c.mask) {
+                c.ids = QByteArray(qsizetype(span), '\0');
+                for (int pos : positions)
+                    c.ids[qsizetype(m_rowids[pos - 1] - low)] = '\1';
+            }
+        }
+    }
+    if (!all && c.from.isEmpty()) {
         // CROSS JOIN keeps the array as the outer loop, so each record is found by its id.
         c.from = "json_each(?1) AS chosen CROSS JOIN main.records AS r ON r.id = chosen.value";
         c.ids = "[";
@@ -112,8 +139,20 @@ RecordDb::Chosen RecordDb::chosen(const std::vector<int> &positions, const QByte
         }
         c.ids += ']';
     }
-    c.order = !sqlOrder.isEmpty() ? sqlOrder + ", r.id" : all || run ? QByteArray("r.id") : QByteArray("chosen.key");
+    c.order = !sqlOrder.isEmpty() ? sqlOrder + ", r.id" : c.from.startsWith("json_each") ? QByteArray("chosen.key") : QByteArray("r.id");
     return c;
+}
+
+void RecordDb::Chosen::bind(sqlite3_stmt *s) const
+{
+    if (mask)
+        sqlite3_bind_blob(s, 1, ids.constData(), int(ids.size()), SQLITE_STATIC);
+    else if (!ids.isEmpty())
+        sqlite3_bind_text(s, 1, ids.constData(), int(ids.size()), SQLITE_STATIC);
+    if (high > 0) {
+        sqlite3_bind_int64(s, 2, low);
+        sqlite3_bind_int64(s, 3, high);
+    }
 }
 
 // Appends the chosen records of source, read with one query, with ids from
@@ -143,8 +182,7 @@ Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const 
     if (!insert)
         return writeError();
     sqlite3_stmt *r = read->reset();
-    if (!chosen.ids.isEmpty())
-        sqlite3_bind_text(r, 1, chosen.ids.constData(), int(chosen.ids.size()), SQLITE_STATIC);
+    chosen.bind(r);
     qint64 id = firstId;
     Status status;
     int rc = SQLITE_DONE;
@@ -291,35 +329,15 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         if (!copy)
             return writeError();
         sqlite3_stmt *s = copy->reset();
-        if (!chosen.ids.isEmpty())
-            sqlite3_bind_text(s, 1, chosen.ids.constData(), int(chosen.ids.size()), SQLITE_STATIC);
+        chosen.bind(s);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
-        if (chosen.count == recordCount() && takesEveryMemoField(*this, fieldNos)) {
-            // Every text of the memo file goes: copied whole in id order, front to
-            // back, instead of picked out one by one. Each record must find its text.
-            if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)
-                return s;
-            // Counted going through the memo file once, not looked up text by text.
-            for (int i : memoColumns) {
-                const QByteArray c = stored::column(i);
-                Statement *found = statement("SELECT (SELECT count(*) FROM target.records WHERE " + c + " IS NOT NULL),"
-                                             " (SELECT count(*) FROM targetmemo.memo WHERE id IN"
-                                             " (SELECT " + c + " FROM target.records))");
-                if (!found)
-                    return writeError();
-                sqlite3_stmt *m = found->reset();
-                const bool whole = sqlite3_step(m) == SQLITE_ROW && sqlite3_column_int64(m, 0) == sqlite3_column_int64(m, 1);
-                sqlite3_reset(m);
-                if (!whole)
-                    return damaged(m_memoPath);
-            }
-            return {};
-        }
+        if (chosen.count == recordCount() && takesEveryMemoField(*this, fieldNos))
+            return copyWholeMemo(memoColumns);
         for (int i : memoColumns)
             if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
                 return s;
@@ -327,6 +345,30 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
     }, Counting::NoChange); // only the new pair is written
     detachAll({"target", "targetmemo"});
     return status;
+}
+
+// Every text of the memo file into the attached targetmemo, for a copy of every
+// record with every memo field: copied whole in id order, front to back, instead
+// of picked out one by one. Each record of the copy must find its text, counted
+// going through the memo file once, not looked up text by text.
+Status RecordDb::copyWholeMemo(const QList<int> &memoColumns)
+{
+    if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)
+        return s;
+    for (int i : memoColumns) {
+        const QByteArray c = stored::column(i);
+        Statement *found = statement("SELECT (SELECT count(*) FROM target.records WHERE " + c + " IS NOT NULL),"
+                                     " (SELECT count(*) FROM targetmemo.memo WHERE id IN"
+                                     " (SELECT " + c + " FROM target.records))");
+        if (!found)
+            return writeError();
+        sqlite3_stmt *m = found->reset();
+        const bool whole = sqlite3_step(m) == SQLITE_ROW && sqlite3_column_int64(m, 0) == sqlite3_column_int64(m, 1);
+        sqlite3_reset(m);
+        if (!whole)
+            return damaged(m_memoPath);
+    }
+    return {};
 }
 
 // Copies into toMemo the memo texts of fromMemo that column of records names,

@@ -961,6 +961,8 @@ QVariant RecordDb::value(int k) const
 {
     if (k < 1 || k > fieldCount())
         return QString();
+    if (m_conditionRow)
+        return m_conditionRow->value(k - 1);
     const Row *row = currentRow();
     return valueOf(k, row ? (*row)[k - 1] : QVariant());
 }
@@ -1028,16 +1030,22 @@ QByteArray RecordDb::dateGbkText(qint64 stored) const
 
 QString RecordDb::text(int k) const
 {
+    if (m_conditionRow && inRange(k))
+        return m_conditionRow->text(k - 1);
     return valueText(value(k));
 }
 
 double RecordDb::number(int k) const
 {
+    if (m_conditionRow && inRange(k))
+        return m_conditionRow->number(k - 1);
     return value(k).toDouble();
 }
 
 QDateTime RecordDb::date(int k) const
 {
+    if (m_conditionRow && inRange(k))
+        return m_conditionRow->date(k - 1);
     const QVariant v = value(k);
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : emptyDate();
 }

@@ -297,8 +297,13 @@ private:
     struct Chosen {
         QByteArray from;  // FROM clause
         QByteArray order; // ORDER BY clause
-        QByteArray ids;   // JSON array of ids bound to ?1; empty: every record
+        // Bound to ?1: a JSON array of ids, or (mask) one byte per id of the range,
+        // 1 where the record is chosen; empty: nothing to bind.
+        QByteArray ids;
+        bool mask = false;
+        qint64 low = 0, high = 0; // the range of ids bound to ?2 and ?3; 0: none
         qint64 count = 0;
+        void bind(sqlite3_stmt *s) const;
     };
     Chosen chosen(const std::vector<int> &positions, const QByteArray &sqlOrder = {}) const;
     std::vector<int> allPositions() const;
@@ -310,6 +315,7 @@ private:
                           const QList<int> &fieldNos);
     bool attachPair(const QString &mainPath, const char *schema, const char *memoSchema);
     Status copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
+    Status copyWholeMemo(const QList<int> &memoColumns);
     Status copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
                          const QByteArray &column, qint64 offset, const QString &fromFile);
     std::optional<Status> appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing);
@@ -344,6 +350,9 @@ private:
     mutable Status m_readStatus;
     mutable std::unordered_map<QByteArray, std::unique_ptr<Statement>> m_statements; // by SQL text
     std::vector<std::pair<std::vector<int>, Statement *>> m_updates; // by the fields they set, ascending
+    // While qualifying() asks a condition about a record: the record, read from
+    // one pass over the file, so that the condition reads only the fields it uses.
+    const ScanRow *m_conditionRow = nullptr;
     mutable int m_cacheStart = 0; // position of the first cached row; 0 = nothing cached
     mutable std::vector<Row> m_cache;
     // Decoded dates by stored value: a local date-time is costly to build, and

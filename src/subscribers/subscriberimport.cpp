@@ -260,7 +260,7 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
                 return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
             ++done.count;
             if (!goOn(progress, done.count, total))
-                return Status::error(StatusCode::Failed, QStringLiteral("导入已取消，没有导入任何用户"));
+                return Status::error(StatusCode::Cancelled, QStringLiteral("导入已取消，没有导入任何用户"));
         }
         // The villages go in only with rows that need them, and before those rows
         // are committed: a village too many is harmless, a household without one is not.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -50,6 +51,50 @@ TEST_F(RecordCopyTest, CopyTakesQualifyingRecordsWithTheNamedFieldsInOrder)
     list->go(2);
     EXPECT_EQ(list->number(2), 2.5);
     EXPECT_EQ(list->bytes(4), QByteArray("pw"));
+}
+
+// However many records a condition takes and wherever they lie (one run, every
+// other, few and far apart, across the gap deleted records leave), the copy
+// holds exactly those in file order, with their memo texts.
+TEST_F(RecordCopyTest, EveryChoiceOfRecordsIsCopiedExactly)
+{
+    auto db = numberedDb(sourcePath, 200);
+    ASSERT_TRUE(db);
+    db->go(50);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(db->removeCurrent().isOk());
+    const QStringList texts = columnTexts(*db, f::Text); // r1 to r49, r60 to r200
+    const struct {
+        const char *what;
+        std::function<bool(int)> takes; // by position
+    } choices[] = {
+        {"none", [](int) { return false; }},
+        {"one", [](int p) { return p == 120; }},
+        {"a run across the gap", [](int p) { return p >= 40 && p <= 90; }},
+        {"every other", [](int p) { return p % 2 == 0; }},
+        {"every seventh", [](int p) { return p % 7 == 0; }},
+        {"every twentieth", [](int p) { return p % 20 == 0; }},
+        {"the first and the last", [](int p) { return p == 1 || p == 190; }},
+    };
+    for (const auto &c : choices) {
+        QStringList expected, memos;
+        for (int p = 1; p <= texts.size(); ++p) {
+            if (c.takes(p)) {
+                expected << texts[p - 1];
+                memos << QStringLiteral("m") + texts[p - 1].mid(1);
+            }
+        }
+        const auto condition = [&](const RecordDb &r) {
+            // The condition reads the record it is asked about, memo text included.
+            EXPECT_EQ(r.text(f::Memo), QStringLiteral("m") + r.text(f::Text).mid(1)) << c.what;
+            return c.takes(r.recNo());
+        };
+        ASSERT_TRUE(db->copyTo(targetPath, listTime, condition).isOk()) << c.what;
+        auto list = openDb(targetPath);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(columnTexts(*list, f::Text), expected) << c.what;
+        EXPECT_EQ(columnTexts(*list, f::Memo), memos) << c.what;
+    }
 }
 
 TEST_F(RecordCopyTest, ConditionSeesTheRecordNumberAndAllFieldsGoWithoutAList)

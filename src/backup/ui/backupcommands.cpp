@@ -62,8 +62,10 @@ void floppyExportCommand(const Services &services, Office &office)
     Prompts &prompts = services.prompts;
     if (!prompts.plainQuestion(kFloppyExportQuestion))
         return;
-    const Status exported =
-        exportToFloppy(office.subscribers(), services.files, prompts, services.locations, services.clock.now());
+    const Status exported = [&] {
+        const BusyCursor busy; // a question about room on the drive shows the normal cursor
+        return exportToFloppy(office.subscribers(), services.files, prompts, services.locations, services.clock.now());
+    }();
     prompts.message(exported ? kFloppyExported : exported.message());
     if (exported)
         noteInJournal(services, office, JournalKind::FloppyExport, QStringLiteral("资料已复制到软盘"));

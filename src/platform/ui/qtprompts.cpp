@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <vector>
 
 namespace vendrel {
 
@@ -44,6 +45,29 @@ void prepare(QMessageBox &box, const QString &objectName, const QString &text, P
     box.setIcon(toQt(icon));
 }
 
+// A prompt in the middle of long work (under a BusyCursor, say) shows the normal
+// cursor while it waits for the operator; the wait cursor comes back after.
+class NormalCursor {
+public:
+    NormalCursor()
+    {
+        while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
+            m_lifted.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~NormalCursor()
+    {
+        for (auto it = m_lifted.rbegin(); it != m_lifted.rend(); ++it)
+            QGuiApplication::setOverrideCursor(*it);
+    }
+    NormalCursor(const NormalCursor &) = delete;
+    NormalCursor &operator=(const NormalCursor &) = delete;
+
+private:
+    std::vector<QCursor> m_lifted;
+};
+
 } // namespace
 
 QtPrompts::QtPrompts(ParentSource parent)
@@ -64,6 +88,7 @@ void QtPrompts::message(const QString &text, PromptIcon icon, const QString &tit
     ok->setObjectName(QStringLiteral("promptOk"));
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    const NormalCursor normal;
     box.exec();
 }
 
@@ -87,6 +112,7 @@ bool QtPrompts::ask(const QString &text, const QString &title, PromptIcon icon)
     no->setObjectName(QStringLiteral("promptNo"));
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    const NormalCursor normal;
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -120,6 +146,7 @@ InputAnswer QtPrompts::ask(const QString &prompt, const QString &title, const QS
         label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 64);
     }
     InputAnswer answer;
+    const NormalCursor normal;
     answer.confirmed = dialog.exec() == QDialog::Accepted;
     if (answer.confirmed)
         answer.text = dialog.textValue();

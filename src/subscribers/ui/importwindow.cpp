@@ -1,12 +1,12 @@
 #include "subscribers/ui/importwindow.h"
 
 #include "common/textconv.h"
+#include "platform/ui/busycursor.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -224,10 +224,12 @@ void ImportWindow::recheck()
 {
     if (m_sheet.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const Result<QStringList> villages = readVillages(m_services.files, m_services.file(files::kVillages));
-    m_plan = checkImport(m_sheet, m_columns, m_db, villages ? *villages : QStringList(), options(), m_services.clock.today());
-    QApplication::restoreOverrideCursor();
+    {
+        const BusyCursor busy;
+        m_plan = checkImport(m_sheet, m_columns, m_db, villages ? *villages : QStringList(), options(),
+                             m_services.clock.today());
+    }
     if (!villages)
         m_services.prompts.message(villages.message(), PromptIcon::Warning);
     showPreview();

@@ -193,3 +193,20 @@ TEST(QtPrompts, LongPromptsWrapInsteadOfWideningTheBox)
     EXPECT_GT(width, 0);
     EXPECT_LT(width, 800);
 }
+
+// Asked in the middle of long work, the operator answers with the normal cursor;
+// the wait cursor is back for the rest of the work.
+TEST_F(QtPromptsTest, APromptUnderTheWaitCursorShowsTheNormalOne)
+{
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    bool normal = false;
+    onNextDialog([&](QWidget *dialog) {
+        normal = QGuiApplication::overrideCursor() == nullptr;
+        buttonCaptioned(dialog, QStringLiteral("是"))->click();
+    });
+    EXPECT_TRUE(prompts.question(QStringLiteral("软盘已满，是否删除软盘上的旧资料?"), QStringLiteral("确认")));
+    EXPECT_TRUE(normal);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+}
