@@ -148,8 +148,15 @@ RestoreBench::RestoreBench(const OfficeGenerator &office, const QString &dir)
     for (int i = 0; i < other.subscribers(); ++i)
         sheets.add(rowOf(other.subscriber(i)));
     sheets.finish();
-    m_csvOffice = importOffice(office, QDir(dir).filePath(QStringLiteral("import-csv")));
-    m_xlsxOffice = importOffice(office, QDir(dir).filePath(QStringLiteral("import-xlsx")));
+    const QString csvDir = QDir(dir).filePath(QStringLiteral("import-csv"));
+    const QString xlsxDir = QDir(dir).filePath(QStringLiteral("import-xlsx"));
+    writeImportOffice(office, csvDir);
+    QDir().mkpath(xlsxDir);
+    for (const QString &name : QDir(csvDir).entryList(QDir::Files))
+        if (!QFile::copy(QDir(csvDir).filePath(name), QDir(xlsxDir).filePath(name)))
+            fail(QStringLiteral("cannot copy %1 into %2").arg(name, xlsxDir));
+    m_csvOffice = importOffice(csvDir);
+    m_xlsxOffice = importOffice(xlsxDir);
 }
 
 Office::SubscriberOpener RestoreBench::opener()
@@ -157,18 +164,26 @@ Office::SubscriberOpener RestoreBench::opener()
     return [this](const QString &mainPath) { return openSubscriberDatabase(m_files, mainPath, m_now); };
 }
 
-RestoreBench::ImportOffice RestoreBench::importOffice(const OfficeGenerator &office, const QString &dir)
+// The office's files with the village tree's cache the display would leave.
+void RestoreBench::writeImportOffice(const OfficeGenerator &office, const QString &dir)
+{
+    QDir().mkpath(dir);
+    check(office.writeOffice(dir));
+    const Locations where(dir, {});
+    Result<std::unique_ptr<RecordDb>> db = opener()(where.file(files::kSubscribers));
+    if (!db)
+        fail(db.message());
+    check(readBrowsingContent(**db, m_files, where.file(files::kTreeCache), where.file(files::kVillages)).status());
+}
+
+RestoreBench::ImportOffice RestoreBench::importOffice(const QString &dir)
 {
     ImportOffice into{Locations(dir, QDir(dir).filePath(QStringLiteral("drive-a"))), nullptr};
     QDir().mkpath(into.where.driveA());
-    check(office.writeOffice(dir));
     Result<std::unique_ptr<RecordDb>> db = opener()(into.where.file(files::kSubscribers));
     if (!db)
         fail(db.message());
     into.office = std::make_unique<Office>(std::move(*db), RunSettings{});
-    check(readBrowsingContent(into.office->subscribers(), m_files, into.where.file(files::kTreeCache),
-                              into.where.file(files::kVillages))
-              .status());
     return into;
 }
 

@@ -32,7 +32,8 @@ private:
         std::unique_ptr<Office> office;
     };
     Office::SubscriberOpener opener();
-    ImportOffice importOffice(const OfficeGenerator &office, const QString &dir);
+    void writeImportOffice(const OfficeGenerator &office, const QString &dir);
+    ImportOffice importOffice(const QString &dir);
     void importFile(const ImportOffice &into, const QString &path);
 
     QDateTime m_now;
