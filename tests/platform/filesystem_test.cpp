@@ -85,9 +85,10 @@ TEST_F(LocalFileSystemTest, MoveReplacingAcrossVolumes)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/vendrel-XXXXXX"));
     struct stat here {}, there {};
-    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()), &here) != 0
-        || ::stat(QFile::encodeName(other.path()), &there) != 0 || here.st_dev == there.st_dev)
-        GTEST_SKIP() << "no second volume to move across";
+    // Debian mounts /dev/shm as a file system of its own (tmpfs), in containers too.
+    ASSERT_TRUE(other.isValid() && ::stat(QFile::encodeName(dir.path()), &here) == 0
+                && ::stat(QFile::encodeName(other.path()), &there) == 0 && here.st_dev != there.st_dev)
+        << "/dev/shm is needed on a file system other than the temporary folder's";
     put(at("a"), QByteArray(3 << 20, 'x'));
     put(other.filePath("b"), "old");
     EXPECT_TRUE(fs.moveReplacing(at("a"), other.filePath("b")));

@@ -72,8 +72,9 @@ void AddSubscriberEditor::leave()
     refreshMainWindow();
 }
 
-HouseholdEditor::HouseholdEditor(const Services &services, Office &office, MainView &view, QWidget *parent)
-    : SubscriberEditor(services, office, view, Form::Full, parent), m_record(office.currentRecord())
+HouseholdEditor::HouseholdEditor(const Services &services, Office &office, MainView &view, const QString &job,
+                                 QWidget *parent)
+    : SubscriberEditor(services, office, view, Form::Full, parent), m_job(job), m_record(office.currentRecord())
 {
     m_previous->show();
     m_next->show();
@@ -89,17 +90,17 @@ RecordDb &HouseholdEditor::shown()
     return db;
 }
 
-QString HouseholdEditor::showHousehold()
+void HouseholdEditor::showCurrent()
 {
     const Result<SubscriberRecord> record = readSubscriber(shown());
-    if (!record) {
+    if (record) {
+        showRecord(*record);
+    } else {
         // No values at all rather than blank ones that look read.
         emptyBoxesBut(0);
         tell({record.message(), PromptIcon::Warning, {}});
-        return {};
     }
-    showRecord(*record);
-    return record->name;
+    setWindowTitle(QStringLiteral("您将要%1的是“%2”的信息").arg(m_job, record ? record->name : QString()));
 }
 
 void HouseholdEditor::step(int by)
@@ -132,7 +133,7 @@ void HouseholdEditor::leave()
 
 ModifySubscriberEditor::ModifySubscriberEditor(const Services &services, Office &office, MainView &view,
                                                QWidget *parent)
-    : HouseholdEditor(services, office, view, parent)
+    : HouseholdEditor(services, office, view, QStringLiteral("修改"), parent)
 {
     setHelp(QStringLiteral("请将需要修改的项目修改后确定就行了,"));
     QLineEdit *arrears = box(sub::Arrears);
@@ -142,11 +143,6 @@ ModifySubscriberEditor::ModifySubscriberEditor(const Services &services, Office 
     m_dateNote->show();
     connect(m_confirmModify, &QPushButton::clicked, this, &ModifySubscriberEditor::confirm);
     showCurrent();
-}
-
-void ModifySubscriberEditor::showCurrent()
-{
-    setWindowTitle(QStringLiteral("您将要修改的是“") + showHousehold() + QStringLiteral("”的信息"));
 }
 
 void ModifySubscriberEditor::confirm()
@@ -177,17 +173,12 @@ void ModifySubscriberEditor::confirm()
 
 DeleteSubscriberEditor::DeleteSubscriberEditor(const Services &services, Office &office, MainView &view,
                                                QWidget *parent)
-    : HouseholdEditor(services, office, view, parent)
+    : HouseholdEditor(services, office, view, QStringLiteral("删除"), parent)
 {
     setHelp(QStringLiteral("在主窗口中选定你要删的用户了吗? 什么也不用填，直接确认吧!"));
     m_confirmDelete->show();
     connect(m_confirmDelete, &QPushButton::clicked, this, &DeleteSubscriberEditor::confirm);
     showCurrent();
-}
-
-void DeleteSubscriberEditor::showCurrent()
-{
-    setWindowTitle(QStringLiteral("您将要删除的是“") + showHousehold() + QStringLiteral("”的信息"));
 }
 
 void DeleteSubscriberEditor::confirm()

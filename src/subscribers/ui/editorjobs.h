@@ -28,21 +28,21 @@ private:
 class HouseholdEditor : public SubscriberEditor {
     Q_OBJECT
 protected:
-    HouseholdEditor(const Services &services, Office &office, MainView &view, QWidget *parent);
+    // job names what is done to the household in the title (修改, 删除).
+    HouseholdEditor(const Services &services, Office &office, MainView &view, const QString &job, QWidget *parent);
 
     // The subscriber database on the household shown.
     RecordDb &shown();
-    // The household's record in the boxes; its name, for the title.
-    QString showHousehold();
+    // The household's record in the boxes, its name in the title.
+    void showCurrent();
     void showInMainWindow();
 
 private:
-    // The household shown, told again.
-    virtual void showCurrent() = 0;
     void step(int by);
     void updateStepButtons();
     void leave() override;
 
+    QString m_job;
     int m_record;
 };
 
@@ -53,7 +53,6 @@ public:
     ModifySubscriberEditor(const Services &services, Office &office, MainView &view, QWidget *parent = nullptr);
 
 private:
-    void showCurrent() override;
     void confirm();
 };
 
@@ -64,7 +63,6 @@ public:
     DeleteSubscriberEditor(const Services &services, Office &office, MainView &view, QWidget *parent = nullptr);
 
 private:
-    void showCurrent() override;
     void confirm();
 };
 
