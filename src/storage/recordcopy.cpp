@@ -3,6 +3,7 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "storage/idset.h"
 #include "storage/journal.h"
 #include "storage/recordsql.h"
 
@@ -44,6 +45,81 @@ std::vector<int> stableOrder(const std::vector<int> &positions, const std::vecto
 bool sameFile(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The memo ids a copy of the whole memo file has copied, for the records' copy to
+// prove that every record finds its text at the cost of one look-up in a set: two
+// SQL functions on the connection while this lives. memo_noted(id) notes an id
+// (they come in id order) and gives it back; memo_copied(id) gives back null or a
+// noted id and fails the statement on any other.
+class CopiedMemos {
+public:
+    explicit CopiedMemos(sqlite3 *db) : m_db(db)
+    {
+        m_registered = define("memo_noted", &CopiedMemos::note) && define("memo_copied", &CopiedMemos::check);
+    }
+    // Every statement naming the functions must be finalized first.
+    ~CopiedMemos()
+    {
+        for (const char *name : {"memo_noted", "memo_copied"})
+            sqlite3_create_function_v2(m_db, name, 1, kFlags, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    CopiedMemos(const CopiedMemos &) = delete;
+    CopiedMemos &operator=(const CopiedMemos &) = delete;
+
+    bool registered() const { return m_registered; }
+    // Whether a record named a memo text that was not copied.
+    bool missing() const { return m_missing; }
+
+private:
+    // Not for the schema of a file: only statements the program writes call them.
+    static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    using Function = void (*)(sqlite3_context *, int, sqlite3_value **);
+
+    bool define(const char *name, Function function)
+    {
+        return sqlite3_create_function_v2(m_db, name, 1, kFlags, this, function, nullptr, nullptr, nullptr)
+               == SQLITE_OK;
+    }
+    static void note(sqlite3_context *context, int, sqlite3_value **argv)
+    {
+        auto *self = static_cast<CopiedMemos *>(sqlite3_user_data(context));
+        if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || !self->m_ids.add(sqlite3_value_int64(argv[0]))) {
+            sqlite3_result_error(context, "memo ids out of order", -1);
+            return;
+        }
+        sqlite3_result_value(context, argv[0]);
+    }
+    static void check(sqlite3_context *context, int, sqlite3_value **argv)
+    {
+        auto *self = static_cast<CopiedMemos *>(sqlite3_user_data(context));
+        const int type = sqlite3_value_type(argv[0]);
+        if (type == SQLITE_NULL || (type == SQLITE_INTEGER && self->m_ids.contains(sqlite3_value_int64(argv[0])))) {
+            sqlite3_result_value(context, argv[0]);
+            return;
+        }
+        self->m_missing = true;
+        sqlite3_result_error(context, "memo text missing", -1);
+    }
+
+    sqlite3 *m_db;
+    IdSet m_ids;
+    bool m_registered = false;
+    bool m_missing = false;
+};
+
+// Runs one statement of a copy that is prepared for it alone; the SQLite result code.
+int runOnce(sqlite3 *db, const QByteArray &sql, const std::function<void(sqlite3_stmt *)> &bind = {})
+{
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr);
+    if (rc == SQLITE_OK) {
+        if (bind)
+            bind(s);
+        rc = sqlite3_step(s);
+    }
+    sqlite3_finalize(s);
+    return rc;
 }
 
 } // namespace
@@ -301,7 +377,9 @@ bool RecordDb::attachPair(const QString &mainPath, const char *schema, const cha
 
 // Fills the new pair at mainPath with the new pair attached to this connection, so
 // the records move inside SQLite, in one commit. Memo texts keep their ids: each
-// belongs to one field of one record.
+// belongs to one field of one record. A copy of every record with every memo field
+// copies the memo file whole, in id order, front to back, instead of picking the
+// texts out; the records' copy then proves that each finds its text.
 Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos)
 {
     if (!attachPair(mainPath, "target", "targetmemo"))
@@ -313,31 +391,39 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         detachAll({"target", "targetmemo"});
         return durable;
     }
+    const bool wholeMemo = chosen.count == recordCount() && takesEveryMemoField(*this, fieldNos);
     QByteArray columns, selected;
     QList<int> memoColumns;
     for (int i = 1; i <= fieldNos.size(); ++i) {
+        const QByteArray c = "r." + stored::column(fieldNos[i - 1]);
+        const bool memo = m_fields[fieldNos[i - 1] - 1].type == FieldType::Memo;
         columns += ", " + stored::column(i);
-        selected += ", r." + stored::column(fieldNos[i - 1]);
-        if (m_fields[fieldNos[i - 1] - 1].type == FieldType::Memo)
+        selected += ", " + (memo && wholeMemo ? "memo_copied(" + c + ")" : c);
+        if (memo)
             memoColumns << i;
     }
     Status status = writeStep(true, [&]() -> Status {
+        std::optional<CopiedMemos> copied;
+        if (wholeMemo) {
+            copied.emplace(m_db);
+            if (!copied->registered()
+                || runOnce(m_db, "INSERT INTO targetmemo.memo(id, text) SELECT memo_noted(id), text FROM memo.memo"
+                                 " ORDER BY id")
+                       != SQLITE_DONE)
+                return writeError();
+        }
         // The new table is empty: SQLite numbers the records 1, 2, ... as they come,
         // in the order, so the new file is written front to back.
-        Statement *copy = statement("INSERT INTO target.records(" + columns.mid(2) + ") SELECT " + selected.mid(2)
-                                    + " FROM " + chosen.from + " ORDER BY " + chosen.order);
-        if (!copy)
-            return writeError();
-        sqlite3_stmt *s = copy->reset();
-        chosen.bind(s);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        const int rc = runOnce(m_db, "INSERT INTO target.records(" + columns.mid(2) + ") SELECT " + selected.mid(2)
+                                         + " FROM " + chosen.from + " ORDER BY " + chosen.order,
+                               [&](sqlite3_stmt *s) { chosen.bind(s); });
+        if (copied && copied->missing())
+            return damaged(m_memoPath); // a memo text that is referenced but missing
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
-        if (chosen.count == recordCount() && takesEveryMemoField(*this, fieldNos))
-            return copyWholeMemo(memoColumns);
+        if (wholeMemo)
+            return {};
         for (int i : memoColumns)
             if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
                 return s;
@@ -345,30 +431,6 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
     }, Counting::NoChange); // only the new pair is written
     detachAll({"target", "targetmemo"});
     return status;
-}
-
-// Every text of the memo file into the attached targetmemo, for a copy of every
-// record with every memo field: copied whole in id order, front to back, instead
-// of picked out one by one. Each record of the copy must find its text, counted
-// going through the memo file once, not looked up text by text.
-Status RecordDb::copyWholeMemo(const QList<int> &memoColumns)
-{
-    if (Status s = run("INSERT INTO targetmemo.memo(id, text) SELECT id, text FROM memo.memo ORDER BY id", {}); !s)
-        return s;
-    for (int i : memoColumns) {
-        const QByteArray c = stored::column(i);
-        Statement *found = statement("SELECT (SELECT count(*) FROM target.records WHERE " + c + " IS NOT NULL),"
-                                     " (SELECT count(*) FROM targetmemo.memo WHERE id IN"
-                                     " (SELECT " + c + " FROM target.records))");
-        if (!found)
-            return writeError();
-        sqlite3_stmt *m = found->reset();
-        const bool whole = sqlite3_step(m) == SQLITE_ROW && sqlite3_column_int64(m, 0) == sqlite3_column_int64(m, 1);
-        sqlite3_reset(m);
-        if (!whole)
-            return damaged(m_memoPath);
-    }
-    return {};
 }
 
 // Copies into toMemo the memo texts of fromMemo that column of records names,

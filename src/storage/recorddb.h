@@ -315,7 +315,6 @@ private:
                           const QList<int> &fieldNos);
     bool attachPair(const QString &mainPath, const char *schema, const char *memoSchema);
     Status copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
-    Status copyWholeMemo(const QList<int> &memoColumns);
     Status copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
                          const QByteArray &column, qint64 offset, const QString &fromFile);
     std::optional<Status> appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing);

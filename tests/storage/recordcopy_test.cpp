@@ -434,6 +434,53 @@ TEST_F(RecordCopyTest, AMissingMemoTextFailsTheCopy)
     }
 }
 
+// A copy of every record with its memo texts takes the memo file whole; texts
+// whose ids lie far apart (negative, past a million, at the edge of 64 bits, as a
+// foreign or much-edited file may hold them) each stay with their record, in file
+// order and sorted, and a record whose text is gone still fails the copy.
+TEST_F(RecordCopyTest, MemoTextsWithIdsFarApartStayWithTheirRecords)
+{
+    {
+        auto db = numberedDb(sourcePath, 6);
+        ASSERT_TRUE(db);
+    }
+    const char *moves[][2] = {{"1", "-7"}, {"2", "67108864"}, {"3", "1099511627776"}, {"5", "9223372036854775807"}};
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(QStringLiteral("s.edt")).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, ("ATTACH '" + sourcePath.toStdString() + "' AS records").c_str(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const auto &[from, to] : moves) {
+        const std::string sql = std::string("UPDATE memo SET id = ") + to + " WHERE id = " + from
+                                + "; UPDATE records.records SET c7 = " + to + " WHERE c7 = " + from;
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    sqlite3_close(raw);
+
+    auto db = openDb(sourcePath);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->copyTo(targetPath, listTime).isOk());
+    auto copy = openDb(targetPath);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(columnTexts(*copy, f::Memo), QStringList({"m1", "m2", "m3", "m4", "m5", "m6"}));
+    copy.reset();
+    ASSERT_TRUE(db->sortTo(targetPath, listTime, QStringLiteral("i"), true).isOk());
+    copy = openDb(targetPath);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(columnTexts(*copy, f::Memo), QStringList({"m6", "m5", "m4", "m3", "m2", "m1"}));
+    copy.reset();
+    db.reset();
+
+    ASSERT_EQ(sqlite3_open(dir.file(QStringLiteral("s.edt")).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM memo WHERE id = 1099511627776", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    db = openDb(sourcePath);
+    ASSERT_TRUE(db);
+    const Status copied = db->sortTo(targetPath, listTime, QStringLiteral("i"));
+    EXPECT_FALSE(copied.isOk());
+    EXPECT_TRUE(copied.message().contains(QStringLiteral("s.edt"))) << copied.message().toStdString();
+}
+
 TEST_F(RecordCopyTest, AppendFromMatchesFieldsByName)
 {
     auto target = makeDb(targetPath, {{QStringLiteral("m"), FieldType::Memo, 20},
