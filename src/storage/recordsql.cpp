@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <thread>
 
 namespace vendrel::stored {
 
@@ -86,8 +88,13 @@ int openFile(const QString &path, bool create, sqlite3 **db)
     // One thread per handle: SQLite's own mutexes would only cost time.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
         defend(*db);
+        // A sort (ORDER BY, an index made) may hand runs to idle cores, each a
+        // few MB; the statement itself still runs on the handle's one thread.
+        const int idle = int(std::thread::hardware_concurrency()) - 1;
+        sqlite3_limit(*db, SQLITE_LIMIT_WORKER_THREADS, std::clamp(idle, 0, 4));
+    }
     return rc;
 }
 
