@@ -241,6 +241,22 @@ public:
         bool m_open = false;
     };
 
+    // For one piece of work that writes many records, an import say: while it
+    // lives, SQLite's page cache grows with the file (64 bytes a record, up to
+    // 64 MB), so that rows spread over the indexes do not read the same pages
+    // from the file again and again. Begin it before the transaction.
+    class BulkWork {
+    public:
+        explicit BulkWork(RecordDb &db);
+        ~BulkWork();
+        BulkWork(const BulkWork &) = delete;
+        BulkWork &operator=(const BulkWork &) = delete;
+
+    private:
+        RecordDb &m_db;
+        QByteArray m_cacheSize; // as it was
+    };
+
 private:
     friend Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck);
     friend struct JournalAccess;

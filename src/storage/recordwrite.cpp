@@ -443,4 +443,26 @@ Status RecordDb::Transaction::commit()
     return m_db.commit();
 }
 
+RecordDb::BulkWork::BulkWork(RecordDb &db) : m_db(db)
+{
+    Statement *current = db.statement("PRAGMA main.cache_size");
+    if (!current)
+        return;
+    sqlite3_stmt *s = current->reset();
+    if (sqlite3_step(s) == SQLITE_ROW)
+        m_cacheSize = QByteArray::number(sqlite3_column_int64(s, 0));
+    sqlite3_reset(s);
+    // Negative: in KiB.
+    const qint64 kib = std::clamp<qint64>(qint64(db.recordCount()) / 16, 2000, 65536);
+    if (!m_cacheSize.isEmpty())
+        (void)db.exec("PRAGMA main.cache_size = -" + QByteArray::number(kib));
+}
+
+RecordDb::BulkWork::~BulkWork()
+{
+    // A smaller cache frees the pages beyond it.
+    if (!m_cacheSize.isEmpty())
+        (void)m_db.exec("PRAGMA main.cache_size = " + m_cacheSize);
+}
+
 } // namespace vendrel

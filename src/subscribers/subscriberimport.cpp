@@ -87,15 +87,20 @@ struct Existing {
 Existing existingHouseholds(RecordDb &db)
 {
     Existing existing;
-    for (db.first(); !db.atEnd(); db.skip()) {
-        const QString name = db.text(sub::Name);
+    existing.byNumber.reserve(db.recordCount());
+    existing.byNameAddress.reserve(db.recordCount());
+    // A record that cannot be read stays in readStatus(), which refuses every write
+    // of the import that follows.
+    (void)db.scan({sub::Name, sub::UserNumber, sub::Address}, [&](const RecordDb::ScanRow &row) {
+        const QString name = row.text(0);
         if (name.isEmpty())
-            continue;
-        const QString number = db.text(sub::UserNumber);
+            return true;
+        const QString number = row.text(1);
         if (!number.isEmpty())
-            existing.byNumber.insert(number, db.recNo());
-        existing.byNameAddress.insert(duplicateKey(name, db.text(sub::Address)), db.recNo());
-    }
+            existing.byNumber.insert(number, row.recNo());
+        existing.byNameAddress.insert(duplicateKey(name, row.text(2)), row.recNo());
+        return true;
+    });
     return existing;
 }
 
@@ -178,6 +183,8 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     QHash<QString, int> fileNumbers;      // user number -> line
     QHash<QString, int> fileNameAddresses; // name and address -> line
     const int total = int(sheet.rowCount());
+    fileNumbers.reserve(total);
+    fileNameAddresses.reserve(total);
     for (int i = 1; i < total; ++i) {
         if (!goOn(progress, i, total - 1))
             break;
@@ -247,6 +254,7 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
     ImportDone done{0, source, actor.now, {}};
     const int total = plan.toImport(options);
     {
+        const RecordDb::BulkWork bulk(db);
         RecordDb::Transaction transaction(db);
         if (!transaction.status())
             return transaction.status();

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/choosermodel.h"
 #include "mainwindow/ui/placing.h"
 #include "mainwindow/ui/villagetreemodel.h"
+#include "platform/ui/busycursor.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
@@ -160,6 +161,7 @@ void BrowsingDisplay::build(bool readContent)
 {
     m_detail->showText({});
     if (readContent) {
+        const BusyCursor busy; // about a second at a million households
         QScopedValueRollback<bool> quiet(m_updating, true);
         const ContentStamp stamp = contentStamp();
         m_readFrom.reset();

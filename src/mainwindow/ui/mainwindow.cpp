@@ -7,6 +7,7 @@
 #include "mainwindow/ui/aboutdialog.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/commandmap.h"
+#include "platform/ui/busycursor.h"
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printcommands.h"
 #include "printing/ui/qtprinter.h"
@@ -76,13 +77,16 @@ void MainWindow::setUp(QWidget *loginWindow, RunSettings settings)
     if (loginWindow)
         loginWindow->close();
 
-    Result<std::unique_ptr<RecordDb>> opened =
-        openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
+    const auto openSubscribers = [&services] {
+        const BusyCursor busy; // the first open reads every page of both files
+        return openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
+    };
+    Result<std::unique_ptr<RecordDb>> opened = openSubscribers();
     // Damaged files (not ones another copy of the program holds) may be replaced
     // by a backup the administrator chooses; then the database is opened again.
     while (!opened && opened.code() != StatusCode::Locked
            && offerRestoreAtStart(services, this, opened.message()))
-        opened = openSubscriberDatabase(services.files, services.file(files::kSubscribers), services.clock.now());
+        opened = openSubscribers();
     if (!opened) {
         if (opened.code() == StatusCode::Locked)
             services.prompts.message(opened.message());
