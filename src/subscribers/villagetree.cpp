@@ -129,15 +129,17 @@ int VillageTree::findRecord(int record) const
 
 void VillageTree::shareNames(const std::vector<int> &records, const QStringList &names)
 {
-    for (TreeItem &item : m_items) {
-        if (item.level != 1)
-            continue;
-        const auto it = std::lower_bound(records.begin(), records.end(), item.value);
-        if (it != records.end() && *it == item.value) {
-            const QString &name = names[it - records.begin()];
-            if (name == item.text)
-                item.text = name;
-        }
+    // Both sides in record order, each read once front to back: a search of the
+    // list for every item would miss the cache at every step with a million names.
+    size_t i = 0;
+    for (const auto &[record, row] : m_recordRows) {
+        while (i < records.size() && records[i] < record)
+            ++i;
+        if (i == records.size())
+            break;
+        TreeItem &item = m_items[size_t(row)];
+        if (records[i] == record && names[qsizetype(i)] == item.text)
+            item.text = names[qsizetype(i)];
     }
 }
 

@@ -131,19 +131,23 @@ TEST(VillageTree, FindsTheFirstRowOfARecordAlsoAfterChanges)
     EXPECT_EQ(tree.findRecord(3), 4);
 }
 
-// A tree read from its cache shares the list's copy of every name it shows.
+// A tree read from its cache shares the list's copy of every name it shows, also
+// for a household under two villages and villages not in record order.
 TEST(VillageTree, SharesTheNamesOfTheListWhereTheyAreEqual)
 {
     VillageTree tree(std::vector<TreeItem>{village(QStringLiteral("东庄")), subscriber(QStringLiteral("张三"), 2),
-                                           subscriber(QStringLiteral("旧名"), 3), subscriber(QStringLiteral("李四"), 9)});
+                                           subscriber(QStringLiteral("旧名"), 3), subscriber(QStringLiteral("李四"), 9),
+                                           village(QStringLiteral("西庄")), subscriber(QStringLiteral("王五"), 4),
+                                           subscriber(QStringLiteral("张三"), 2)});
     const std::vector<int> records{2, 3, 4};
     // Read from the file, so each name is a copy of its own.
-    const QStringList names{QString::fromUtf8("张三"), QString::fromUtf8("新名"), QString::fromUtf8("李四")};
+    const QStringList names{QString::fromUtf8("张三"), QString::fromUtf8("新名"), QString::fromUtf8("王五")};
     tree.shareNames(records, names);
     EXPECT_EQ(tree.items()[1].text.constData(), names[0].constData());
+    EXPECT_EQ(tree.items()[6].text.constData(), names[0].constData());
+    EXPECT_EQ(tree.items()[5].text.constData(), names[2].constData());
     EXPECT_EQ(tree.items()[2].text, QStringLiteral("旧名")); // another name stays as the tree has it
     EXPECT_EQ(tree.items()[3].text, QStringLiteral("李四")); // record 9 is not in the list
-    EXPECT_NE(tree.items()[3].text.constData(), names[2].constData());
 }
 
 TEST(VillageTree, WellFormedTreesStartWithAVillage)
