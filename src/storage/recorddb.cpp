@@ -5,6 +5,7 @@
 
 #include "common/gbk.h"
 #include "common/textconv.h"
+#include "storage/idset.h"
 #include "storage/recordsql.h"
 
 #include <QDir>
@@ -214,25 +215,38 @@ bool looksWhole(const QString &path, QString *why)
     return true;
 }
 
-// Whether a stored value (not null) has the form written for a field of this type.
-bool storedFits(FieldType type, const QVariant &raw)
+// Whether a stored value (not null) of SQLite type sqlType has the form written
+// for a field of this type; integer and real hold the value where it is one.
+bool storedFits(FieldType type, int sqlType, qint64 integer, double real)
 {
-    const bool integer = raw.typeId() == QMetaType::LongLong;
     switch (type) {
     case FieldType::Int32:
-        return integer && raw.toLongLong() >= std::numeric_limits<qint32>::min()
-               && raw.toLongLong() <= std::numeric_limits<qint32>::max();
+        return sqlType == SQLITE_INTEGER && integer >= std::numeric_limits<qint32>::min()
+               && integer <= std::numeric_limits<qint32>::max();
     case FieldType::Int64:
     case FieldType::DateTime:
     case FieldType::Memo: // the id of its text in the memo file
-        return integer;
+        return sqlType == SQLITE_INTEGER;
     case FieldType::Float:
-        return integer || (raw.typeId() == QMetaType::Double && std::isfinite(raw.toDouble()));
+        return sqlType == SQLITE_INTEGER || (sqlType == SQLITE_FLOAT && std::isfinite(real));
     case FieldType::Text:
     case FieldType::Bytes:
-        return raw.typeId() == QMetaType::QByteArray;
+        return sqlType == SQLITE_BLOB || sqlType == SQLITE_TEXT;
     }
     return false;
+}
+
+// The same for a value as stored::read() gives it.
+bool storedFits(FieldType type, const QVariant &raw)
+{
+    switch (raw.typeId()) {
+    case QMetaType::LongLong:
+        return storedFits(type, SQLITE_INTEGER, raw.toLongLong(), 0);
+    case QMetaType::Double:
+        return storedFits(type, SQLITE_FLOAT, 0, raw.toDouble());
+    default:
+        return storedFits(type, SQLITE_BLOB, 0, 0);
+    }
 }
 
 QString typeWord(FieldType type)
@@ -828,8 +842,58 @@ RecordOrigin RecordDb::origin() const
     return origin;
 }
 
+// What readEveryRecord() proves, in one pass over each file that decodes nothing:
+// every stored value has the form of its field, every memo text a record names is
+// in the memo file, and every page holding a record or a memo text reads. False
+// when anything does not, or the records are not those this handle knows; the
+// value-by-value read then finds the first fault and says what it is.
+bool RecordDb::everyValueFits() const
+{
+    IdSet memoIds;
+    if (std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Memo; })) {
+        // The texts are selected, not only the ids, so that their pages are read.
+        Statement *texts = statement("SELECT id, text FROM memo.memo ORDER BY id");
+        if (!texts)
+            return false;
+        sqlite3_stmt *s = texts->reset();
+        int rc;
+        bool added = true;
+        while (added && (rc = sqlite3_step(s)) == SQLITE_ROW)
+            added = memoIds.add(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+        if (!added || rc != SQLITE_DONE)
+            return false;
+    }
+    QByteArray columns;
+    for (int k = 1; k <= fieldCount(); ++k)
+        columns += ", " + stored::column(k);
+    Statement *records = statement("SELECT id" + columns + " FROM main.records ORDER BY id");
+    if (!records)
+        return false;
+    sqlite3_stmt *s = records->reset();
+    size_t read = 0;
+    bool fits = true;
+    int rc;
+    while (fits && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        fits = read < m_rowids.size() && sqlite3_column_int64(s, 0) == m_rowids[read++];
+        for (int k = 1; fits && k <= fieldCount(); ++k) {
+            const int type = sqlite3_column_type(s, k);
+            if (type == SQLITE_NULL)
+                continue;
+            const FieldType field = m_fields[k - 1].type;
+            const qint64 integer = type == SQLITE_INTEGER ? sqlite3_column_int64(s, k) : 0;
+            fits = storedFits(field, type, integer, type == SQLITE_FLOAT ? sqlite3_column_double(s, k) : 0.0)
+                   && (field != FieldType::Memo || memoIds.contains(integer));
+        }
+    }
+    sqlite3_reset(s);
+    return fits && rc == SQLITE_DONE && read == m_rowids.size();
+}
+
 Status RecordDb::readEveryRecord()
 {
+    if (m_readStatus && everyValueFits())
+        return {};
     const int saved = m_pos;
     for (m_pos = 1; m_pos <= recordCount() && m_readStatus; ++m_pos)
         for (int k = 1; k <= fieldCount(); ++k)

@@ -293,6 +293,7 @@ private:
     QByteArray dateGbkText(qint64 stored) const;
     void forgetCache() const;
     Result<QByteArray> memoBytes(qint64 id) const;
+    bool everyValueFits() const;
 
     // Writing and transactions (recordwrite.cpp).
     Result<QVariant> toStored(int k, const QVariant &value) const;
