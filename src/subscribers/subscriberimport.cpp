@@ -78,17 +78,21 @@ QString duplicateKey(const QString &name, const QString &address)
     return name + QChar(0x1f) + address;
 }
 
-// The households of db by user number and by name and address, to their record numbers.
-struct Existing {
+// The holder of each user number and of each name and address: a record of the
+// database (above zero), or a line of the file (below zero) that the check met
+// before any other holder. One table for each kind of key, so that a row costs
+// two look-ups however many households there are.
+struct Holders {
     QHash<QString, int> byNumber;
     QHash<QString, int> byNameAddress;
 };
 
-Existing existingHouseholds(RecordDb &db)
+// The households of db, with room for the lines of a file of rows rows.
+Holders existingHouseholds(RecordDb &db, int rows)
 {
-    Existing existing;
-    existing.byNumber.reserve(db.recordCount());
-    existing.byNameAddress.reserve(db.recordCount());
+    Holders holders;
+    holders.byNumber.reserve(db.recordCount() + rows);
+    holders.byNameAddress.reserve(db.recordCount() + rows);
     // A record that cannot be read stays in readStatus(), which refuses every write
     // of the import that follows.
     (void)db.scan({sub::Name, sub::UserNumber, sub::Address}, [&](const RecordDb::ScanRow &row) {
@@ -97,11 +101,21 @@ Existing existingHouseholds(RecordDb &db)
             return true;
         const QString number = row.text(1);
         if (!number.isEmpty())
-            existing.byNumber.insert(number, row.recNo());
-        existing.byNameAddress.insert(duplicateKey(name, row.text(2)), row.recNo());
+            holders.byNumber.insert(number, row.recNo());
+        holders.byNameAddress.insert(duplicateKey(name, row.text(2)), row.recNo());
         return true;
     });
-    return existing;
+    return holders;
+}
+
+// The holder of key, or 0 when it has none: the row at line then holds it.
+int holderOf(QHash<QString, int> &holders, const QString &key, int line)
+{
+    int &holder = holders[key];
+    if (holder != 0)
+        return holder;
+    holder = -line;
+    return 0;
 }
 
 QString csvField(const QString &text)
@@ -179,12 +193,8 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     ImportPlan plan;
     plan.columns = columns;
     plan.today = today;
-    const Existing existing = existingHouseholds(db);
-    QHash<QString, int> fileNumbers;      // user number -> line
-    QHash<QString, int> fileNameAddresses; // name and address -> line
     const int total = int(sheet.rowCount());
-    fileNumbers.reserve(total);
-    fileNameAddresses.reserve(total);
+    Holders holders = existingHouseholds(db, total);
     for (int i = 1; i < total; ++i) {
         if (!goOn(progress, i, total - 1))
             break;
@@ -212,19 +222,16 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
         if (registersVillage && checked.refusal.isEmpty())
             plan.newVillages << village;
         if (checked.refusal.isEmpty()) {
-            const QString key = duplicateKey(form.name, form.address);
-            if (!form.userNumber.isEmpty() && existing.byNumber.contains(form.userNumber))
-                checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(existing.byNumber.value(form.userNumber));
-            else if (existing.byNameAddress.contains(key))
-                checked.duplicate = QStringLiteral("姓名和地址与数据库中第%1条记录相同").arg(existing.byNameAddress.value(key));
-            else if (!form.userNumber.isEmpty() && fileNumbers.contains(form.userNumber))
-                checked.duplicate = QStringLiteral("用户编号与文件第%1行相同").arg(fileNumbers.value(form.userNumber));
-            else if (fileNameAddresses.contains(key))
-                checked.duplicate = QStringLiteral("姓名和地址与文件第%1行相同").arg(fileNameAddresses.value(key));
-            if (!form.userNumber.isEmpty() && !fileNumbers.contains(form.userNumber))
-                fileNumbers.insert(form.userNumber, checked.line);
-            if (!fileNameAddresses.contains(key))
-                fileNameAddresses.insert(key, checked.line);
+            const int number = form.userNumber.isEmpty() ? 0 : holderOf(holders.byNumber, form.userNumber, checked.line);
+            const int nameAddress = holderOf(holders.byNameAddress, duplicateKey(form.name, form.address), checked.line);
+            if (number > 0)
+                checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(number);
+            else if (nameAddress > 0)
+                checked.duplicate = QStringLiteral("姓名和地址与数据库中第%1条记录相同").arg(nameAddress);
+            else if (number < 0)
+                checked.duplicate = QStringLiteral("用户编号与文件第%1行相同").arg(-number);
+            else if (nameAddress < 0)
+                checked.duplicate = QStringLiteral("姓名和地址与文件第%1行相同").arg(-nameAddress);
         }
         plan.rows.push_back(std::move(checked));
     }

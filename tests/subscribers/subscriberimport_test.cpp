@@ -138,23 +138,26 @@ TEST_F(SubscriberImport, LikelyDuplicatesAreFlaggedAndSkippedUnlessTheOperatorWa
         {QStringLiteral("李四四"), QStringLiteral("B1"), QStringLiteral("西庄8号")}, // user number earlier in the file
         {QStringLiteral("李四"), {}, QStringLiteral("西庄2号")},                     // name and address earlier in the file
         {QStringLiteral("王五"), {}, QStringLiteral("东庄3号")},
+        {QStringLiteral("张三"), QStringLiteral("B1"), QStringLiteral("东庄1号")},   // both: the database is named
+        {QStringLiteral("张三丰"), {}, QStringLiteral("东庄5号")},                   // as the first row, flagged for its number
     });
     const ImportPlan plan = check(sheet);
     const QStringList expected{QStringLiteral("用户编号与数据库中第2条记录相同"), QStringLiteral("姓名和地址与数据库中第2条记录相同"), {},
-                               QStringLiteral("用户编号与文件第4行相同"), QStringLiteral("姓名和地址与文件第4行相同"), {}};
+                               QStringLiteral("用户编号与文件第4行相同"), QStringLiteral("姓名和地址与文件第4行相同"), {},
+                               QStringLiteral("姓名和地址与数据库中第2条记录相同"), QStringLiteral("姓名和地址与文件第2行相同")};
     QStringList flagged;
     for (const CheckedRow &r : plan.rows)
         flagged << r.duplicate;
     EXPECT_EQ(flagged, expected);
-    EXPECT_EQ(plan.duplicates(), 4);
+    EXPECT_EQ(plan.duplicates(), 6);
     EXPECT_EQ(plan.toImport({}), 2);
-    EXPECT_EQ(plan.toImport({false, true}), 6);
+    EXPECT_EQ(plan.toImport({false, true}), 8);
 
     const QStringList before = f.column(sub::Name);
     ASSERT_EQ(import(sheet, plan)->count, 2);
     EXPECT_EQ(f.column(sub::Name), before + (QStringList{QStringLiteral("李四"), QStringLiteral("王五")}));
     // Anyway: every row goes in.
-    ASSERT_EQ(import(sheet, check(sheet), {false, true})->count, 6);
+    ASSERT_EQ(import(sheet, check(sheet), {false, true})->count, 8);
 }
 
 TEST_F(SubscriberImport, AVillageNamedInTheRowIsRegisteredWithTheImportOnRequest)
