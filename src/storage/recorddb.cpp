@@ -856,7 +856,7 @@ bool RecordDb::everyValueFits() const
         if (!texts)
             return false;
         sqlite3_stmt *s = texts->reset();
-        int rc;
+        int rc = SQLITE_DONE;
         bool added = true;
         while (added && (rc = sqlite3_step(s)) == SQLITE_ROW)
             added = memoIds.add(sqlite3_column_int64(s, 0));
@@ -873,7 +873,7 @@ bool RecordDb::everyValueFits() const
     sqlite3_stmt *s = records->reset();
     size_t read = 0;
     bool fits = true;
-    int rc;
+    int rc = SQLITE_DONE;
     while (fits && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         fits = read < m_rowids.size() && sqlite3_column_int64(s, 0) == m_rowids[read++];
         for (int k = 1; fits && k <= fieldCount(); ++k) {
