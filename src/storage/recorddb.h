@@ -10,6 +10,7 @@
 // one thread at a time. Its SQLite connection is opened without SQLite's own
 // mutexes (SQLITE_OPEN_NOMUTEX); handles used on different threads are independent.
 
+#include "common/functionref.h"
 #include "common/result.h"
 #include "storage/field.h"
 
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -300,9 +302,10 @@ private:
     Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
     Status insertRecord(qint64 id, const Row &values);
-    Statement *updateStatement(const std::vector<std::pair<int, QVariant>> &changes);
+    using FieldChange = std::pair<int, QVariant>; // field number, stored value
+    Statement *updateStatement(std::span<const FieldChange> changes);
     enum class Counting { Change, NoChange };
-    Status writeStep(bool severalStatements, const std::function<Status()> &work,
+    Status writeStep(bool severalStatements, FunctionRef<Status()> work,
                      Counting counting = Counting::Change);
     Status countChange();
     bool transactionLost() const;

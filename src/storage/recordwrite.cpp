@@ -5,6 +5,7 @@
 #include "common/gbk.h"
 #include "storage/recordsql.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -120,7 +121,7 @@ Status RecordDb::insertRecord(qint64 id, const Row &values)
 // Runs work as one commit of its own, or as part of the caller's transaction. Work
 // of several statements is undone to where it began when it fails inside a
 // transaction, so each record operation lands whole or not at all.
-Status RecordDb::writeStep(bool severalStatements, const std::function<Status()> &work, Counting counting)
+Status RecordDb::writeStep(bool severalStatements, FunctionRef<Status()> work, Counting counting)
 {
     if (!m_readStatus)
         return m_readStatus; // what is written may rest on a value that could not be read
@@ -214,7 +215,7 @@ Status RecordDb::add(const FieldValues &values)
 
 // The prepared update of the given fields (ascending) of one record, made once
 // per field set: a loop over many records rebuilds no SQL.
-RecordDb::Statement *RecordDb::updateStatement(const std::vector<std::pair<int, QVariant>> &changes)
+RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> changes)
 {
     const auto sameFields = [&](const std::vector<int> &fields) {
         return fields.size() == changes.size()
@@ -239,8 +240,9 @@ Status RecordDb::modify(const FieldValues &values)
 {
     if (atEnd())
         return Status::error(StatusCode::NotFound, QStringLiteral("没有当前记录"));
-    std::vector<std::pair<int, QVariant>> changes; // by field number; a field named twice takes the last value
-    changes.reserve(values.size());
+    // By field number; a field named twice takes the last value. Kept on the stack:
+    // a loop over every record allocates nothing here.
+    QVarLengthArray<FieldChange, 8> changes;
     for (const auto &[k, v] : values) {
         Result<QVariant> s = toStored(k, v);
         if (!s)
@@ -249,7 +251,9 @@ Status RecordDb::modify(const FieldValues &values)
     }
     if (changes.empty())
         return {};
-    std::stable_sort(changes.begin(), changes.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto byField = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(changes.begin(), changes.end(), byField)) // as callers mostly give them
+        std::stable_sort(changes.begin(), changes.end(), byField);
     for (size_t i = changes.size() - 1; i > 0; --i)
         if (changes[i - 1].first == changes[i].first)
             changes.erase(changes.begin() + qsizetype(i - 1));
