@@ -87,7 +87,7 @@ struct Holders {
     QHash<QString, int> byNameAddress;
 };
 
-// The households of db, with room for the lines of a file of rows rows.
+// The households of db, with room for the keys of a file of that many rows.
 Holders existingHouseholds(RecordDb &db, int rows)
 {
     Holders holders;
