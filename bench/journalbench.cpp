@@ -39,10 +39,10 @@ void JournalBench::fillJournal()
         e.time = QDateTime(kFirstDay.addDays(n / kPerDay), QTime(8, 0).addSecs(n % kPerDay * 10));
         e.role = n % 3 == 0 ? QStringLiteral("管理员") : QStringLiteral("操作员1");
         e.kind = JournalKind::Cash;
-        e.recordId = 2 + n % m_office.subscribers();
-        e.recordNo = int(e.recordId);
-        e.name = QStringLiteral("用户%1").arg(e.recordId);
-        e.userNumber = QString::number(e.recordId);
+        e.household = 2 + n % m_office.subscribers();
+        e.recordNo = int(e.household);
+        e.name = QStringLiteral("用户%1").arg(e.household);
+        e.userNumber = QString::number(e.household);
         e.amount = Money::fromFen(720 * (1 + n % 12));
         e.months = 1 + n % 12;
         e.paidUntilBefore = e.paidUntilAfter = e.rolloverBefore = e.rolloverAfter = e.time;

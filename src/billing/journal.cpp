@@ -15,7 +15,7 @@ JournalEntry householdEntry(JournalKind kind, const RecordDb &db, const Subscrib
     entry.time = actor.now;
     entry.role = actor.role;
     entry.kind = kind;
-    entry.recordId = db.currentOrigin().record;
+    entry.household = db.currentOrigin().record;
     entry.recordNo = db.recNo();
     entry.name = named.name;
     entry.userNumber = named.userNumber;

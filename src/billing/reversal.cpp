@@ -29,7 +29,7 @@ Status goToHousehold(RecordDb &db, const JournalEntry &payment)
     if (!found)
         return found.status();
     for (const int position : *found)
-        if (db.go(position) && db.currentOrigin().record == payment.recordId)
+        if (db.go(position) && db.currentOrigin().record == payment.household)
             return {};
     if (found->size() == 1 && db.go(found->front()))
         return {};
@@ -78,8 +78,8 @@ Result<Reversal> reversePayment(RecordDb &db, qint64 paymentId, const QString &r
         return current.status();
 
     const bool annual = payment->kind == JournalKind::Annual;
-    const qint64 recordId = db.currentOrigin().record;
-    Result<std::vector<JournalEntry>> later = journalAfter(db, recordId, paymentId);
+    const qint64 household = db.currentOrigin().record;
+    Result<std::vector<JournalEntry>> later = journalAfter(db, household, paymentId);
     if (!later)
         return later.status();
     if (current->paidUntil != payment->paidUntilAfter || (annual && current->rollover != payment->rolloverAfter)) {

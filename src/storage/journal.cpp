@@ -12,10 +12,38 @@ const char *const kColumns = "time, day, role, kind, record_id, record_no, name,
                              " rollover_before, rollover_after, receipt, reverses, detail";
 constexpr int kColumnCount = 21;
 
+// An entry's check value as SQL: over its predecessor's check value (prev), its
+// columns and its origin, so that every entry vouches for the one before it.
+QByteArray chainSql(const QByteArray &prev, const QByteArray &prefix)
+{
+    QByteArray sql = "vendrel_check(" + prev;
+    for (const QByteArray &column : QByteArray(kColumns).split(','))
+        sql += ", " + prefix + column.trimmed();
+    return sql + ", " + prefix + "origin)";
+}
+
 QByteArray selectFrom(const char *where)
 {
-    return QByteArray("SELECT id, ") + kColumns + " FROM main.journal " + where;
+    // The last column: whether the entry matches its check value.
+    return QByteArray("SELECT id, ") + kColumns + ", origin, "
+           + chainSql("(SELECT p.chk FROM main.journal AS p WHERE p.id < j.id ORDER BY p.id DESC LIMIT 1)", "j.")
+           + " IS j.chk FROM main.journal AS j " + where;
 }
+
+// The same for a pair from before check values: every entry reads as matching.
+QByteArray selectUncheckedFrom(const char *where)
+{
+    return QByteArray("SELECT id, ") + kColumns + ", NULL, 1 FROM main.journal AS j " + where;
+}
+
+const char *const kUncheckedJournalTable =
+    "CREATE TABLE journal(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, day INTEGER NOT NULL,"
+    " role BLOB NOT NULL, kind INTEGER NOT NULL, record_id INTEGER NOT NULL, record_no INTEGER NOT NULL,"
+    " name BLOB NOT NULL, user_no BLOB NOT NULL, amount INTEGER NOT NULL, months INTEGER NOT NULL,"
+    " paid_before INTEGER NOT NULL, paid_after INTEGER NOT NULL, arrears_before INTEGER NOT NULL,"
+    " arrears_after INTEGER NOT NULL, year_before INTEGER NOT NULL, year_after INTEGER NOT NULL,"
+    " rollover_before INTEGER NOT NULL, rollover_after INTEGER NOT NULL, receipt INTEGER NOT NULL,"
+    " reverses INTEGER NOT NULL, detail BLOB NOT NULL)";
 
 qint64 dayNumber(const QDate &day)
 {
@@ -23,6 +51,11 @@ qint64 dayNumber(const QDate &day)
 }
 
 } // namespace
+
+const char *uncheckedJournalTable()
+{
+    return kUncheckedJournalTable;
+}
 
 const std::vector<SideSchemaItem> &journalSchema()
 {
@@ -35,7 +68,7 @@ const std::vector<SideSchemaItem> &journalSchema()
          " paid_before INTEGER NOT NULL, paid_after INTEGER NOT NULL, arrears_before INTEGER NOT NULL,"
          " arrears_after INTEGER NOT NULL, year_before INTEGER NOT NULL, year_after INTEGER NOT NULL,"
          " rollover_before INTEGER NOT NULL, rollover_after INTEGER NOT NULL, receipt INTEGER NOT NULL,"
-         " reverses INTEGER NOT NULL, detail BLOB NOT NULL)"},
+         " reverses INTEGER NOT NULL, detail BLOB NOT NULL, chk BLOB, origin BLOB)"},
         {"index", "journal_day", "journal", "CREATE INDEX journal_day ON journal(day)"},
         {"index", "journal_record", "journal", "CREATE INDEX journal_record ON journal(record_id)"},
         {"index", "journal_receipt", "journal", "CREATE INDEX journal_receipt ON journal(receipt) WHERE receipt > 0"},
@@ -62,7 +95,7 @@ struct JournalAccess {
     static Status makeTable(RecordDb &db)
     {
         for (const SideSchemaItem &item : journalSchema())
-            if (Status s = db.exec(item.sql); !s)
+            if (Status s = db.exec(item.type == QByteArray("table") && !db.m_checked ? kUncheckedJournalTable : item.sql); !s)
                 return db.writeError();
         return {};
     }
@@ -73,10 +106,22 @@ struct JournalAccess {
         sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
 
+    static QByteArray insertSql(const RecordDb &db)
+    {
+        QByteArray params;
+        for (int i = 1; i <= kColumnCount; ++i)
+            params += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
+        if (!db.m_checked)
+            return QByteArray("INSERT INTO main.journal(") + kColumns + ") VALUES(" + params + ")";
+        const QByteArray origin = "?" + QByteArray::number(kColumnCount + 1);
+        return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", " + origin
+               + ", vendrel_check((SELECT chk FROM main.journal ORDER BY id DESC LIMIT 1), " + params + ", " + origin
+               + "))";
+    }
+
     static Status insert(RecordDb &db, JournalEntry &entry)
     {
-        RecordDb::Statement *st = db.statement(QByteArray("INSERT INTO main.journal(") + kColumns
-                                               + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        RecordDb::Statement *st = db.statement(insertSql(db));
         if (!st)
             return db.writeError();
         sqlite3_stmt *s = st->reset();
@@ -85,7 +130,7 @@ struct JournalAccess {
         sqlite3_bind_int64(s, ++i, dayNumber(entry.time.date()));
         bindText(s, ++i, entry.role);
         sqlite3_bind_int(s, ++i, int(entry.kind));
-        sqlite3_bind_int64(s, ++i, entry.recordId);
+        sqlite3_bind_int64(s, ++i, entry.household);
         sqlite3_bind_int(s, ++i, entry.recordNo);
         bindText(s, ++i, entry.name);
         bindText(s, ++i, entry.userNumber);
@@ -102,6 +147,8 @@ struct JournalAccess {
         sqlite3_bind_int64(s, ++i, entry.receipt);
         sqlite3_bind_int64(s, ++i, entry.reverses);
         bindText(s, ++i, entry.detail);
+        if (db.m_checked && !entry.origin.isEmpty())
+            sqlite3_bind_blob(s, ++i, entry.origin.constData(), int(entry.origin.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
@@ -146,7 +193,7 @@ struct JournalAccess {
         ++i; // day: the time's date
         e.role = text(s, i++);
         e.kind = JournalKind(sqlite3_column_int(s, i++));
-        e.recordId = sqlite3_column_int64(s, i++);
+        e.household = sqlite3_column_int64(s, i++);
         e.recordNo = sqlite3_column_int(s, i++);
         e.name = text(s, i++);
         e.userNumber = text(s, i++);
@@ -163,6 +210,8 @@ struct JournalAccess {
         e.receipt = sqlite3_column_int64(s, i++);
         e.reverses = sqlite3_column_int64(s, i++);
         e.detail = text(s, i++);
+        if (sqlite3_column_type(s, i) == SQLITE_BLOB)
+            e.origin = stored::read(s, i).toByteArray();
         return e;
     }
 
@@ -180,12 +229,90 @@ struct JournalAccess {
         for (const qint64 arg : args)
             sqlite3_bind_int64(s, ++i, arg);
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        qint64 damaged = 0;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (sqlite3_column_int(s, kColumnCount + 2) != 1) {
+                damaged = sqlite3_column_int64(s, 0);
+                break;
+            }
             entries.push_back(row(s));
+        }
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
+        if (damaged > 0)
+            return entryDamaged(db, damaged);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return db.readError();
         return entries;
+    }
+
+    static Status entryDamaged(const RecordDb &db, qint64 id)
+    {
+        return Status::error(StatusCode::Damaged,
+                             QStringLiteral("无法读取 %1: 账务日志第%2条的内容与其校验值不符，文件已损坏，不能使用其中的数据")
+                                 .arg(db.path())
+                                 .arg(id));
+    }
+
+    static QByteArray selectSql(const RecordDb &db, const char *where)
+    {
+        return db.m_checked ? selectFrom(where) : selectUncheckedFrom(where);
+    }
+
+    // Every entry against its check value, in one pass: the first that does not match is the error.
+    static Status check(const RecordDb &db)
+    {
+        if (!db.m_checked || !hasTable(db))
+            return {};
+        RecordDb::Statement *st = db.statement("SELECT id, " + chainSql("lag(chk) OVER (ORDER BY id)", "")
+                                               + " IS chk FROM main.journal ORDER BY id");
+        if (!st)
+            return db.readError();
+        sqlite3_stmt *s = st->reset();
+        int rc;
+        qint64 damaged = 0;
+        while (damaged == 0 && (rc = sqlite3_step(s)) == SQLITE_ROW)
+            if (sqlite3_column_int(s, 1) != 1)
+                damaged = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        if (damaged > 0)
+            return entryDamaged(db, damaged);
+        return rc == SQLITE_DONE ? Status() : db.readError();
+    }
+
+    // A pair from before check values: each entry gets its check value, in order.
+    static Status addCheckValues(RecordDb &db)
+    {
+        if (!hasTable(db))
+            return {};
+        if (Status s = db.exec("ALTER TABLE main.journal ADD COLUMN chk BLOB; ALTER TABLE main.journal ADD COLUMN origin BLOB");
+            !s)
+            return db.writeError();
+        RecordDb::Statement *ids = db.statement("SELECT id FROM main.journal ORDER BY id");
+        RecordDb::Statement *set = db.statement("UPDATE main.journal SET chk = " + chainSql("?1", "")
+                                                + " WHERE id = ?2 RETURNING chk");
+        if (!ids || !set)
+            return db.writeError();
+        sqlite3_stmt *i = ids->reset();
+        QByteArray prev;
+        int rc;
+        while ((rc = sqlite3_step(i)) == SQLITE_ROW) {
+            sqlite3_stmt *u = set->reset();
+            if (!prev.isEmpty())
+                sqlite3_bind_blob(u, 1, prev.constData(), int(prev.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(u, 2, sqlite3_column_int64(i, 0));
+            const bool done = sqlite3_step(u) == SQLITE_ROW;
+            if (done)
+                prev = stored::read(u, 0).toByteArray();
+            sqlite3_reset(u);
+            if (!done || sqlite3_step(u) != SQLITE_DONE) {
+                sqlite3_reset(u);
+                sqlite3_reset(i);
+                return db.writeError();
+            }
+            sqlite3_reset(u);
+        }
+        sqlite3_reset(i);
+        return rc == SQLITE_DONE ? Status() : db.readError();
     }
 
     static Result<qint64> lastReceipt(const RecordDb &db)
@@ -252,32 +379,32 @@ Status appendJournal(RecordDb &db, std::vector<JournalEntry> &entries)
 
 Result<std::vector<JournalEntry>> journalOfDay(const RecordDb &db, const QDate &day)
 {
-    return JournalAccess::select(db, selectFrom("WHERE day = ? ORDER BY id"), {dayNumber(day)});
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day = ? ORDER BY id"), {dayNumber(day)});
 }
 
-Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 recordId)
+Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 household)
 {
-    return JournalAccess::select(db, selectFrom("WHERE record_id = ? ORDER BY id"), {recordId});
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE record_id = ? ORDER BY id"), {household});
 }
 
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to)
 {
     Result<std::vector<JournalEntry>> all =
-        JournalAccess::select(db, selectFrom("WHERE day BETWEEN ? AND ? ORDER BY id"), {dayNumber(from), dayNumber(to)});
+        JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day BETWEEN ? AND ? ORDER BY id"), {dayNumber(from), dayNumber(to)});
     if (all)
         std::erase_if(*all, [&](const JournalEntry &e) { return e.role != role; });
     return all;
 }
 
-Result<std::vector<JournalEntry>> journalAfter(const RecordDb &db, qint64 recordId, qint64 afterId)
+Result<std::vector<JournalEntry>> journalAfter(const RecordDb &db, qint64 household, qint64 afterId)
 {
-    return JournalAccess::select(db, selectFrom("WHERE record_id = ? AND id > ? ORDER BY id"), {recordId, afterId});
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE record_id = ? AND id > ? ORDER BY id"), {household, afterId});
 }
 
 Result<JournalEntry> journalEntry(const RecordDb &db, qint64 id)
 {
-    Result<std::vector<JournalEntry>> found = JournalAccess::select(db, selectFrom("WHERE id = ?"), {id});
+    Result<std::vector<JournalEntry>> found = JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE id = ?"), {id});
     if (!found)
         return found.status();
     if (found->empty())
@@ -287,13 +414,13 @@ Result<JournalEntry> journalEntry(const RecordDb &db, qint64 id)
 
 Result<std::vector<JournalEntry>> journalTakingBack(const RecordDb &db, qint64 id)
 {
-    return JournalAccess::select(db, selectFrom("WHERE reverses = ? AND reverses > 0 ORDER BY id"), {id});
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE reverses = ? AND reverses > 0 ORDER BY id"), {id});
 }
 
 Result<std::optional<JournalEntry>> lastJournalOfKind(const RecordDb &db, JournalKind kind)
 {
     const Result<std::vector<JournalEntry>> found = JournalAccess::select(
-        db, selectFrom("WHERE kind = ? AND kind >= 20 ORDER BY id DESC LIMIT 1"), {qint64(kind)});
+        db, JournalAccess::selectSql(db, "WHERE kind = ? AND kind >= 20 ORDER BY id DESC LIMIT 1"), {qint64(kind)});
     if (!found)
         return found.status();
     return found->empty() ? std::optional<JournalEntry>() : std::optional<JournalEntry>(found->front());
@@ -302,6 +429,16 @@ Result<std::optional<JournalEntry>> lastJournalOfKind(const RecordDb &db, Journa
 Result<qint64> lastJournalReceipt(const RecordDb &db)
 {
     return JournalAccess::lastReceipt(db);
+}
+
+Status checkJournal(const RecordDb &db)
+{
+    return JournalAccess::check(db);
+}
+
+Status addJournalCheckValues(RecordDb &db)
+{
+    return JournalAccess::addCheckValues(db);
 }
 
 Status copyJournalTo(const RecordDb &db, const QString &mainPath)

@@ -52,10 +52,10 @@ struct JournalEntry {
     QDateTime time;
     QString role;
     JournalKind kind = JournalKind::Cash;
-    // The household: the record's id (stable while others are added or deleted,
-    // new after a sort), its position then, its name and user number. 0 when the
-    // entry is about no one household.
-    qint64 recordId = 0;
+    // The household: its id (RecordDb::currentOrigin().record, which stays with
+    // it through sorts, copies and transfers), its position then, its name and
+    // user number. 0 when the entry is about no one household.
+    qint64 household = 0;
     int recordNo = 0;
     QString name;
     QString userNumber;
@@ -68,6 +68,9 @@ struct JournalEntry {
     qint64 receipt = 0;  // receipt number, 0: none
     qint64 reverses = 0; // the entry a reversal or undo takes back
     QString detail;      // reason, changed fields, counts: what the entry says in words
+    // The identity of the pair an entry was first written in, when that is not
+    // this office's: entries that came in with another office's data.
+    QByteArray origin;
 
     bool operator==(const JournalEntry &) const = default;
 };
@@ -80,11 +83,11 @@ Status appendJournal(RecordDb &db, std::vector<JournalEntry> &entries);
 
 // Entries in the order they were written.
 Result<std::vector<JournalEntry>> journalOfDay(const RecordDb &db, const QDate &day);
-Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 recordId);
+Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 household);
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to);
 // Entries about the household after the entry id (later ones only).
-Result<std::vector<JournalEntry>> journalAfter(const RecordDb &db, qint64 recordId, qint64 afterId);
+Result<std::vector<JournalEntry>> journalAfter(const RecordDb &db, qint64 household, qint64 afterId);
 // One entry; NotFound when there is none of that id.
 Result<JournalEntry> journalEntry(const RecordDb &db, qint64 id);
 // The entries that take back the entry id (a reversal or an undo).
@@ -93,6 +96,12 @@ Result<std::vector<JournalEntry>> journalTakingBack(const RecordDb &db, qint64 i
 Result<std::optional<JournalEntry>> lastJournalOfKind(const RecordDb &db, JournalKind kind);
 // The highest receipt number in the journal, 0 when there is none.
 Result<qint64> lastJournalReceipt(const RecordDb &db);
+
+// Proves every entry against its check value and its predecessor's; the first
+// that does not match is the error, naming the entry and the file.
+Status checkJournal(const RecordDb &db);
+// For a pair from before check values, inside its upgrade's transaction.
+Status addJournalCheckValues(RecordDb &db);
 
 // Copies db's journal into the closed pair at mainPath (a whole copy of db just
 // made), so the copy carries it; nothing to do when db has none.

@@ -235,7 +235,7 @@ void RecordDb::Chosen::bind(sqlite3_stmt *s) const
 // firstId on; sourceFields names, for each field of this database, the source
 // field (or 0). Memo texts come along in the same query.
 Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields,
-                            qint64 firstId)
+                            qint64 firstId, Households households)
 {
     QByteArray columns, memoTexts, joins; // the memo texts come after a column for every field
     std::vector<int> memoColumns(size_t(fieldCount()) + 1, -1); // by field k: the column of its memo text
@@ -250,7 +250,10 @@ Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const 
             memoColumns[k] = next++;
         }
     }
-    Statement *read = source.statement("SELECT " + columns + memoTexts + " FROM " + chosen.from + joins + " ORDER BY "
+    // Then the household id and whether the record matches its check value.
+    const int hidColumn = next;
+    Statement *read = source.statement("SELECT " + columns + memoTexts + ", " + source.householdSql("r.") + ", "
+                                       + source.recordCheckSql("r.") + ", r.id FROM " + chosen.from + joins + " ORDER BY "
                                        + chosen.order);
     if (!read)
         return source.readError();
@@ -263,10 +266,17 @@ Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const 
     Status status;
     int rc = SQLITE_DONE;
     while (status && (rc = sqlite3_step(r)) == SQLITE_ROW) {
+        if (sqlite3_column_int(r, hidColumn + 1) != 1) {
+            status = source.damageAt(source.positionOfId(sqlite3_column_int64(r, hidColumn + 2)));
+            break;
+        }
         sqlite3_stmt *w = insert->reset();
         sqlite3_bind_int64(w, 1, id++);
         for (int k = 1; status && k <= fieldCount(); ++k)
             status = bindCarried(w, k, source, sourceFields[k - 1], r, k - 1, memoColumns[k]);
+        if (m_checked)
+            sqlite3_bind_int64(w, fieldCount() + 2,
+                               households == Households::Carried ? sqlite3_column_int64(r, hidColumn) : newHouseholdId());
         if (status && sqlite3_step(w) != SQLITE_DONE)
             status = writeError();
         sqlite3_reset(w);
@@ -350,7 +360,7 @@ Status RecordDb::copyThroughHandle(const QString &mainPath, const Chosen &chosen
     if (!target)
         return target.status();
     RecordDb &to = **target;
-    return to.writeStep(true, [&] { return to.insertFrom(*this, chosen, fieldNos, 1); });
+    return to.writeStep(true, [&] { return to.insertFrom(*this, chosen, fieldNos, 1, Households::Carried); });
 }
 
 // Attaches the pair at mainPath under the two schema names; false (and nothing
@@ -402,30 +412,38 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         if (memo)
             memoColumns << i;
     }
+    // The copy carries the household ids and gets check values over its own
+    // fields; a record that does not match its own stops the copy.
+    const QByteArray hid = householdSql("r.");
+    columns += ", hid, chk";
+    selected += ", " + hid + ", vendrel_check(" + hid + selected + ")";
+    const QByteArray verified = m_checked ? " WHERE " + verifiedSql("r.") : QByteArray();
     Status status = writeStep(true, [&]() -> Status {
         std::optional<CopiedMemos> copied;
         if (wholeMemo) {
             copied.emplace(m_db);
             if (!copied->registered()
-                || runOnce(m_db, "INSERT INTO targetmemo.memo(id, text) SELECT memo_noted(id), text FROM memo.memo"
-                                 " ORDER BY id")
+                || runOnce(m_db, "INSERT INTO targetmemo.memo(id, text, chk) SELECT memo_noted(id), text, "
+                                     + memoCheckSql() + " FROM memo.memo ORDER BY id")
                        != SQLITE_DONE)
                 return writeError();
         }
         // The new table is empty: SQLite numbers the records 1, 2, ... as they come,
         // in the order, so the new file is written front to back.
         const int rc = runOnce(m_db, "INSERT INTO target.records(" + columns.mid(2) + ") SELECT " + selected.mid(2)
-                                         + " FROM " + chosen.from + " ORDER BY " + chosen.order,
+                                         + " FROM " + chosen.from + verified + " ORDER BY " + chosen.order,
                                [&](sqlite3_stmt *s) { chosen.bind(s); });
         if (copied && copied->missing())
             return damaged(m_memoPath); // a memo text that is referenced but missing
+        if ((rc & 0xff) == SQLITE_CORRUPT)
+            return firstDamage();
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
         if (wholeMemo)
             return {};
         for (int i : memoColumns)
-            if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, m_memoPath); !s)
+            if (Status s = copyMemoTexts("targetmemo", "memo", "target.records", stored::column(i), 0, *this); !s)
                 return s;
         return {};
     }, Counting::NoChange); // only the new pair is written
@@ -437,15 +455,20 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
 // in memo order (so the file is written front to back), with ids moved up by
 // offset. Each must be there: a missing one is a damaged memo file.
 Status RecordDb::copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
-                               const QByteArray &column, qint64 offset, const QString &fromFile)
+                               const QByteArray &column, qint64 offset, const RecordDb &from)
 {
+    const QString &fromFile = from.m_memoPath;
     const QByteArray wanted = " FROM " + QByteArray(fromMemo) + ".memo WHERE id IN (SELECT " + column + " FROM "
                               + records + ")";
-    if (Status s = run("INSERT INTO " + QByteArray(toMemo) + ".memo(id, text) SELECT id + ?, text" + wanted
+    const QByteArray into = "INSERT INTO " + QByteArray(toMemo) + (m_checked ? ".memo(id, text, chk)" : ".memo(id, text)");
+    if (Status s = run(into + " SELECT id + ?, text" + (m_checked ? ", " + from.memoCheckSql() : QByteArray()) + wanted
                            + " ORDER BY id",
                        {qlonglong(offset)});
         !s)
-        return s;
+        return s.code() == StatusCode::Damaged ? Status::error(StatusCode::Damaged,
+                                                               QStringLiteral("无法读取 %1: 有备注内容与其校验值不符，文件已损坏")
+                                                                   .arg(fromFile))
+                                               : s;
     const qint64 copied = sqlite3_changes64(m_db);
     Statement *referenced = statement("SELECT count(*) FROM " + records + " WHERE " + column + " IS NOT NULL");
     if (!referenced)
@@ -667,7 +690,7 @@ Status RecordDb::appendFrom(const RecordDb &other)
     std::optional<Status> status = appendAttached(other, sourceFields, false);
     if (!status) {
         const Chosen all = other.chosen(other.allPositions());
-        status = writeStep(true, [&] { return insertFrom(other, all, sourceFields, firstId); });
+        status = writeStep(true, [&] { return insertFrom(other, all, sourceFields, firstId, Households::New); });
     }
     if (*status)
         for (qint64 i = 0; i < other.recordCount(); ++i)
@@ -688,7 +711,7 @@ Status RecordDb::replaceContentFrom(const RecordDb &other)
                 return s;
             if (Status s = run("DELETE FROM memo.memo", {}); !s)
                 return s;
-            return insertFrom(other, all, sourceFields, 1);
+            return insertFrom(other, all, sourceFields, 1, Households::Carried);
         });
     }
     if (*status) {
@@ -715,25 +738,35 @@ std::vector<int> RecordDb::allPositions() const
 // needs converting; the caller then goes record by record.
 std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing)
 {
-    if (m_inTransaction || other.m_inTransaction || !carriesUnchanged(other, sourceFields))
+    // Households added from elsewhere get new ids, one by one.
+    if (m_inTransaction || other.m_inTransaction || !carriesUnchanged(other, sourceFields) || (m_checked && !replacing))
         return std::nullopt;
     if (!attachPair(other.m_path, "source", "sourcememo"))
         return std::nullopt;
-    QByteArray columns, selected;
+    QByteArray columns, selected, every; // every: each field of this database, NULL where other has none
     QList<int> memoFields;
     for (int k = 1; k <= fieldCount(); ++k) {
         const int from = sourceFields[k - 1];
-        if (from == 0)
+        if (from == 0) {
+            every += ", NULL";
             continue;
+        }
         columns += ", " + stored::column(k);
         const QByteArray c = stored::column(from);
+        QByteArray value = "r." + c;
         if (m_fields[k - 1].type == FieldType::Memo) {
-            selected += ", r." + c + " + :memo";
+            value += " + :memo";
             memoFields << k;
-        } else {
-            selected += ", r." + c;
         }
+        selected += ", " + value;
+        every += ", " + value;
     }
+    if (m_checked) {
+        const QByteArray hid = other.householdSql("r.");
+        columns += ", hid, chk";
+        selected += ", " + hid + ", vendrel_check(" + hid + every + ")";
+    }
+    const QByteArray verified = other.m_checked ? " WHERE " + other.verifiedSql("r.") : QByteArray();
     const qint64 count = other.recordCount();
     Status status = writeStep(true, [&]() -> Status {
         if (replacing) {
@@ -757,7 +790,8 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         if (rc != SQLITE_ROW)
             return readError();
         Statement *copy = statement("INSERT INTO main.records(id" + columns + ") SELECT :first - 1 + row_number() OVER"
-                                    " (ORDER BY r.id)" + selected + " FROM source.records AS r ORDER BY r.id");
+                                    " (ORDER BY r.id)" + selected + " FROM source.records AS r" + verified
+                                    + " ORDER BY r.id");
         if (!copy)
             return writeError();
         sqlite3_stmt *s = copy->reset();
@@ -767,13 +801,15 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         const int copied = sqlite3_step(s);
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
+        if ((copied & 0xff) == SQLITE_CORRUPT)
+            return other.firstDamage();
         if (copied != SQLITE_DONE)
             return writeError();
         if (sqlite3_changes64(m_db) != count)
             return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: 记录数不符").arg(m_path));
         for (int k : memoFields)
             if (Status s = copyMemoTexts("memo", "sourcememo", "source.records", stored::column(sourceFields[k - 1]),
-                                         memoOffset, other.m_memoPath);
+                                         memoOffset, other);
                 !s)
                 return s;
         return {};

@@ -6,6 +6,7 @@
 #include "common/gbk.h"
 #include "common/textconv.h"
 #include "storage/idset.h"
+#include "storage/journal.h"
 #include "storage/recordsql.h"
 
 #include <QDir>
@@ -41,14 +42,18 @@ const char *const kMetaTable = "CREATE TABLE meta(key TEXT PRIMARY KEY, value)";
 const char *const kMetaKeyIndex = "sqlite_autoindex_meta_1"; // SQLite's own, for the primary key
 const char *const kFieldsTable =
     "CREATE TABLE fields(no INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, maxlen INTEGER NOT NULL)";
-const char *const kMemoTable = "CREATE TABLE memo(id INTEGER PRIMARY KEY, text BLOB NOT NULL)";
+// Pairs written before check values lack the columns that hold them (and the
+// household ids): such a pair is read as it is, and upgradeFormat() adds them.
+const char *const kMemoTable = "CREATE TABLE memo(id INTEGER PRIMARY KEY, text BLOB NOT NULL, chk BLOB)";
+const char *const kUncheckedMemoTable = "CREATE TABLE memo(id INTEGER PRIMARY KEY, text BLOB NOT NULL)";
+const char *const kCheckedColumns = ", hid INTEGER, chk BLOB";
 
-QByteArray recordsTable(int columns)
+QByteArray recordsTable(int columns, bool checked)
 {
     QByteArray sql = "CREATE TABLE records(id INTEGER PRIMARY KEY";
     for (int k = 1; k <= columns; ++k)
         sql += ", " + stored::column(k);
-    return sql + ")";
+    return sql + (checked ? kCheckedColumns : "") + ")";
 }
 
 // How the schema names a kind of item to the operator.
@@ -345,7 +350,7 @@ Status RecordDb::create(const QString &mainPath, const FieldList &fields, const 
         mainSql << "INSERT INTO fields VALUES(" + QByteArray::number(k) + ", x'" + name->toHex() + "', "
                        + QByteArray::number(int(f.type)) + ", " + QByteArray::number(f.maxLength) + ")";
     }
-    mainSql << recordsTable(fields.size());
+    mainSql << recordsTable(fields.size(), true);
     const QList<QByteArray> memoSql{
         kMetaTable,
         kMemoTable,
@@ -434,10 +439,11 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     // out not to be ours is left exactly as it was (the rollback writes nothing).
     if (Status s = exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
         return readError();
-    Result<int> columns = checkSchema("main", m_path);
+    Result<int> columns = checkSchema("main", m_path, &m_checked);
     Status status = columns.status();
+    bool memoChecked = m_checked;
     if (status)
-        status = checkSchema("memo", m_memoPath).status();
+        status = checkSchema("memo", m_memoPath, &memoChecked).status();
     if (status)
         status = loadSchema(*columns);
     if (status)
@@ -591,7 +597,7 @@ void RecordDb::noteReadError(const Status &error) const
 // A trigger, a view, or any other table or index is refused by name: it could run
 // SQL of its own on later reads and writes, or keep the program from opening the
 // file. Gives the number of columns of the records table (0 for the memo file).
-Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file) const
+Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file, bool *checked) const
 {
     struct Item {
         QByteArray type, name, table, sql;
@@ -615,9 +621,13 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file)
     std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) { return rank(a) < rank(b); });
     const bool isMain = schema == "main";
     int columns = 0;
-    for (const Item &item : items)
-        if (isMain && item.type == "table" && item.name == "records")
-            columns = int(item.sql.count(", "));
+    // The main file tells whether the pair has check values; the memo file must agree.
+    for (const Item &item : items) {
+        if (isMain && item.type == "table" && item.name == "records") {
+            *checked = item.sql.endsWith(QByteArray(kCheckedColumns) + ")");
+            columns = int(item.sql.count(", ")) - (*checked ? 2 : 0);
+        }
+    }
     // The statement a program-made item of this name has, or nothing for a name the program never uses.
     const auto expected = [&](const Item &item) -> std::optional<std::pair<QByteArray, QByteArray>> {
         if (item.name == "meta")
@@ -625,11 +635,15 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file)
         if (item.name == kMetaKeyIndex)
             return std::pair{QByteArray("index"), QByteArray()};
         if (!isMain)
-            return item.name == "memo" ? std::optional(std::pair{QByteArray("table"), QByteArray(kMemoTable)}) : std::nullopt;
+            return item.name == "memo" ? std::optional(std::pair{QByteArray("table"),
+                                                                 QByteArray(*checked ? kMemoTable : kUncheckedMemoTable)})
+                                       : std::nullopt;
         if (item.name == "fields")
             return std::pair{QByteArray("table"), QByteArray(kFieldsTable)};
         if (item.name == "records")
-            return std::pair{QByteArray("table"), recordsTable(columns)};
+            return std::pair{QByteArray("table"), recordsTable(columns, *checked)};
+        if (item.name == "journal" && !*checked)
+            return std::pair{QByteArray("table"), QByteArray(uncheckedJournalTable())};
         for (const SideSchemaItem &side : journalSchema())
             if (item.name == side.name)
                 return std::pair{QByteArray(side.type), QByteArray(side.sql)};
@@ -728,13 +742,111 @@ Status RecordDb::loadSchema(int recordColumns)
         columns += ", " + stored::column(k);
         params += ", ?";
     }
-    m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?" + params + ")";
-    m_selectSql = "SELECT id" + columns + " FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+    prepareRecordSql();
     if (!statement(m_insertSql) || !statement(m_selectSql))
         return damaged(m_path);
-    if (!statement("SELECT text FROM memo.memo WHERE id = ?"))
+    if (!statement(memoSelectSql()))
         return damaged(m_memoPath);
     return {};
+}
+
+// The statements that write and read whole records. A record is written with
+// its check value, and read with the answer whether it still matches; a pair
+// without check values reads as matching, its record ids standing in for the
+// household ids.
+void RecordDb::prepareRecordSql()
+{
+    QByteArray columns, params, values;
+    for (int k = 1; k <= fieldCount(); ++k) {
+        columns += ", " + stored::column(k);
+        params += ", ?" + QByteArray::number(k + 1);
+        values += ", " + stored::column(k);
+    }
+    const QByteArray hid = "?" + QByteArray::number(fieldCount() + 2);
+    if (m_checked) {
+        m_insertSql = "INSERT INTO main.records(id" + columns + ", hid, chk) VALUES(?1" + params + ", " + hid
+                      + ", vendrel_check(" + hid + params + "))";
+        m_selectSql = "SELECT id" + columns + ", hid, vendrel_check(hid" + values
+                      + ") IS chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+    } else {
+        m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?1" + params + ")";
+        m_selectSql = "SELECT id" + columns + ", id, 1 FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+    }
+}
+
+QByteArray RecordDb::memoSelectSql() const
+{
+    return m_checked ? "SELECT text, vendrel_check(text) IS chk FROM memo.memo WHERE id = ?"
+                     : "SELECT text, 1 FROM memo.memo WHERE id = ?";
+}
+
+QByteArray RecordDb::recordCheckSql(const QByteArray &prefix) const
+{
+    if (!m_checked)
+        return "1";
+    QByteArray sql = "vendrel_check(" + prefix + "hid";
+    for (int k = 1; k <= fieldCount(); ++k)
+        sql += ", " + prefix + stored::column(k);
+    return sql + ") IS " + prefix + "chk";
+}
+
+// The first text field of a record as stored, to name the household when it reads
+// wrong; empty when there is none.
+QString RecordDb::nameIn(const Row &row) const
+{
+    for (int k = 1; k <= fieldCount(); ++k)
+        if (m_fields[k - 1].type == FieldType::Text)
+            return row[k - 1].typeId() == QMetaType::QByteArray ? gbk::decode(row[k - 1].toByteArray()).left(20) : QString();
+    return {};
+}
+
+// The read error of the record at pos, found not to match its check value by a
+// statement that did not read it whole: reading it names the household.
+Status RecordDb::damageAt(int pos) const
+{
+    forgetCache();
+    (void)rowAt(pos);
+    return m_readStatus ? recordDamaged(pos, {}) : m_readStatus;
+}
+
+QByteArray RecordDb::verifiedSql(const QByteArray &prefix) const
+{
+    QByteArray sql = "vendrel_verified(" + prefix + "chk, " + prefix + "hid";
+    for (int k = 1; k <= fieldCount(); ++k)
+        sql += ", " + prefix + stored::column(k);
+    return sql + ") IS NOT NULL";
+}
+
+QByteArray RecordDb::memoCheckSql() const
+{
+    return m_checked ? "vendrel_verified(chk, text)" : "vendrel_check(text)";
+}
+
+Status RecordDb::firstDamage() const
+{
+    Statement *st = statement("SELECT id FROM main.records WHERE NOT (" + recordCheckSql() + ") ORDER BY id LIMIT 1");
+    if (!st)
+        return damaged();
+    sqlite3_stmt *s = st->reset();
+    const int rc = sqlite3_step(s);
+    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    const int pos = id > 0 ? positionOfId(id) : 0;
+    return pos > 0 ? damageAt(pos) : damaged();
+}
+
+QByteArray RecordDb::householdSql(const QByteArray &prefix) const
+{
+    return prefix + (m_checked ? "hid" : "id");
+}
+
+Status RecordDb::recordDamaged(int pos, const QString &name) const
+{
+    const QString who = name.isEmpty() ? QStringLiteral("第%1条记录").arg(pos)
+                                       : QStringLiteral("第%1条记录（%2）").arg(pos).arg(name);
+    return Status::error(StatusCode::Damaged,
+                         QStringLiteral("无法读取 %1: %2的内容与其校验值不符，文件已损坏，不能使用其中的数据")
+                             .arg(m_path, who));
 }
 
 // Each file is whole pages long and, checking its integrity, passes SQLite's
@@ -806,7 +918,8 @@ qint64 RecordDb::changeCounter() const
 
 RecordOrigin RecordDb::currentOrigin() const
 {
-    return {m_pairId, atEnd() ? 0 : m_rowids[m_pos - 1]};
+    const Row *row = currentRow();
+    return {m_pairId, row ? row->back().toLongLong() : 0};
 }
 
 RecordOrigin RecordDb::origin() const
@@ -852,14 +965,15 @@ bool RecordDb::everyValueFits() const
     IdSet memoIds;
     if (std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Memo; })) {
         // The texts are selected, not only the ids, so that their pages are read.
-        Statement *texts = statement("SELECT id, text FROM memo.memo ORDER BY id");
+        Statement *texts = statement(m_checked ? "SELECT id, text, vendrel_check(text) IS chk FROM memo.memo ORDER BY id"
+                                               : "SELECT id, text, 1 FROM memo.memo ORDER BY id");
         if (!texts)
             return false;
         sqlite3_stmt *s = texts->reset();
         int rc = SQLITE_DONE;
         bool added = true;
         while (added && (rc = sqlite3_step(s)) == SQLITE_ROW)
-            added = memoIds.add(sqlite3_column_int64(s, 0));
+            added = sqlite3_column_int(s, 2) == 1 && memoIds.add(sqlite3_column_int64(s, 0));
         sqlite3_reset(s);
         if (!added || rc != SQLITE_DONE)
             return false;
@@ -867,7 +981,7 @@ bool RecordDb::everyValueFits() const
     QByteArray columns;
     for (int k = 1; k <= fieldCount(); ++k)
         columns += ", " + stored::column(k);
-    Statement *records = statement("SELECT id" + columns + " FROM main.records ORDER BY id");
+    Statement *records = statement("SELECT id" + columns + ", " + recordCheckSql() + " FROM main.records ORDER BY id");
     if (!records)
         return false;
     sqlite3_stmt *s = records->reset();
@@ -875,7 +989,8 @@ bool RecordDb::everyValueFits() const
     bool fits = true;
     int rc = SQLITE_DONE;
     while (fits && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        fits = read < m_rowids.size() && sqlite3_column_int64(s, 0) == m_rowids[read++];
+        fits = read < m_rowids.size() && sqlite3_column_int64(s, 0) == m_rowids[read++]
+               && sqlite3_column_int(s, fieldCount() + 1) == 1;
         for (int k = 1; fits && k <= fieldCount(); ++k) {
             const int type = sqlite3_column_type(s, k);
             if (type == SQLITE_NULL)
@@ -890,15 +1005,53 @@ bool RecordDb::everyValueFits() const
     return fits && rc == SQLITE_DONE && read == m_rowids.size();
 }
 
+Status RecordDb::upgradeFormat(FunctionRef<Status()> alsoInTransaction)
+{
+    if (m_checked)
+        return {};
+    QByteArray values;
+    for (int k = 1; k <= fieldCount(); ++k)
+        values += ", " + stored::column(k);
+    Transaction t(*this);
+    if (!t.status())
+        return t.status();
+    Status status = exec("ALTER TABLE main.records ADD COLUMN hid INTEGER; ALTER TABLE main.records ADD COLUMN chk BLOB;"
+                         "UPDATE main.records SET hid = id, chk = vendrel_check(id" + values + ");"
+                         "ALTER TABLE memo.memo ADD COLUMN chk BLOB; UPDATE memo.memo SET chk = vendrel_check(text)");
+    if (!status)
+        status = writeError();
+    const auto setChecked = [&](bool checked) {
+        m_checked = checked;
+        m_statements.clear(); // prepared for the old tables
+        m_updates.clear();
+        forgetCache();
+        prepareRecordSql();
+    };
+    if (status)
+        status = addJournalCheckValues(*this);
+    if (status) {
+        setChecked(true);
+        status = alsoInTransaction();
+    }
+    if (status)
+        status = t.commit();
+    if (!status && m_checked)
+        setChecked(false); // rolled back: the pair is as it was
+    return status;
+}
+
 Status RecordDb::readEveryRecord()
 {
-    if (m_readStatus && everyValueFits())
-        return {};
-    const int saved = m_pos;
-    for (m_pos = 1; m_pos <= recordCount() && m_readStatus; ++m_pos)
-        for (int k = 1; k <= fieldCount(); ++k)
-            (void)value(k);
-    m_pos = saved;
+    if (m_readStatus && !everyValueFits()) {
+        // Value by value, to name the first fault.
+        const int saved = m_pos;
+        for (m_pos = 1; m_pos <= recordCount() && m_readStatus; ++m_pos)
+            for (int k = 1; k <= fieldCount(); ++k)
+                (void)value(k);
+        m_pos = saved;
+    }
+    if (m_readStatus)
+        noteReadError(checkJournal(*this));
     return m_readStatus;
 }
 
@@ -982,19 +1135,27 @@ void RecordDb::fetchRows(int firstPos, int count) const
     const int wanted = std::min(count, recordCount() - firstPos + 1);
     m_cache.reserve(wanted);
     int rc = SQLITE_ROW;
+    Status damage;
     while (int(m_cache.size()) < wanted && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         if (sqlite3_column_int64(s, 0) != m_rowids[firstPos - 1 + m_cache.size()])
             break; // changed behind this handle's back
         Row row;
-        row.reserve(fieldCount());
+        row.reserve(fieldCount() + 1);
         for (int k = 1; k <= fieldCount(); ++k)
             row.push_back(stored::read(s, k));
+        row.push_back(stored::read(s, fieldCount() + 1)); // the household id
+        if (sqlite3_column_int(s, fieldCount() + 2) != 1) {
+            damage = recordDamaged(firstPos + int(m_cache.size()), nameIn(row));
+            break;
+        }
         m_cache.push_back(std::move(row));
     }
     sqlite3_reset(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    if (!damage)
+        noteReadError(damage);
+    else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         noteReadError(readError());
-    else if (int(m_cache.size()) < wanted)
+    else if (damage && int(m_cache.size()) < wanted)
         noteReadError(Status::error(StatusCode::NotFound,
                                     QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
     if (!m_cache.empty())
@@ -1004,18 +1165,26 @@ void RecordDb::fetchRows(int firstPos, int count) const
 // A memo text that is referenced but missing means a damaged or foreign memo file.
 Result<QByteArray> RecordDb::memoBytes(qint64 id) const
 {
-    Statement *st = statement("SELECT text FROM memo.memo WHERE id = ?");
+    Statement *st = statement(memoSelectSql());
     if (!st)
         return readError(m_memoPath);
     sqlite3_stmt *s = st->reset();
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
     QByteArray bytes;
-    if (rc == SQLITE_ROW)
+    bool matches = true;
+    if (rc == SQLITE_ROW) {
         bytes = stored::read(s, 0).toByteArray();
+        matches = sqlite3_column_int(s, 1) == 1;
+    }
     sqlite3_reset(s);
     if (rc == SQLITE_DONE)
         return damaged(m_memoPath);
+    if (!matches)
+        return Status::error(StatusCode::Damaged,
+                             QStringLiteral("无法读取 %1: 第%2段备注内容与其校验值不符，文件已损坏，不能使用其中的数据")
+                                 .arg(m_memoPath)
+                                 .arg(id));
     if (rc != SQLITE_ROW)
         return readError(m_memoPath);
     return bytes;

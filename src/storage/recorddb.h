@@ -51,8 +51,8 @@ enum class ShareMode { Shared, Exclusive };
 enum class OpenCheck { Integrity, Header };
 
 // Where a copy of one record was taken from: the identity of the pair and the
-// record's id there, which stays with the record while other records are added
-// or deleted (a sort or a replaced content gives new ids).
+// household's id there, which stays with the household through sorts, copies,
+// backups and transfers (households added from elsewhere get new ones).
 struct RecordOrigin {
     QByteArray pair;
     qint64 record = 0; // 0: none
@@ -107,7 +107,17 @@ public:
     int fieldNumber(const QString &name) const; // 0 when there is no such field
     int recordCount() const { return int(m_rowids.size()); }
 
-    // This pair and the current record (unset past the end).
+    // Whether the pair has household ids and check values: every record carries
+    // one over its stored fields, every memo text one over its text, every
+    // journal entry one over its own and its predecessor's; reads prove them. A
+    // pair written before them is read as it is (its record ids standing in for
+    // household ids) until upgradeFormat() gives it both.
+    bool hasCheckValues() const { return m_checked; }
+    // Gives a pair from before household ids and check values both, in one
+    // transaction with whatever alsoInTransaction writes (its journal entry).
+    Status upgradeFormat(FunctionRef<Status()> alsoInTransaction);
+
+    // This pair and the current record's household (unset past the end).
     RecordOrigin currentOrigin() const;
     // The origin a copy was stamped with (unset when it never was); a stored
     // origin that cannot be read is a read error.
@@ -264,7 +274,7 @@ private:
     friend struct JournalAccess;
     RecordDb() = default;
     struct Statement;
-    using Row = std::vector<QVariant>; // stored column values of one record
+    using Row = std::vector<QVariant>; // stored column values of one record, then its household id
 
     // Lifecycle and schema (recorddb.cpp).
     // open() without finishing a swap; the memo file may be given (a swap half done).
@@ -273,7 +283,22 @@ private:
     Status load(ShareMode mode, OpenCheck check);
     Status attachMemo(ShareMode mode);
     Status refuseUnusable(ShareMode mode) const;
-    Result<int> checkSchema(const QByteArray &schema, const QString &file) const;
+    Result<int> checkSchema(const QByteArray &schema, const QString &file, bool *checked) const;
+    void prepareRecordSql();
+    QByteArray memoSelectSql() const;
+    // An SQL expression, 1 when the record (columns prefixed by prefix) matches its check value.
+    QByteArray recordCheckSql(const QByteArray &prefix = {}) const;
+    QString nameIn(const Row &row) const;
+    Status recordDamaged(int pos, const QString &name) const;
+    Status damageAt(int pos) const;
+    // The household id of a record as SQL (prefix names the table).
+    QByteArray householdSql(const QByteArray &prefix = {}) const;
+    // SQL that fails its statement as damaged on a record that does not match its check value.
+    QByteArray verifiedSql(const QByteArray &prefix) const;
+    // A memo text's check value as SQL over memo's columns, proving the stored one where there is one.
+    QByteArray memoCheckSql() const;
+    // The first record that does not match its check value, as a read error.
+    Status firstDamage() const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
     Status checkFiles(OpenCheck check);
@@ -302,6 +327,7 @@ private:
     Status run(const QByteArray &sql, const std::vector<QVariant> &args);
     Result<qint64> insertMemo(const QByteArray &gbkText);
     Status insertRecord(qint64 id, const Row &values);
+    bool recordExists(qint64 id) const;
     using FieldChange = std::pair<int, QVariant>; // field number, stored value
     Statement *updateStatement(std::span<const FieldChange> changes);
     enum class Counting { Change, NoChange };
@@ -336,12 +362,16 @@ private:
     bool attachPair(const QString &mainPath, const char *schema, const char *memoSchema);
     Status copyAttached(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
     Status copyMemoTexts(const char *toMemo, const char *fromMemo, const QByteArray &records,
-                         const QByteArray &column, qint64 offset, const QString &fromFile);
+                         const QByteArray &column, qint64 offset, const RecordDb &from);
     std::optional<Status> appendAttached(const RecordDb &other, const QList<int> &sourceFields, bool replacing);
     void detachAll(std::initializer_list<const char *> schemas);
     Status carryPairTo(const QString &mainPath);
     Status copyThroughHandle(const QString &mainPath, const Chosen &chosen, const QList<int> &fieldNos);
-    Status insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields, qint64 firstId);
+    // Whether copied records keep their household ids (a copy of the same
+    // households) or get new ones (households added from elsewhere).
+    enum class Households { Carried, New };
+    Status insertFrom(const RecordDb &source, const Chosen &chosen, const QList<int> &sourceFields, qint64 firstId,
+                      Households households);
     Status bindCarried(sqlite3_stmt *insert, int k, const RecordDb &source, int sourceField, sqlite3_stmt *read,
                        int col, int memoCol);
     QByteArray sqlOrder(int key, bool descending, bool collated) const;
@@ -360,6 +390,7 @@ private:
     sqlite3 *m_db = nullptr;
     QDateTime m_created;
     QByteArray m_pairId;
+    bool m_checked = true; // the pair has household ids and check values
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order

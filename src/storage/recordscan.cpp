@@ -62,7 +62,9 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
             return Status::error(StatusCode::RefusedInput, QStringLiteral("没有第%1个字段").arg(k));
         sql += ", " + stored::column(k);
     }
-    Statement *st = statement(sql + " FROM main.records ORDER BY id");
+    // Each record is proved against its check value as it goes by (the last column).
+    const int checkColumn = int(fields.size()) + 1;
+    Statement *st = statement(sql + ", " + recordCheckSql() + " FROM main.records ORDER BY id");
     if (!st) {
         noteReadError(readError());
         return m_readStatus;
@@ -76,6 +78,10 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
         if (changed)
             break;
         ++row.m_pos;
+        if (sqlite3_column_int(s, checkColumn) != 1) {
+            noteReadError(damageAt(row.m_pos));
+            break;
+        }
         stopped = !visit(row) || !m_readStatus;
     }
     sqlite3_reset(s);

@@ -36,6 +36,11 @@ struct SideSchemaItem {
     const char *sql;
 };
 const std::vector<SideSchemaItem> &journalSchema();
+// The journal's table in a pair from before check values.
+const char *uncheckedJournalTable();
+
+// A new household's id.
+qint64 newHouseholdId();
 
 // The file beside a pair's main file that names the pair about to take its place.
 QString swapIntentPath(const QString &toMain);
@@ -68,6 +73,19 @@ int openFile(const QString &path, bool create, sqlite3 **db);
 void defend(sqlite3 *db);
 // The URI SQLite is given for a file (also for ATTACH).
 QByteArray fileUri(const QString &path, bool create);
+
+// Check values: BLAKE2b (libsodium's crypto_generichash, unkeyed: they find
+// damage, not forgery, and a copy must check anywhere) over stored values in a
+// form that is the same on every system. Every connection openFile() makes has
+// them as SQL functions, for the program's own statements only:
+//   vendrel_check(v1, ..., vn)           the check value of the values
+//   vendrel_verified(check, v1, ..., vn) check when it is the values' check value;
+//                                        otherwise the statement fails as SQLITE_CORRUPT
+// A record's check value is over its household id and every field's stored value
+// (memo references included); a memo text's over its text; a journal entry's over
+// its predecessor's check value and its own columns, so the entries form a chain.
+constexpr int kCheckBytes = 16;
+QByteArray checkValue(std::initializer_list<const QVariant *> values);
 
 } // namespace stored
 } // namespace vendrel

@@ -17,6 +17,8 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
             return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是金额字段").arg(amount));
         sql += ", sum(CAST(round(" + stored::column(amount) + " * 100) AS INTEGER))";
     }
+    // Nothing is summed from a record that does not match its check value.
+    sql += ", sum(NOT (" + recordCheckSql() + "))";
     const QByteArray text = stored::column(k);
     sql += " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
     Statement *st = statement(sql);
@@ -25,6 +27,10 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
         if (st)
             sqlite3_reset(st->stmt);
         return error;
+    }
+    if (sqlite3_column_int64(st->stmt, int(amountFields.size()) + 1) > 0) {
+        sqlite3_reset(st->stmt);
+        return firstDamage();
     }
     AmountTotals totals;
     totals.records = sqlite3_column_int(st->stmt, 0);

@@ -5,6 +5,7 @@
 #include "common/gbk.h"
 #include "storage/recordsql.h"
 
+#include <QRandomGenerator>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,14 @@ std::optional<qint64> toInteger(const QVariant &v)
 }
 
 } // namespace
+
+// Random, so that households of different offices never share an id (a floppy
+// brings another office's households in beside this office's journal); above
+// 2^32, clear of the record ids that stand in for them in pairs from before ids.
+qint64 newHouseholdId()
+{
+    return qint64(QRandomGenerator::system()->generate64() >> 3) | (qint64(1) << 32);
+}
 
 // The stored form of a value for field k. Memo fields give their GBK text, which
 // the caller puts into the memo file. Nothing is cut or replaced: a value that
@@ -99,7 +108,10 @@ Status RecordDb::run(const QByteArray &sql, const std::vector<QVariant> &args)
 
 Result<qint64> RecordDb::insertMemo(const QByteArray &gbkText)
 {
-    if (Status s = run("INSERT INTO memo.memo(text) VALUES(?)", {QVariant(gbkText)}); !s)
+    if (Status s = run(m_checked ? "INSERT INTO memo.memo(text, chk) VALUES(?1, vendrel_check(?1))"
+                                 : "INSERT INTO memo.memo(text) VALUES(?)",
+                       {QVariant(gbkText)});
+        !s)
         return s;
     return qint64(sqlite3_last_insert_rowid(m_db));
 }
@@ -113,6 +125,8 @@ Status RecordDb::insertRecord(qint64 id, const Row &values)
     sqlite3_bind_int64(s, 1, id);
     for (int k = 1; k <= fieldCount(); ++k)
         stored::bind(s, k + 1, values[k - 1]);
+    if (m_checked)
+        stored::bind(s, fieldCount() + 2, values[size_t(fieldCount())]);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     return rc == SQLITE_DONE ? Status() : writeError();
@@ -184,7 +198,8 @@ void RecordDb::resyncAfterRollback()
 
 Status RecordDb::add(const FieldValues &values)
 {
-    Row row(fieldCount());
+    Row row(size_t(fieldCount()) + 1);
+    row.back() = qlonglong(newHouseholdId());
     for (const auto &[k, v] : values) {
         Result<QVariant> s = toStored(k, v);
         if (!s)
@@ -227,10 +242,23 @@ RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> chan
     QByteArray sql = "UPDATE main.records SET ";
     std::vector<int> fields;
     for (const auto &[k, v] : changes) {
-        sql += (fields.empty() ? "" : ", ") + stored::column(k) + " = ?";
         fields.push_back(k);
+        sql += (fields.size() > 1 ? ", " : "") + stored::column(k) + " = ?" + QByteArray::number(fields.size());
     }
-    Statement *st = statement(sql + " WHERE id = ?");
+    const QByteArray id = "?" + QByteArray::number(fields.size() + 1);
+    if (m_checked) {
+        // The new check value over the record as it will be; the old one must
+        // match the record as it is, or the change would vouch for damage.
+        QByteArray check = "vendrel_check(hid";
+        for (int k = 1; k <= fieldCount(); ++k) {
+            const auto it = std::find(fields.begin(), fields.end(), k);
+            check += ", " + (it == fields.end() ? stored::column(k) : "?" + QByteArray::number(it - fields.begin() + 1));
+        }
+        sql += ", chk = " + check + ") WHERE id = " + id + " AND " + recordCheckSql();
+    } else {
+        sql += " WHERE id = " + id;
+    }
+    Statement *st = statement(sql);
     if (st)
         m_updates.emplace_back(std::move(fields), st);
     return st;
@@ -293,7 +321,9 @@ Status RecordDb::modify(const FieldValues &values)
         if (rc != SQLITE_DONE)
             return writeError();
         if (sqlite3_changes(m_db) != 1)
-            return Status::error(StatusCode::NotFound, QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
+            return recordExists(m_rowids[m_pos - 1]) ? recordDamaged(m_pos, {})
+                                                     : Status::error(StatusCode::NotFound,
+                                                                     QStringLiteral("无法写入 %1: 记录已不存在").arg(m_path));
         for (qint64 memoId : oldMemos)
             if (Status s = run("DELETE FROM memo.memo WHERE id = ?", {qlonglong(memoId)}); !s)
                 return s;
@@ -322,10 +352,15 @@ Status RecordDb::appendMemo(int k, const QString &text)
         return modify({{k, text}});
     return writeStep(false, [&]() -> Status {
         // || joins as text; the cast keeps the stored value a byte string.
-        if (Status s = run("UPDATE memo.memo SET text = CAST(text || ? AS BLOB) WHERE id = ?", {*bytes, memoId}); !s)
+        const QByteArray append =
+            m_checked ? "UPDATE memo.memo SET text = CAST(text || ?1 AS BLOB), chk = vendrel_check(CAST(text || ?1 AS BLOB))"
+                        " WHERE id = ?2 AND vendrel_check(text) IS chk"
+                      : "UPDATE memo.memo SET text = CAST(text || ?1 AS BLOB) WHERE id = ?2";
+        if (Status s = run(append, {*bytes, memoId}); !s)
             return s;
         if (sqlite3_changes(m_db) != 1)
-            return Status::error(StatusCode::Damaged, QStringLiteral("无法写入 %1: 备注内容已丢失").arg(m_memoPath));
+            return Status::error(StatusCode::Damaged,
+                                 QStringLiteral("无法写入 %1: 备注内容已丢失或与其校验值不符").arg(m_memoPath));
         return {};
     });
 }
@@ -354,6 +389,18 @@ Status RecordDb::removeCurrent()
         m_pos = std::min(m_pos, recordCount() + 1);
     }
     return status;
+}
+
+bool RecordDb::recordExists(qint64 id) const
+{
+    Statement *st = statement("SELECT 1 FROM main.records WHERE id = ?");
+    if (!st)
+        return false;
+    sqlite3_stmt *s = st->reset();
+    sqlite3_bind_int64(s, 1, id);
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return found;
 }
 
 Status RecordDb::setCreated(const QDateTime &created)

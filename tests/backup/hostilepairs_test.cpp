@@ -84,7 +84,10 @@ const std::vector<Hostile> &hostilePairs()
         {"memo texts deleted", Spoiled::Memo, [](const QString &p) { sql(p, "DELETE FROM memo"); },
          QStringLiteral("文件已损坏或不是本系统的数据库"), LiveOpen::ReadError},
         {"text in the arrears field", Spoiled::Main,
-         [](const QString &p) { sql(p, "UPDATE records SET c7 = 'abc' WHERE id = (SELECT max(id) FROM records)"); },
+         [](const QString &p) {
+             sql(p, "UPDATE records SET c7 = 'abc' WHERE id = (SELECT max(id) FROM records)");
+             test::resealRecords(p);
+         },
          QStringLiteral("“欠费金额”中存放的不是数值"), LiveOpen::ReadError},
         {"arrears typed as text", Spoiled::Main, [](const QString &p) { sql(p, "UPDATE fields SET type = 10 WHERE no = 7"); },
          QStringLiteral("第7个字段“欠费金额”")},

@@ -20,7 +20,7 @@ JournalEntry sampleEntry(int n)
     e.time = QDateTime(QDate(2009, 5, 20), QTime(10, 15, n));
     e.role = QStringLiteral("操作员1");
     e.kind = JournalKind::Cash;
-    e.recordId = 7;
+    e.household = 7;
     e.recordNo = 3;
     e.name = QStringLiteral("张三");
     e.userNumber = QStringLiteral("001");

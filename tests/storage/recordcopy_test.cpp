@@ -2,6 +2,7 @@
 // the whole content.
 #include "storage/recorddb.h"
 
+#include "support/rawsql.h"
 #include "support/tempdir.h"
 #include "testdb.h"
 
@@ -456,6 +457,7 @@ TEST_F(RecordCopyTest, MemoTextsWithIdsFarApartStayWithTheirRecords)
         ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     }
     sqlite3_close(raw);
+    test::resealRecords(sourcePath);
 
     auto db = openDb(sourcePath);
     ASSERT_TRUE(db);

@@ -2,6 +2,7 @@
 // as they are; exclusive use; file copies; the crash-safe swap of a whole pair.
 #include "storage/recorddb.h"
 
+#include "support/rawsql.h"
 #include "support/tempdir.h"
 #include "testdb.h"
 
@@ -275,6 +276,7 @@ TEST_F(RecordFilesTest, AValueOfTheWrongTypeIsAReadErrorHoweverItIsRead)
             ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(raw);
         }
+        test::resealRecords(path);
         // As a number, a text and a value: each reader gets the field's empty value and the error.
         for (const auto &read : std::vector<std::function<void(RecordDb &)>>{
                  [&](RecordDb &db) { EXPECT_EQ(db.number(c.field), 0); },

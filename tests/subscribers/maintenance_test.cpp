@@ -285,5 +285,5 @@ TEST_F(Maintenance, EachChangeIsJournaledWithItsFields)
     EXPECT_EQ(deleted.kind, JournalKind::Delete);
     EXPECT_EQ(deleted.userNumber, QStringLiteral("0012"));
     EXPECT_EQ(deleted.arrearsBefore, Money::fromFen(4050));
-    EXPECT_EQ(added.recordId, deleted.recordId);
+    EXPECT_EQ(added.household, deleted.household);
 }

@@ -13,11 +13,12 @@ namespace vendrel::test {
 
 class RefusedWrites {
 public:
-    RefusedWrites(const QString &file, qint64 recordId)
+    // household: a record id or a household id (the two never meet).
+    RefusedWrites(const QString &file, qint64 household)
     {
         state() = {QFileInfo(file).absoluteFilePath(),
-                   "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.records WHEN old.id = "
-                       + QByteArray::number(recordId) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END"};
+                   "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.records WHEN " + QByteArray::number(household) + " IN (old.id, old.hid)"
+                       " BEGIN SELECT RAISE(ABORT, 'disk full'); END"};
         EXPECT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install)), SQLITE_OK);
     }
     ~RefusedWrites()
