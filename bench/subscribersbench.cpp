@@ -53,7 +53,7 @@ void SubscribersBench::sortByAddress()
 {
     Status reopened;
     check(vendrel::sortByAddress(
-        *m_open, m_services.file(files::kSortScratch),
+        *m_open, m_services.file(files::kSortScratch), {QStringLiteral("管理员"), m_clock.now()},
         [this](const QString &mainPath) {
             return openSubscriberDatabase(m_files, mainPath, m_clock.now(), OpenCheck::Header);
         },

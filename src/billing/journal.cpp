@@ -146,6 +146,8 @@ QString journalKindText(JournalKind kind)
         return QStringLiteral("恢复数据");
     case JournalKind::Import:
         return QStringLiteral("导入用户");
+    case JournalKind::FormatUpgrade:
+        return QStringLiteral("数据升级");
     }
     return QStringLiteral("其他(%1)").arg(int(kind));
 }

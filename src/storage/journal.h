@@ -45,6 +45,7 @@ enum class JournalKind : int {
     DayClosing = 30,
     Restore = 31,
     Import = 32,
+    FormatUpgrade = 33, // household ids and check values given to a pair from before them
 };
 
 struct JournalEntry {

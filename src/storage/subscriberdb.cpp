@@ -1,5 +1,6 @@
 #include "storage/subscriberdb.h"
 
+#include "storage/journal.h"
 #include "storage/layouts.h"
 #include "storage/subscriber.h"
 
@@ -58,6 +59,15 @@ Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, c
     const auto cannotWrite = [](const Status &why) {
         return Status::error(why.code(), QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(why.message()));
     };
+    if (!db.hasCheckValues()) {
+        // A pair from before household ids and check values gets both, with the entry that says so.
+        JournalEntry entry;
+        entry.time = now;
+        entry.kind = JournalKind::FormatUpgrade;
+        entry.detail = QStringLiteral("%1条记录加上了每户的识别号和校验值").arg(db.recordCount());
+        if (Status upgraded = db.upgradeFormat([&] { return appendJournal(db, entry); }); !upgraded)
+            return cannotWrite(upgraded);
+    }
     if (db.recordCount() == 0) {
         if (Status added = db.add({{sub::Rollover, now}}); !added)
             return cannotWrite(added);

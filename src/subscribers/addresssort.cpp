@@ -21,8 +21,8 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
     return db.writeSortedTwin(scratchPath, subscriberFieldName(sub::Address));
 }
 
-Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
-                           Status &reopened)
+Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Actor &actor,
+                           const Office::SubscriberOpener &open, Status &reopened)
 {
     reopened = Status::ok();
     RecordDb &db = office.subscribers();
@@ -34,6 +34,10 @@ Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Off
         const qint64 changes = db.changeCounter();
         if ((*sorted)->recordCount() != db.recordCount() || changes < 0 || (*sorted)->changeCounter() != changes + 1)
             return Status::error(StatusCode::Damaged, QStringLiteral("排序后的副本不完整"));
+        if (Status noted = recordAction(**sorted, JournalKind::SortByAddress, actor,
+                                        QStringLiteral("%1条记录按地址重新排列").arg(db.recordCount()));
+            !noted)
+            return noted;
     }
     Status swapped;
     reopened = office.withSubscribersClosed(
@@ -41,13 +45,13 @@ Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Off
     return swapped;
 }
 
-Status sortByAddress(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
-                     Status &reopened)
+Status sortByAddress(Office &office, const QString &scratchPath, const Actor &actor,
+                     const Office::SubscriberOpener &open, Status &reopened)
 {
     reopened = Status::ok();
     Status status = writeSortedByAddress(office.subscribers(), scratchPath);
     if (status)
-        status = replaceBySortedCopy(office, scratchPath, open, reopened);
+        status = replaceBySortedCopy(office, scratchPath, actor, open, reopened);
     // A copy left by a failure is overwritten by the next sort; the swap moves it away.
     return status;
 }

@@ -5,6 +5,7 @@
 // crash-safe pair swap: a crash leaves either the old order or the new one, never
 // a mixture, and the live files are never rewritten in place.
 
+#include "billing/journal.h"
 #include "common/result.h"
 #include "session/office.h"
 #include "storage/recorddb.h"
@@ -21,13 +22,14 @@ namespace vendrel {
 Status writeSortedByAddress(RecordDb &db, const QString &scratchPath);
 // Puts the sorted pair at scratchPath in the place of the office's database,
 // which it closes for the swap and opens again with open (reopened says whether
-// it could: when not, the run must end). Refused, and nothing swapped, unless the
-// copy was made from the database as it is now.
-Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
-                           Status &reopened);
+// it could: when not, the run must end). The sort's journal entry goes into the
+// sorted pair first, so the two arrive together or not at all. Refused, and
+// nothing swapped, unless the copy was made from the database as it is now.
+Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Actor &actor,
+                           const Office::SubscriberOpener &open, Status &reopened);
 // Both steps; the same record number is current afterwards. On failure the
 // database is unchanged.
-Status sortByAddress(Office &office, const QString &scratchPath, const Office::SubscriberOpener &open,
-                     Status &reopened);
+Status sortByAddress(Office &office, const QString &scratchPath, const Actor &actor,
+                     const Office::SubscriberOpener &open, Status &reopened);
 
 } // namespace vendrel

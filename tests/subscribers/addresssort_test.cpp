@@ -9,8 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <map>
 
 using namespace vendrel;
+
+namespace vendrel::test {
+const Actor kSortActor{QStringLiteral("管理员"), QDateTime(QDate(2009, 1, 5), QTime(9, 0))};
+}
 
 namespace {
 
@@ -25,7 +30,7 @@ protected:
     Status sort()
     {
         Status reopened;
-        const Status sorted = sortByAddress(*f.office, scratch(), openAgain, reopened);
+        const Status sorted = sortByAddress(*f.office, scratch(), test::kSortActor, openAgain, reopened);
         EXPECT_TRUE(reopened.isOk()) << reopened.message().toStdString();
         return sorted;
     }
@@ -93,15 +98,35 @@ TEST_F(AddressSort, ALeftoverScratchFileIsReplaced)
     EXPECT_EQ(f.column(sub::Name), (QStringList{QString(), QStringLiteral("乙"), QStringLiteral("甲")}));
 }
 
-// The records move; the journal beside them stays whole.
-TEST_F(AddressSort, TheJournalStaysWhole)
+// The records move; each household keeps its id, so the journal beside them
+// still tells each one's history, and gains the sort's own entry.
+TEST_F(AddressSort, TheJournalStaysWholeAndEachHouseholdKeepsItsHistory)
 {
-    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")}});
+    f.addHouseholds({{QStringLiteral("甲"), QStringLiteral("西庄")}, {QStringLiteral("乙"), QStringLiteral("东庄")},
+                     {QStringLiteral("甲"), QStringLiteral("北关")}}); // names repeat: the id tells them apart
     const Actor admin{QStringLiteral("管理员"), f.clock.now()};
-    ASSERT_TRUE(recordAction(f.db(), JournalKind::Backup, admin, QStringLiteral("排序之前")).isOk());
+    std::map<QString, qint64> idByAddress;
+    for (int pos = 2; pos <= f.db().recordCount(); ++pos) {
+        f.db().go(pos);
+        idByAddress[f.db().text(sub::Address)] = f.db().currentOrigin().record;
+        JournalEntry entry = householdEntry(JournalKind::Modify, f.db(), f.record(pos), f.record(pos), admin);
+        ASSERT_TRUE(appendJournal(f.db(), entry).isOk());
+    }
     const std::vector<JournalEntry> before = journalOfDay(f.db(), f.clock.now().date()).value();
     ASSERT_TRUE(sort().isOk());
-    EXPECT_EQ(journalOfDay(f.db(), f.clock.now().date()).value(), before);
+    const std::vector<JournalEntry> after = journalOfDay(f.db(), f.clock.now().date()).value();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(std::vector<JournalEntry>(after.begin(), after.end() - 1), before);
+    EXPECT_EQ(after.back().kind, JournalKind::SortByAddress);
+    for (int pos = 2; pos <= f.db().recordCount(); ++pos) {
+        f.db().go(pos);
+        const QString address = f.db().text(sub::Address);
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_EQ(f.db().currentOrigin().record, idByAddress[address]);
+        const std::vector<JournalEntry> own = journalOfHousehold(f.db(), f.db().currentOrigin().record).value();
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own.front().name, f.db().text(sub::Name));
+    }
 }
 
 TEST_F(AddressSort, AFailedSortLeavesTheDatabaseAsItWas)
@@ -136,7 +161,7 @@ TEST_F(AddressSort, AnOutdatedCopyIsNotPutInPlace)
         c.make(fresh);
         const QStringList before = fresh.column(sub::Name);
         Status reopened;
-        EXPECT_FALSE(replaceBySortedCopy(*fresh.office, scratch, openAgain, reopened).isOk()) << c.change;
+        EXPECT_FALSE(replaceBySortedCopy(*fresh.office, scratch, test::kSortActor, openAgain, reopened).isOk()) << c.change;
         EXPECT_TRUE(reopened.isOk()) << c.change;
         EXPECT_EQ(fresh.column(sub::Name), before) << c.change;
     }
@@ -175,7 +200,7 @@ int sortJob(const QString &dir)
         return 2;
     test::report("sorted");
     Status reopened;
-    if (!replaceBySortedCopy(office, scratch, openAgain, reopened) || !reopened)
+    if (!replaceBySortedCopy(office, scratch, test::kSortActor, openAgain, reopened) || !reopened)
         return 3;
     test::report("done");
     return 0;
@@ -215,6 +240,10 @@ TEST(AddressSortCrash, KilledWhileReplacingLeavesOneWholeOrder)
         d.go(2);
         const bool sorted = d.text(sub::Name) == QStringLiteral("户%1").arg(kCrashRecords - 1);
         EXPECT_TRUE(sorted || !finished);
+        // The sort's entry came with the sorted records, and only with them.
+        const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(d, JournalKind::SortByAddress);
+        ASSERT_TRUE(entry.isOk());
+        EXPECT_EQ(entry->has_value(), sorted);
         for (int pos = 2; pos <= kCrashRecords + 1; ++pos) {
             const int i = sorted ? kCrashRecords + 1 - pos : pos - 2;
             d.go(pos);

@@ -88,7 +88,7 @@ TEST(SubscriberReadErrors, EveryScanReturnsTheErrorAndWritesNothing)
          [=](DamagedOffice &t) {
              Status reopened;
              const Status sorted = sortByAddress(
-                 *t.office, t.file(files::kSortScratch),
+                 *t.office, t.file(files::kSortScratch), {QStringLiteral("管理员"), QDateTime(QDate(2009, 1, 5), QTime(9, 0))},
                  [](const QString &path) { return RecordDb::open(path, ShareMode::Shared); }, reopened);
              EXPECT_TRUE(reopened.isOk());
              return sorted;

@@ -88,7 +88,8 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
     Status reopened;
     const Status sorted = [&] {
         const BusyCursor busy;
-        return sortByAddress(office, services.file(files::kSortScratch), reopenSubscribers(services), reopened);
+        return sortByAddress(office, services.file(files::kSortScratch), {office.settings().role, services.clock.now()},
+                             reopenSubscribers(services), reopened);
     }();
     if (!reopened) {
         prompts.message(reopened.message());
@@ -99,11 +100,6 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
         prompts.message(QStringLiteral("按址排列没有完成，数据库保持原来的顺序(%1)").arg(sorted.message()));
         return;
     }
-    if (Status s = recordAction(office.subscribers(), JournalKind::SortByAddress,
-                                {office.settings().role, services.clock.now()},
-                                QStringLiteral("%1条记录按地址重新排列").arg(office.subscribers().recordCount()));
-        !s)
-        prompts.message(journalNotWrittenMessage(s), PromptIcon::Warning);
     view.refreshDisplay();
 }
 
