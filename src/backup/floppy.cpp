@@ -1,6 +1,7 @@
 #include "backup/floppy.h"
 
 #include "backup/pairintake.h"
+#include "billing/journal.h"
 #include "storage/datafiles.h"
 #include "storage/journal.h"
 
@@ -120,8 +121,21 @@ ImportOutcome importFromFloppy(Office &office, FileSystem &fs, const Locations &
     ImportOutcome outcome;
     const Result<QString> incoming = fetchDrivePair(fs, where, office.subscribers().path(), now);
     Status kept;
-    if (!incoming) {
-        outcome.imported = incoming.status();
+    // The office's history stays, and the import's entry goes in with the data it brings.
+    Status noted = incoming.status();
+    if (noted)
+        noted = keepJournalIn(office.subscribers(), *incoming);
+    if (noted)
+        noted = [&] {
+            Result<std::unique_ptr<RecordDb>> db = RecordDb::open(*incoming, ShareMode::Exclusive, OpenCheck::Header);
+            return db ? recordAction(**db, JournalKind::FloppyImport, {office.settings().role, now},
+                                     QStringLiteral("原有的资料在导入前备份中"))
+                      : db.status();
+        }();
+    if (!noted) {
+        if (incoming)
+            RecordDb::removeFiles(*incoming);
+        outcome.imported = noted;
     } else {
         const SwapOutcome swap = swapIn(office, fs, where, *incoming, kBeforeImportDir, open, outcome.reopened);
         outcome.imported = swap.swapped;

@@ -83,7 +83,7 @@ Status noteRestore(const QString &incoming, const FoundBackup &backup, const Act
 // Every restore ends here, whichever way it came in: the backup checked whole
 // again, its journal told, swapped in by swap, and what was done.
 Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, const FoundBackup &backup,
-                                      const QString &liveMain, const Actor &actor,
+                                      const QString &liveMain, const RecordDb *live, const Actor &actor,
                                       const std::function<SwapOutcome(const QString &incoming)> &swap)
 {
     if (!backup.problem)
@@ -92,7 +92,11 @@ Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, co
                                                        {QStringLiteral("这份备份中的"), QStringLiteral("恢复")});
     if (!incoming)
         return incoming.status();
-    if (Status noted = noteRestore(*incoming, backup, actor); !noted) {
+    // The office's history stays: the restored pair takes this office's journal along.
+    Status noted = live ? keepJournalIn(*live, *incoming) : Status();
+    if (noted)
+        noted = noteRestore(*incoming, backup, actor);
+    if (!noted) {
         RecordDb::removeFiles(*incoming);
         return Status::error(noted.code(), QStringLiteral("没有恢复：") + noted.message());
     }
@@ -140,7 +144,11 @@ std::vector<FoundBackup> findBackups(const FileSystem &fs, const Locations &wher
 Result<RestoreDone> restoreBackupClosed(FileSystem &fs, const Locations &where, const FoundBackup &backup,
                                         const QString &liveMain, const Actor &actor)
 {
-    return restoreBackupPair(fs, where, backup, liveMain, actor, [&](const QString &incoming) {
+    // A live pair that still opens gives its journal to the restored one; a damaged one is kept as it is.
+    Result<std::unique_ptr<RecordDb>> live = RecordDb::open(liveMain, ShareMode::Shared);
+    const RecordDb *liveDb = live ? live->get() : nullptr;
+    return restoreBackupPair(fs, where, backup, liveMain, liveDb, actor, [&](const QString &incoming) {
+        live = Status::error(StatusCode::Failed, {}); // closed for the swap
         return swapInClosed(fs, where, incoming, liveMain, kBeforeRestoreDir);
     });
 }
@@ -148,7 +156,8 @@ Result<RestoreDone> restoreBackupClosed(FileSystem &fs, const Locations &where, 
 Result<RestoreDone> restoreBackup(Office &office, FileSystem &fs, const Locations &where, const FoundBackup &backup,
                                   const Actor &actor, const Office::SubscriberOpener &open, Status &reopened)
 {
-    return restoreBackupPair(fs, where, backup, office.subscribers().path(), actor, [&](const QString &incoming) {
+    return restoreBackupPair(fs, where, backup, office.subscribers().path(), &office.subscribers(), actor,
+                             [&](const QString &incoming) {
         return swapIn(office, fs, where, incoming, kBeforeRestoreDir, open, reopened);
     });
 }

@@ -26,6 +26,17 @@ bool isCounterKind(JournalKind kind)
     return isPaymentKind(kind) || kind == JournalKind::Undo || kind == JournalKind::Reversal;
 }
 
+namespace {
+
+// Money this office's counter took or gave back: entries that came in with
+// another office's data were counted there.
+bool takenHere(const JournalEntry &e)
+{
+    return isCounterKind(e.kind) && e.origin.isEmpty();
+}
+
+} // namespace
+
 Result<DayReport> dayReport(const RecordDb &db, const QDate &day)
 {
     const Result<std::vector<JournalEntry>> all = journalOfDay(db, day);
@@ -34,11 +45,11 @@ Result<DayReport> dayReport(const RecordDb &db, const QDate &day)
     DayReport report;
     report.day = day;
     for (const JournalEntry &e : *all)
-        if (e.kind == JournalKind::DayClosing)
+        if (e.kind == JournalKind::DayClosing && e.origin.isEmpty())
             report.closing = e;
     const qint64 closedUpTo = report.closing ? report.closing->id : std::numeric_limits<qint64>::max();
     for (const JournalEntry &e : *all) {
-        if (!isCounterKind(e.kind))
+        if (!takenHere(e))
             continue;
         if (e.id > closedUpTo) {
             ++report.countAfterClosing;
@@ -81,7 +92,7 @@ Result<JournalEntry> closeDay(RecordDb &db, const QDate &day, Money counted, con
     Money expected;
     int receipts = 0;
     for (const JournalEntry &e : *all)
-        if (isCounterKind(e.kind)) {
+        if (takenHere(e)) {
             expected += e.amount;
             receipts += e.receipt > 0 ? 1 : 0;
         }

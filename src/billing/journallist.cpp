@@ -25,6 +25,9 @@ FieldList journalListFields()
             {QStringLiteral("说明"), FieldType::Memo, 10}};
 }
 
+// Entries that came in with another office's data are shown apart from this office's own.
+const QString kArrivedMark = QStringLiteral("【随导入的资料带来】");
+
 FieldValues entryValues(const JournalEntry &e)
 {
     FieldValues values{{Number, e.id},
@@ -34,7 +37,7 @@ FieldValues entryValues(const JournalEntry &e)
                        {Name, e.name},
                        {UserNumber, e.userNumber},
                        {Amount, e.amount.stored()},
-                       {Detail, e.detail}};
+                       {Detail, e.origin.isEmpty() ? e.detail : kArrivedMark + e.detail}};
     if (e.receipt > 0)
         values.emplace_back(Receipt, QString::number(e.receipt));
     return values;

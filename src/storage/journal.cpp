@@ -315,6 +315,77 @@ struct JournalAccess {
         return rc == SQLITE_DONE ? Status() : db.readError();
     }
 
+    // With incomingMain attached as "incoming" to db's connection, in one commit:
+    // db's entries as they are (ids and check values with them), then those of
+    // the incoming journal that db's does not hold, marked with their origin
+    // and chained anew after db's.
+    static Status keepIn(const RecordDb &db, const QString &incomingMain, const QByteArray &origin)
+    {
+        auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
+        const QString incomingFile = incomingMain;
+        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(incomingFile));
+        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS incoming");
+        if (!attach)
+            return cannotWrite;
+        const QByteArray uri = stored::fileUri(incomingMain, false);
+        sqlite3_stmt *a = attach->reset();
+        sqlite3_bind_text(a, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        const int attached = sqlite3_step(a);
+        sqlite3_reset(a);
+        if (attached != SQLITE_DONE)
+            return cannotWrite;
+        const bool ours = hasTable(db);
+        // The arrived entries wait in a table of their own; a pair without a journal brings none.
+        QByteArray script = "BEGIN IMMEDIATE; CREATE TEMP TABLE arrived AS SELECT * FROM main.journal WHERE 0;";
+        if (!ours)
+            script = QByteArray("BEGIN IMMEDIATE; ") + QByteArray(journalSchema().front().sql).replace("TABLE journal", "TEMP TABLE arrived") + ";";
+        RecordDb::Statement *has = self.statement("SELECT 1 FROM incoming.sqlite_schema WHERE type = 'table' AND name = 'journal'");
+        bool theirs = false;
+        if (has) {
+            theirs = sqlite3_step(has->reset()) == SQLITE_ROW;
+            sqlite3_reset(has->stmt);
+        }
+        if (theirs)
+            script += "INSERT INTO temp.arrived SELECT * FROM incoming.journal ORDER BY id; DROP TABLE incoming.journal;";
+        for (const SideSchemaItem &item : journalSchema()) {
+            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
+            script += QByteArray(item.sql).replace(create + item.name, create + "incoming." + item.name) + ";";
+        }
+        if (ours)
+            script += "INSERT INTO incoming.journal SELECT * FROM main.journal ORDER BY id;";
+        Status status = self.exec(script);
+        if (status) {
+            const QByteArray chained = QByteArray("INSERT INTO incoming.journal(") + kColumns + ", origin, chk) SELECT "
+                                       + kColumns + ", ifnull(origin, ?1), "
+                                       + chainSql("(SELECT chk FROM incoming.journal ORDER BY id DESC LIMIT 1)", "")
+                                           .replace(", origin)", ", ifnull(origin, ?1))")
+                                       + " FROM temp.arrived WHERE id = ?2";
+            const QByteArray held = ours ? " AND chk NOT IN (SELECT chk FROM main.journal WHERE chk IS NOT NULL)" : "";
+            sqlite3_stmt *ids = nullptr;
+            sqlite3_stmt *insert = nullptr;
+            const QByteArray idsSql = "SELECT id FROM temp.arrived WHERE 1" + held + " ORDER BY id";
+            int rc = sqlite3_prepare_v2(self.m_db, idsSql.constData(), -1, &ids, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_prepare_v2(self.m_db, chained.constData(), -1, &insert, nullptr);
+            while (rc == SQLITE_OK && (rc = sqlite3_step(ids)) == SQLITE_ROW) {
+                sqlite3_reset(insert);
+                sqlite3_bind_blob(insert, 1, origin.constData(), int(origin.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(insert, 2, sqlite3_column_int64(ids, 0));
+                rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+            }
+            sqlite3_finalize(ids);
+            sqlite3_finalize(insert);
+            status = rc == SQLITE_DONE ? self.exec("DROP TABLE temp.arrived; COMMIT") : Status::error(StatusCode::Io, self.sqlError(QString()).message());
+        }
+        if (!status) {
+            status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(incomingFile, status.message()));
+            (void)self.exec("ROLLBACK");
+            (void)self.exec("DROP TABLE IF EXISTS temp.arrived");
+        }
+        self.detachAll({"incoming"});
+        return status;
+    }
+
     static Result<qint64> lastReceipt(const RecordDb &db)
     {
         if (!hasTable(db))
@@ -439,6 +510,20 @@ Status checkJournal(const RecordDb &db)
 Status addJournalCheckValues(RecordDb &db)
 {
     return JournalAccess::addCheckValues(db);
+}
+
+Status keepJournalIn(const RecordDb &db, const QString &incomingMain)
+{
+    QByteArray origin;
+    {
+        Result<std::unique_ptr<RecordDb>> incoming = RecordDb::open(incomingMain, ShareMode::Exclusive, OpenCheck::Header);
+        if (!incoming)
+            return incoming.status();
+        if (Status upgraded = (*incoming)->upgradeFormat([] { return Status(); }); !upgraded)
+            return upgraded;
+        origin = (*incoming)->pairIdentity();
+    }
+    return JournalAccess::keepIn(db, incomingMain, origin);
 }
 
 Status copyJournalTo(const RecordDb &db, const QString &mainPath)

@@ -104,6 +104,13 @@ Status checkJournal(const RecordDb &db);
 // For a pair from before check values, inside its upgrade's transaction.
 Status addJournalCheckValues(RecordDb &db);
 
+// Gives the closed pair at incomingMain, about to take db's place (a floppy
+// import, a restore), db's journal, so that the office's history stays: db's
+// entries as they are, then those of the incoming pair that db's journal does
+// not hold (a backup of this office brings none), marked with the identity of
+// the pair they came in and chained on after db's.
+Status keepJournalIn(const RecordDb &db, const QString &incomingMain);
+
 // Copies db's journal into the closed pair at mainPath (a whole copy of db just
 // made), so the copy carries it; nothing to do when db has none.
 Status copyJournalTo(const RecordDb &db, const QString &mainPath);

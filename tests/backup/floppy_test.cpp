@@ -371,8 +371,29 @@ TEST_F(Floppy, TheJournalTravelsWithItsPair)
         ASSERT_TRUE(onDrive.isOk()) << onDrive.message().toStdString();
         EXPECT_EQ(details(**onDrive), QStringList{QStringLiteral("导出之前")});
     }
+    {
+        // What the pair on the drive took in elsewhere after it left this office.
+        auto onDrive = RecordDb::open(f.onDrive(files::kSubscribers), ShareMode::Exclusive);
+        ASSERT_TRUE(onDrive.isOk());
+        ASSERT_TRUE(recordAction(**onDrive, JournalKind::Backup, admin, QStringLiteral("别处的记录")).isOk());
+    }
+    const QByteArray drivePair = [&] {
+        auto onDrive = RecordDb::open(f.onDrive(files::kSubscribers), ShareMode::Shared);
+        return onDrive ? (*onDrive)->pairIdentity() : QByteArray();
+    }();
     ASSERT_TRUE(importNow().imported.isOk());
-    EXPECT_EQ(details(f.db()), QStringList{QStringLiteral("导出之前")});
+    // This office's history stays; what came with the data follows, marked with
+    // where it came from (the entry that left with it only once); then the import.
+    EXPECT_EQ(details(f.db()), (QStringList{QStringLiteral("导出之前"), QStringLiteral("导出之后"), QStringLiteral("别处的记录"),
+                                            QStringLiteral("原有的资料在导入前备份中")}));
+    const std::vector<JournalEntry> entries = journalOfDay(f.db(), QDate(2009, 1, 5)).value();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_TRUE(entries[0].origin.isEmpty());
+    EXPECT_TRUE(entries[1].origin.isEmpty());
+    EXPECT_EQ(entries[2].origin, drivePair);
+    EXPECT_EQ(entries[3].kind, JournalKind::FloppyImport);
+    EXPECT_TRUE(entries[3].origin.isEmpty());
+    EXPECT_TRUE(f.db().readEveryRecord().isOk()); // the chain holds across what was joined
     auto setAside = RecordDb::open(QDir(f.file(kBeforeImportDir)).filePath(files::kSubscribers), ShareMode::Shared);
     ASSERT_TRUE(setAside.isOk());
     EXPECT_EQ(details(**setAside), (QStringList{QStringLiteral("导出之前"), QStringLiteral("导出之后")}));

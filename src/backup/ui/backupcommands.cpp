@@ -83,11 +83,8 @@ void floppyImportCommand(const Services &services, Office &office, MainView &vie
     prompts.message(outcome.message);
     if (endRunIfLost(outcome.reopened, services, view))
         return;
-    if (outcome.imported) {
-        // The journal that came with the imported data records its arrival.
-        noteInJournal(services, office, JournalKind::FloppyImport, QStringLiteral("原有的资料在导入前备份中"));
+    if (outcome.imported)
         view.refreshDisplay();
-    }
 }
 
 } // namespace vendrel
