@@ -300,16 +300,15 @@ struct JournalAccess {
             if (!prev.isEmpty())
                 sqlite3_bind_blob(u, 1, prev.constData(), int(prev.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(u, 2, sqlite3_column_int64(i, 0));
-            const bool done = sqlite3_step(u) == SQLITE_ROW;
+            bool done = sqlite3_step(u) == SQLITE_ROW;
             if (done)
                 prev = stored::read(u, 0).toByteArray();
+            done = done && sqlite3_step(u) == SQLITE_DONE;
             sqlite3_reset(u);
-            if (!done || sqlite3_step(u) != SQLITE_DONE) {
-                sqlite3_reset(u);
+            if (!done) {
                 sqlite3_reset(i);
                 return db.writeError();
             }
-            sqlite3_reset(u);
         }
         sqlite3_reset(i);
         return rc == SQLITE_DONE ? Status() : db.readError();

@@ -850,14 +850,15 @@ Status RecordDb::recordDamaged(int pos, const QString &name) const
 }
 
 // Each file is whole pages long and, checking its integrity, passes SQLite's
-// quick integrity check. Run inside the opening transaction, after SQLite has
+// integrity check, which also proves every index against its table (an index
+// that lies finds the wrong household, or none). Run inside the opening transaction, after SQLite has
 // rolled back any transaction a crash left, so a file is judged as it will be read.
 Status RecordDb::checkFiles(OpenCheck check)
 {
     for (const auto &[schema, file] : {std::pair{QByteArray("main"), m_path}, std::pair{QByteArray("memo"), m_memoPath}}) {
         QList<QByteArray> pragmas{"PRAGMA " + schema + ".page_size"};
         if (check == OpenCheck::Integrity)
-            pragmas << "PRAGMA " + schema + ".quick_check(1)";
+            pragmas << "PRAGMA " + schema + ".integrity_check(1)";
         for (const QByteArray &pragma : pragmas) {
             sqlite3_stmt *s = nullptr;
             int rc = sqlite3_prepare_v2(m_db, pragma.constData(), -1, &s, nullptr);
@@ -1019,7 +1020,7 @@ Status RecordDb::upgradeFormat(FunctionRef<Status()> alsoInTransaction)
                          "UPDATE main.records SET hid = id, chk = vendrel_check(id" + values + ");"
                          "ALTER TABLE memo.memo ADD COLUMN chk BLOB; UPDATE memo.memo SET chk = vendrel_check(text)");
     if (!status)
-        status = writeError();
+        status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(m_path, status.message()));
     const auto setChecked = [&](bool checked) {
         m_checked = checked;
         m_statements.clear(); // prepared for the old tables

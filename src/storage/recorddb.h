@@ -44,9 +44,10 @@ enum class ShareMode { Shared, Exclusive };
 // What an open checks of the files. Every open checks what costs little: both
 // files are there, are SQLite files of whole pages as their headers say, hold
 // only the program's own tables and indexes, carry the same pair identity and a
-// field list that matches the records table. Integrity adds SQLite's quick
-// integrity check, which reads every page: for a pair as it first comes into the
-// program (start, import, restore, backup check). Header is for opening again a
+// field list that matches the records table. Integrity adds SQLite's integrity
+// check, which reads every page and proves every index against its table: for
+// a pair as it first comes into the program (start, import, restore, backup
+// check). Header is for opening again a
 // pair this operation has just checked or written itself.
 enum class OpenCheck { Integrity, Header };
 

@@ -339,6 +339,10 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
                 ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
                 const QStringList now = f.records(**after);
                 EXPECT_TRUE(now == live || now == incoming) << killAt << ": " << now.size() << " records";
+                // The import's entry came with the imported records, and only with them.
+                const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(**after, JournalKind::FloppyImport);
+                ASSERT_TRUE(entry.isOk()) << killAt;
+                EXPECT_EQ(entry->has_value(), now == incoming && now != live) << killAt;
                 if (completed)
                     EXPECT_EQ(now, incoming);
             }
