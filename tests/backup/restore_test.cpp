@@ -3,6 +3,10 @@
 
 #include "backup/backupfixture.h"
 #include "backup/floppy.h"
+#include "backup/killingfilesystem.h"
+#include "backup/ondemandbackup.h"
+#include "storage/journal.h"
+#include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
 
 #include <QFile>
@@ -303,4 +307,76 @@ TEST_F(Restore, TheQuestionAndTheMessageNameTheBackupAndTheCurrentData)
     ASSERT_TRUE(done.isOk());
     EXPECT_EQ(restoredMessage(*done), QStringLiteral("已恢复“随时备份”中2009年1月5日 09:30的备份：3户，欠费合计12.5元，本年累交合计0元。\n"
                                                      "原有的资料已保存在“恢复前备份”文件夹中"));
+}
+
+// --- Killed in the middle of a restore ----------------------------------------------
+
+namespace {
+
+// Run by the crash test in a child process: the on-demand backup restored, killed
+// before its n-th file change (the argument).
+int restoreJob(const QString &dir)
+{
+    test::KillingFileSystem fs(test::childArgument().toInt());
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    const QDateTime now(QDate(2009, 1, 5), QTime(9, 0));
+    const auto open = [&](const QString &path) { return openSubscriberDatabase(fs, path, now); };
+    Result<std::unique_ptr<RecordDb>> db = open(where.file(files::kSubscribers));
+    if (!db)
+        return 1;
+    Office office(std::move(*db), RunSettings{});
+    const std::vector<FoundBackup> found = findBackups(fs, where);
+    const auto backup = std::find_if(found.begin(), found.end(), [](const FoundBackup &b) { return b.kind == BackupKind::OnDemand; });
+    if (backup == found.end())
+        return 2;
+    Status reopened;
+    const Result<RestoreDone> done = restoreBackup(office, fs, where, *backup, {QStringLiteral("管理员"), now}, open, reopened);
+    if (!done || !reopened)
+        return 3;
+    test::report("done");
+    return 0;
+}
+
+const bool kRestoreJobRegistered = test::registerChildJob("restore", &restoreJob);
+
+} // namespace
+
+TEST(RestoreCrash, KilledAfterAnyStepLeavesTheOldPairOrTheBackupWithItsEntry)
+{
+    test::BackupFixture f;
+    ASSERT_TRUE(backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener()).copies.isOk());
+    const QStringList backedUp = f.records(f.db());
+    f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("东庄9号")}});
+    const QStringList live = f.records(f.db());
+    const QString path = f.file(files::kSubscribers);
+    const QString pristine = f.file(QStringLiteral("pristine.kvf"));
+    ASSERT_TRUE(f.db().copyTo(pristine, f.clock.now()).isOk());
+    ASSERT_TRUE(copyJournalTo(f.db(), pristine).isOk());
+
+    bool completed = false;
+    const Status closed = f.office->withSubscribersClosed(
+        [&](const QString &) {
+            for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
+                ASSERT_TRUE(RecordDb::removeFiles(path));
+                ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
+                test::ChildProcess child("restore", f.dir.path(), QString::number(killAt));
+                const bool killed = child.endsKilled(60000);
+                completed = child.nextLine(0) == "done";
+                ASSERT_TRUE(completed || killed) << killAt;
+
+                Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());
+                ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
+                const QStringList now = f.records(**after);
+                EXPECT_TRUE(now == live || now == backedUp) << killAt << ": " << now.size() << " records";
+                // The restore's entry came with the restored records, and only with them.
+                const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(**after, JournalKind::Restore);
+                ASSERT_TRUE(entry.isOk()) << killAt;
+                EXPECT_EQ(entry->has_value(), now == backedUp) << killAt;
+                if (completed)
+                    EXPECT_EQ(now, backedUp);
+            }
+        },
+        f.opener());
+    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+    EXPECT_TRUE(completed) << "the restore never ran to its end";
 }
