@@ -101,8 +101,12 @@ bool offerRestoreAtStart(const Services &services, QWidget *parent, const QStrin
         return false;
     if (uncheckedSettings.isValid()) {
         const Result<bool> madeAnew = settingsYoungerThan(uncheckedSettings, chosen->mainPath);
-        if (!madeAnew || *madeAnew) {
-            prompts.message(madeAnew ? kSettingsMadeAnew : failedMessage(madeAnew.status()), PromptIcon::Warning);
+        if (!madeAnew) {
+            prompts.message(failedMessage(madeAnew.status()), PromptIcon::Warning);
+            return false;
+        }
+        if (*madeAnew) {
+            prompts.message(kSettingsMadeAnew); // as the login says it
             return false;
         }
     }

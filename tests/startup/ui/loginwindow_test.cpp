@@ -568,7 +568,7 @@ TEST_F(LoginWindowTest, SettingsMadeAnewRestoreNothingAtTheLogin)
     start.box(2)->setText("a");
     prompts.expectQuestion(restoreOffer(), true)
         .expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("a")})
-        .expectMessage(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"), PromptIcon::Warning);
+        .expectMessage(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"));
     const auto choose = chooseTheBackup();
     start.clickOk();
     EXPECT_EQ(start.mainWindowOpened, 0);
