@@ -1,6 +1,7 @@
 // Vendrel: the fee office program of a cable-television operator.
 // The login window is the first window; creating it runs the start (daily backup,
 // settings or first run). After a login the main window has the run until it ends it.
+#include "backup/ui/restorecommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
@@ -47,7 +48,10 @@ int main(int argc, char **argv)
             mainWindow->show();
     };
 
-    LoginWindow login(services, openMainWindow, endProgram);
+    const auto offerRestore = [&services](QWidget *parent, const QString &refusal, const QDateTime &settingsCreated) {
+        return offerRestoreAtStart(services, parent, refusal, settingsCreated);
+    };
+    LoginWindow login(services, openMainWindow, offerRestore, endProgram);
     loginWindow = &login;
     if (!login.isReady())
         return 0;

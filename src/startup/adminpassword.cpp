@@ -20,4 +20,13 @@ Result<bool> adminPasswordMatches(const QString &settingsPath, const QString &ty
     return passwordMatches(stored, typed);
 }
 
+Result<bool> settingsYoungerThan(const QDateTime &settingsCreated, const QString &pairMain)
+{
+    // Only the creation time is read; the pair is checked whole where it comes in.
+    Result<std::unique_ptr<RecordDb>> pair = RecordDb::open(pairMain, ShareMode::Shared, OpenCheck::Header);
+    if (!pair)
+        return pair.status();
+    return settingsCreated > (*pair)->created();
+}
+
 } // namespace vendrel

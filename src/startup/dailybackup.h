@@ -16,9 +16,9 @@ namespace vendrel {
 // opened again to prove it whole. The copies are made in a working folder that takes
 // the dated name only once every file is copied, checked and on disk, so the
 // dated folder is never an incomplete backup.
-// An error tells the operator what is missing; that day's backup is then made again
-// at the next start. Files that do not exist (sxk, peizi.ini before their first
-// use) are skipped without an error.
+// An error tells the operator what is missing; that day's backup is then made again,
+// in the same working folder, at the next login or start. Files that do not exist
+// (sxk, peizi.ini before their first use) are skipped without an error.
 Status makeDailyBackup(FileSystem &fs, const Locations &where, const QDate &today);
 
 // Creates the month folders 1..12 when missing and moves this month's daily folders,

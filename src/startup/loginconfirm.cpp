@@ -3,9 +3,12 @@
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
+#include "startup/adminpassword.h"
+#include "startup/dailybackup.h"
 #include "startup/passwords.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
+#include "storage/subscriberdb.h"
 
 #include <optional>
 
@@ -140,15 +143,24 @@ std::optional<ConfirmOutcome> creationTimeRefusal(const Services &services, cons
     if (!services.files.exists(path))
         return std::nullopt;
     // Only its creation time is read: the main window's open checks the files whole.
-    Result<std::unique_ptr<RecordDb>> subscribers = RecordDb::open(path, ShareMode::Shared, OpenCheck::Header);
-    if (!subscribers)
+    const Result<bool> madeAnew = settingsYoungerThan(settingsCreated, path);
+    if (!madeAnew && madeAnew.code() == StatusCode::Locked)
         return ConfirmOutcome{{warning(QStringLiteral("无法读取用户数据库 xdgj.kvf,可能正被另一个程序使用或已损坏,"
                                                       "暂时不能登录。\n%1")
-                                           .arg(subscribers.message()))},
+                                           .arg(madeAnew.message()))},
                               AfterConfirm::Stay, {}};
-    if (settingsCreated > (*subscribers)->created())
-        return ConfirmOutcome{{plain(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"))},
-                              AfterConfirm::EndProgram, {}};
+    // Files that no other copy holds and that still do not open are damaged: only a
+    // backup mends them. The restore checks the backup against the settings, and
+    // the login is tried again after it.
+    if (!madeAnew)
+        return ConfirmOutcome{{},
+                              AfterConfirm::OfferRestore,
+                              {},
+                              QStringLiteral("无法读取用户数据库 xdgj.kvf,文件已损坏,不能登录。\n%1\r\n")
+                                      .arg(madeAnew.message())
+                                  + kRestoreFromBackup};
+    if (*madeAnew)
+        return ConfirmOutcome{{plain(kSettingsMadeAnew)}, AfterConfirm::EndProgram, {}};
     return std::nullopt;
 }
 
@@ -191,6 +203,11 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, Logi
             outcome.run = RunSettings{start.monthlyFee, start.arrearsThreshold, start.unitName, role.name};
             // Nothing reads the settings again during the run.
             start.db.reset();
+            // A start that could not back up (another copy held the files, or they
+            // were damaged and have been restored since) leaves the day without a
+            // backup; the main window is about to hold the pair for the whole run.
+            if (Status backup = makeDailyBackup(services.files, services.locations, services.clock.today()); !backup)
+                outcome.notices << warning(backup.message());
             outcome.next = AfterConfirm::OpenMainWindow;
             return outcome;
         }

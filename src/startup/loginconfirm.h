@@ -2,6 +2,7 @@
 // The 确定 button of the login window: log in, or carry out the settings job chosen
 // from its 设置 menu. The rule reads and writes the settings record and says
 // what the window is to do next; the window shows the notices in order.
+// A login also makes the day's backup when the start could not.
 
 #include "platform/prompts.h"
 #include "session/runsettings.h"
@@ -37,12 +38,15 @@ enum class AfterConfirm {
     Stay,           // the window stays for another try
     EndProgram,     // a setting was changed (or the login refused for good)
     OpenMainWindow, // logged in: run holds the settings, the settings database is closed
+    OfferRestore,   // the subscriber database cannot be read: refusal says why; a restore
+                    // from a backup may mend it, and then the login is tried again
 };
 
 struct ConfirmOutcome {
     QList<Notice> notices;
     AfterConfirm next = AfterConfirm::Stay;
     RunSettings run; // set when next is OpenMainWindow
+    QString refusal{}; // set when next is OfferRestore
 };
 
 // Runs job on the settings database open in start.

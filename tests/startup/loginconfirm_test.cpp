@@ -4,6 +4,9 @@
 #include "settingsfixture.h"
 #include "startup/programstart.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace vendrel;
 
 namespace {
@@ -320,6 +323,36 @@ TEST_F(LoginConfirmTest, UnreadableSubscriberDatabaseStopsTheLogin)
     EXPECT_EQ(out.notices[0].icon, PromptIcon::Warning);
     EXPECT_EQ(out.next, AfterConfirm::Stay);
     EXPECT_TRUE(role.isEmpty());
+}
+
+// The login makes the day's backup only when the start could not, and a backup that
+// still fails is told but keeps nobody from working.
+TEST_F(LoginConfirmTest, TheLoginMakesTheDaysBackupOnlyWhenItIsMissing)
+{
+    writeSubscribers(clock.now());
+    start();
+    const QString today = dir.file(QStringLiteral("2009年1月5日"));
+    // A file where the working folder has to go: the backup cannot be made.
+    QFile blocker(dir.file(QStringLiteral("2009年1月5日未完成")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ConfirmOutcome out = confirm(LoginJob::Login, login("b"));
+    EXPECT_EQ(out.next, AfterConfirm::OpenMainWindow);
+    ASSERT_EQ(out.notices.size(), 1);
+    EXPECT_TRUE(out.notices[0].text.startsWith(QStringLiteral("今天的自动备份没有完成"))) << out.notices[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(today));
+
+    ASSERT_TRUE(blocker.remove());
+    load();
+    out = confirm(LoginJob::Login, login("b"));
+    EXPECT_EQ(shown(out), QStringList());
+    EXPECT_TRUE(QFile::exists(QDir(today).filePath(files::kSubscribers)));
+
+    // Done for the day: a later login leaves it as it is.
+    QFile::remove(QDir(today).filePath(files::kSettings));
+    load();
+    EXPECT_EQ(confirm(LoginJob::Login, login("b")).next, AfterConfirm::OpenMainWindow);
+    EXPECT_FALSE(QFile::exists(QDir(today).filePath(files::kSettings)));
 }
 
 } // namespace

@@ -80,7 +80,8 @@ void restoreDataCommand(const Services &services, Office &office, MainView &view
     view.refreshDisplay();
 }
 
-bool offerRestoreAtStart(const Services &services, QWidget *parent, const QString &refusal)
+bool offerRestoreAtStart(const Services &services, QWidget *parent, const QString &refusal,
+                         const QDateTime &uncheckedSettings)
 {
     Prompts &prompts = services.prompts;
     if (!prompts.question(refusal + QStringLiteral("\r\n\r\n要现在从备份中恢复吗？（需要管理员密码）")))
@@ -98,6 +99,17 @@ bool offerRestoreAtStart(const Services &services, QWidget *parent, const QStrin
     const std::optional<FoundBackup> chosen = chooseBackup(services, parent);
     if (!chosen)
         return false;
+    if (uncheckedSettings.isValid()) {
+        const Result<bool> madeAnew = settingsYoungerThan(uncheckedSettings, chosen->mainPath);
+        if (!madeAnew) {
+            prompts.message(failedMessage(madeAnew.status()), PromptIcon::Warning);
+            return false;
+        }
+        if (*madeAnew) {
+            prompts.message(kSettingsMadeAnew); // as the login says it
+            return false;
+        }
+    }
     if (!prompts.question(restoreQuestion(*chosen, Status::error(StatusCode::Damaged, QStringLiteral("已损坏")))))
         return false;
     const Result<RestoreDone> done = [&] {

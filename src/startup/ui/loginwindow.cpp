@@ -1,5 +1,6 @@
 #include "startup/ui/loginwindow.h"
 
+#include "platform/ui/busycursor.h"
 #include "startup/loginconfirm.h"
 #include "startup/programstart.h"
 #include "startup/ui/loginbackground.h"
@@ -49,10 +50,11 @@ bool isEnter(const QEvent *event)
 } // namespace
 
 LoginWindow::LoginWindow(const Services &services, std::function<void(RunSettings)> openMainWindow,
-                         std::function<void()> endProgram, QWidget *parent)
+                         RestoreOffer offerRestore, std::function<void()> endProgram, QWidget *parent)
     : QDialog(parent),
       m_services(services),
       m_openMainWindow(std::move(openMainWindow)),
+      m_offerRestore(std::move(offerRestore)),
       m_endProgram(std::move(endProgram))
 {
     setObjectName(QStringLiteral("loginWindow"));
@@ -191,13 +193,22 @@ void LoginWindow::confirm()
         return; // the settings database is closed by now
     const LoginForm form{m_oldPassword->text(), m_value->text(), m_repeat->text(),
                          m_value->echoMode() == QLineEdit::Normal, !m_repeat->isHidden()};
-    const ConfirmOutcome outcome = confirmLogin(m_services, m_start, m_job, form);
+    const auto run = [&] {
+        const BusyCursor busy; // the login may make the backup the start could not
+        return confirmLogin(m_services, m_start, m_job, form);
+    };
+    ConfirmOutcome outcome = run();
+    // As at the main window's open: damaged files may be replaced by a backup the
+    // administrator chooses, and then the same login is tried again.
+    while (outcome.next == AfterConfirm::OfferRestore && m_offerRestore(this, outcome.refusal, m_start.created))
+        outcome = run();
     for (const Notice &notice : outcome.notices)
         m_services.prompts.message(notice.text, notice.icon, notice.title);
     switch (outcome.next) {
     case AfterConfirm::Stay:
         return;
     case AfterConfirm::EndProgram:
+    case AfterConfirm::OfferRestore: // not restored
         endProgram();
         return;
     case AfterConfirm::OpenMainWindow:

@@ -23,12 +23,18 @@ public:
     // The hover hint, shown in 宋体 at size 16.
     static const QString kHint;
 
+    // Offered when the subscriber database cannot be read at the login: refusal says
+    // why, settingsCreated is what a backup must not be older than. True when a
+    // backup has been put in place, so the login can go on.
+    using RestoreOffer =
+        std::function<bool(QWidget *parent, const QString &refusal, const QDateTime &settingsCreated)>;
+
     // openMainWindow opens the main window after a login, with the run's settings;
     // from then on the main window ends the run (its setup closes this window).
     // endProgram ends the run while this window has it: a setting changed, the start
-    // ended, the window closed.
+    // ended, the window closed, a damaged database not restored.
     LoginWindow(const Services &services, std::function<void(RunSettings)> openMainWindow,
-                std::function<void()> endProgram, QWidget *parent = nullptr);
+                RestoreOffer offerRestore, std::function<void()> endProgram, QWidget *parent = nullptr);
 
     // False when the start already ended the program (first run, unreadable settings).
     bool isReady() const { return !m_ended; }
@@ -54,6 +60,7 @@ private:
     StartSettings m_start;
     LoginJob m_job = LoginJob::Login;
     std::function<void(RunSettings)> m_openMainWindow;
+    RestoreOffer m_offerRestore;
     std::function<void()> m_endProgram;
     bool m_ended = false;
     bool m_handedOver = false; // the main window has the run

@@ -1,6 +1,11 @@
 #include "startup/ui/loginwindow.h"
 
+#include "backup/restore.h"
+#include "backup/ui/restorecommands.h"
 #include "startup/settingsfixture.h"
+#include "storage/subscriberdb.h"
+#include "support/childprocess.h"
+#include "support/ui/nextmodal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +15,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
+
+#include <chrono>
+#include <thread>
 
 using namespace vendrel;
 
@@ -25,13 +34,17 @@ class Start {
 public:
     explicit Start(const Services &services)
     {
-        // Like the main window's setup, the stand-in closes the login window.
+        // Like the main window's setup, the stand-in closes the login window; the
+        // restore is offered as the program offers it.
         window = std::make_unique<LoginWindow>(
             services,
             [this](RunSettings settings) {
                 ++mainWindowOpened;
                 run = std::move(settings);
                 window->close();
+            },
+            [&services](QWidget *parent, const QString &refusal, const QDateTime &settingsCreated) {
+                return offerRestoreAtStart(services, parent, refusal, settingsCreated);
             },
             [this] { ++programEnded; });
     }
@@ -73,7 +86,98 @@ protected:
     {
         writeSettings(v);
     }
+
+    // The subscriber pair with its system record and one household, created at the
+    // given time, and a copy of it in 随时备份.
+    void subscribersWithABackup(const QDateTime &created)
+    {
+        writeSubscribers(created);
+        {
+            auto db = RecordDb::open(file(files::kSubscribers), ShareMode::Exclusive);
+            ASSERT_TRUE(db.isOk());
+            ASSERT_TRUE((*db)->add({{sub::Rollover, clock.now()}}).isOk());
+            ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("张三")}}).isOk());
+        }
+        ASSERT_TRUE(QDir().mkpath(file(files::kOnDemandBackupDir)));
+        for (const QString &name : {files::kSubscribers, files::kSubscribersMemo})
+            ASSERT_TRUE(QFile::copy(file(name), QDir(file(files::kOnDemandBackupDir)).filePath(name)));
+    }
+
+    // xdgj.kvf cut short, as a full disk or a lost write leaves it: it does not open at all.
+    QByteArray cutSubscribers()
+    {
+        const QString path = file(files::kSubscribers);
+        EXPECT_TRUE(QFile::resize(path, 1500));
+        EXPECT_FALSE(RecordDb::open(path, ShareMode::Shared, OpenCheck::Header).isOk());
+        return bytesOf(path);
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The start's warning that the day's backup could not copy the subscriber pair.
+    void expectUnfinishedBackup()
+    {
+        prompts.expectMessage(QStringLiteral("今天的自动备份没有完成,下次启动程序时会重新备份。\nxdgj.kvf 无法备份: ")
+                                  + RecordDb::open(file(files::kSubscribers)).message(),
+                              PromptIcon::Warning, kWarningTitle);
+    }
+
+    // The login's refusal of a subscriber database that does not open, with the restore offer.
+    QString restoreOffer() const
+    {
+        return QStringLiteral("无法读取用户数据库 xdgj.kvf,文件已损坏,不能登录。\n")
+               + RecordDb::open(file(files::kSubscribers), ShareMode::Shared, OpenCheck::Header).message()
+               + QStringLiteral("\r\n") + kRestoreFromBackup
+               + QStringLiteral("\r\n\r\n要现在从备份中恢复吗？（需要管理员密码）");
+    }
+
+    // The administrator's password, the list with its one backup chosen, the question and the restore.
+    void expectRestoreOfTheBackup()
+    {
+        const QString when =
+            backupTimeText(QFileInfo(QDir(file(files::kOnDemandBackupDir)).filePath(files::kSubscribers)).lastModified());
+        prompts.expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("a")})
+            .expectQuestion(QStringLiteral("确定要恢复“随时备份”中的备份吗？\n备份的时间：%1，1户，欠费合计0元，本年累交合计0元。\n"
+                                           "当前的资料：无法读取(已损坏)，恢复后保存在“恢复前备份”文件夹中。")
+                                .arg(when),
+                            true)
+            .expectMessage(QStringLiteral("已恢复“随时备份”中%1的备份：1户，欠费合计0元，本年累交合计0元。\n"
+                                          "原有的资料已保存在“恢复前备份”文件夹中")
+                               .arg(when));
+    }
+
+    // Picks the one backup the restore list shows once it is open.
+    static std::unique_ptr<test::NextModal> chooseTheBackup()
+    {
+        return std::make_unique<test::NextModal>([](QWidget *modal) {
+            auto *table = modal ? modal->findChild<QTableWidget *>(QStringLiteral("backupTable")) : nullptr;
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->rowCount(), 1);
+            table->selectRow(0);
+            modal->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+        });
+    }
+
+    QStringList unfinishedBackups() const
+    {
+        return QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("未完成"));
+    }
 };
+
+// Run in a child process: another copy of the program, holding the subscriber pair until killed.
+int otherCopyJob(const QString &dir)
+{
+    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    test::report(db ? "holding" : "refused");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+const bool kJobRegistered = test::registerChildJob("othercopy", &otherCopyJob);
 
 TEST_F(LoginWindowTest, FirstRunAcceptedCreatesTheSettingsAndEnds)
 {
@@ -389,6 +493,119 @@ TEST_F(LoginWindowTest, RecreatedSettingsAreRefusedAtLogin)
     start.clickOk();
     EXPECT_EQ(start.mainWindowOpened, 0);
     EXPECT_EQ(start.programEnded, 1);
+}
+
+// A pair that does not open at all gets the restore a damaged pair gets at the main
+// window's open: after any role's password, the administrator's password, the list,
+// the restore; then the login goes on, and the day's backup is made of what was restored.
+TEST_F(LoginWindowTest, ASubscriberDatabaseThatDoesNotOpenIsRestoredAtTheLogin)
+{
+    settingsReady();
+    subscribersWithABackup(clock.now());
+    const QByteArray cut = cutSubscribers();
+    expectUnfinishedBackup();
+    Start start(services());
+    ASSERT_TRUE(start.window->isReady());
+
+    start.box(2)->setText("b");
+    prompts.expectQuestion(restoreOffer(), true);
+    expectRestoreOfTheBackup();
+    const auto choose = chooseTheBackup();
+    start.clickOk();
+
+    EXPECT_EQ(start.mainWindowOpened, 1);
+    EXPECT_EQ(start.run.role, QStringLiteral("操作员1"));
+    EXPECT_EQ(start.programEnded, 0);
+    EXPECT_TRUE(RecordDb::open(file(files::kSubscribers)).isOk());
+    EXPECT_EQ(bytesOf(file(QStringLiteral("恢复前备份/xdgj.kvf"))), cut);
+    EXPECT_EQ(bytesOf(file(QStringLiteral("2009年1月5日/xdgj.kvf"))), bytesOf(file(files::kSubscribers)));
+    EXPECT_EQ(unfinishedBackups(), QStringList());
+}
+
+TEST_F(LoginWindowTest, ASubscriberDatabaseThatDoesNotOpenAndIsNotRestoredEndsTheProgram)
+{
+    settingsReady();
+    const struct {
+        const char *what;
+        std::function<void(test::ScriptedPrompts &, const QString &offer)> script;
+    } cases[] = {
+        {"offer declined", [](test::ScriptedPrompts &p, const QString &offer) { p.expectQuestion(offer, false); }},
+        {"wrong administrator password",
+         [](test::ScriptedPrompts &p, const QString &offer) {
+             p.expectQuestion(offer, true)
+                 .expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("b")})
+                 .expectMessage(QStringLiteral("管理员密码不对，没有恢复"), PromptIcon::Warning);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordDb::removeFiles(file(files::kSubscribers));
+        QDir(file(files::kOnDemandBackupDir)).removeRecursively();
+        subscribersWithABackup(clock.now());
+        const QByteArray cut = cutSubscribers();
+        expectUnfinishedBackup();
+        Start start(services());
+        start.box(2)->setText("a");
+        c.script(prompts, restoreOffer());
+        start.clickOk();
+        EXPECT_EQ(start.programEnded, 1);
+        EXPECT_EQ(start.mainWindowOpened, 0);
+        EXPECT_EQ(bytesOf(file(files::kSubscribers)), cut);
+        prompts.verify();
+    }
+}
+
+// Deleting the settings database clears the passwords; a pair that does not open
+// must not be a way round the check that refuses such settings. A restored pair
+// counts as made when it came, so the backup is what is checked.
+TEST_F(LoginWindowTest, SettingsMadeAnewRestoreNothingAtTheLogin)
+{
+    settingsReady(); // a day old
+    subscribersWithABackup(clock.now().addDays(-300));
+    const QByteArray cut = cutSubscribers();
+    expectUnfinishedBackup();
+    Start start(services());
+    start.box(2)->setText("a");
+    prompts.expectQuestion(restoreOffer(), true)
+        .expectInput(QStringLiteral("请输入管理员密码"), QStringLiteral("恢复数据"), {true, QStringLiteral("a")})
+        .expectMessage(QStringLiteral("非法操作!可能是原密码文件被删除,请与软件作者联系"));
+    const auto choose = chooseTheBackup();
+    start.clickOk();
+    EXPECT_EQ(start.mainWindowOpened, 0);
+    EXPECT_EQ(start.programEnded, 1);
+    EXPECT_EQ(bytesOf(file(files::kSubscribers)), cut);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("恢复前备份"))));
+}
+
+// Another copy of the program held the pair at the start, so the day's backup lacks
+// it; once that copy has ended, the login makes the backup whole.
+TEST_F(LoginWindowTest, TheLoginMakesTheBackupThatAnotherCopyKeptTheStartFromMaking)
+{
+    settingsReady();
+    writeSubscribers(clock.now());
+    {
+        test::ChildProcess otherCopy("othercopy", dir.path());
+        ASSERT_EQ(otherCopy.nextLine(), "holding");
+        expectUnfinishedBackup();
+        Start start(services());
+        EXPECT_EQ(unfinishedBackups(), QStringList{QStringLiteral("2009年1月5日未完成")});
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("2009年1月5日未完成/xdgj.kvf"))));
+
+        start.box(2)->setText("a");
+        prompts.expectMessage(QStringLiteral("无法读取用户数据库 xdgj.kvf,可能正被另一个程序使用或已损坏,暂时不能登录。\n")
+                                  + RecordDb::open(file(files::kSubscribers), ShareMode::Shared, OpenCheck::Header).message(),
+                              PromptIcon::Warning, kWarningTitle);
+        start.clickOk();
+        EXPECT_EQ(start.mainWindowOpened, 0);
+
+        ASSERT_TRUE(otherCopy.kill());
+        start.clickOk();
+        EXPECT_EQ(start.mainWindowOpened, 1);
+    }
+    const QString folder = file(QStringLiteral("2009年1月5日"));
+    for (const QString &name : {files::kSubscribers, files::kSubscribersMemo, files::kSettings, files::kSettingsMemo})
+        EXPECT_EQ(bytesOf(QDir(folder).filePath(name)), bytesOf(file(name))) << name.toStdString();
+    EXPECT_EQ(unfinishedBackups(), QStringList());
 }
 
 // Renders both layouts for a look; checks that the controls stay inside the window.
