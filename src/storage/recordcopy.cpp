@@ -414,10 +414,14 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
     }
     // The copy carries the household ids and gets check values over its own
     // fields; a record that does not match its own stops the copy.
+    // A copy of every field in order keeps each record's check value once it is proved.
     const QByteArray hid = householdSql("r.");
+    bool everyField = m_checked && fieldNos.size() == fieldCount();
+    for (int i = 0; everyField && i < fieldNos.size(); ++i)
+        everyField = fieldNos[i] == i + 1;
     columns += ", hid, chk";
-    selected += ", " + hid + ", vendrel_check(" + hid + selected + ")";
-    const QByteArray verified = m_checked ? " WHERE " + verifiedSql("r.") : QByteArray();
+    selected += ", " + hid + ", " + (everyField ? verifiedSql("r.") : "vendrel_check(" + hid + selected + ")");
+    const QByteArray verified = m_checked && !everyField ? " WHERE " + verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     Status status = writeStep(true, [&]() -> Status {
         std::optional<CopiedMemos> copied;
         if (wholeMemo) {
@@ -766,7 +770,7 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         columns += ", hid, chk";
         selected += ", " + hid + ", vendrel_check(" + hid + every + ")";
     }
-    const QByteArray verified = other.m_checked ? " WHERE " + other.verifiedSql("r.") : QByteArray();
+    const QByteArray verified = other.m_checked ? " WHERE " + other.verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     const qint64 count = other.recordCount();
     Status status = writeStep(true, [&]() -> Status {
         if (replacing) {

@@ -767,10 +767,10 @@ void RecordDb::prepareRecordSql()
         m_insertSql = "INSERT INTO main.records(id" + columns + ", hid, chk) VALUES(?1" + params + ", " + hid
                       + ", vendrel_check(" + hid + params + "))";
         m_selectSql = "SELECT id" + columns + ", hid, vendrel_check(hid" + values
-                      + ") IS chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+                      + ") IS chk, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
     } else {
         m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?1" + params + ")";
-        m_selectSql = "SELECT id" + columns + ", id, 1 FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+        m_selectSql = "SELECT id" + columns + ", id, 1, NULL FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
     }
 }
 
@@ -814,7 +814,7 @@ QByteArray RecordDb::verifiedSql(const QByteArray &prefix) const
     QByteArray sql = "vendrel_verified(" + prefix + "chk, " + prefix + "hid";
     for (int k = 1; k <= fieldCount(); ++k)
         sql += ", " + prefix + stored::column(k);
-    return sql + ") IS NOT NULL";
+    return sql + ")";
 }
 
 QByteArray RecordDb::memoCheckSql() const
@@ -920,7 +920,7 @@ qint64 RecordDb::changeCounter() const
 RecordOrigin RecordDb::currentOrigin() const
 {
     const Row *row = currentRow();
-    return {m_pairId, row ? row->back().toLongLong() : 0};
+    return {m_pairId, row ? (*row)[size_t(fieldCount())].toLongLong() : 0};
 }
 
 RecordOrigin RecordDb::origin() const
@@ -1141,10 +1141,11 @@ void RecordDb::fetchRows(int firstPos, int count) const
         if (sqlite3_column_int64(s, 0) != m_rowids[firstPos - 1 + m_cache.size()])
             break; // changed behind this handle's back
         Row row;
-        row.reserve(fieldCount() + 1);
+        row.reserve(fieldCount() + 2);
         for (int k = 1; k <= fieldCount(); ++k)
             row.push_back(stored::read(s, k));
         row.push_back(stored::read(s, fieldCount() + 1)); // the household id
+        row.push_back(stored::read(s, fieldCount() + 3)); // its check value
         if (sqlite3_column_int(s, fieldCount() + 2) != 1) {
             damage = recordDamaged(firstPos + int(m_cache.size()), nameIn(row));
             break;

@@ -275,7 +275,8 @@ private:
     friend struct JournalAccess;
     RecordDb() = default;
     struct Statement;
-    using Row = std::vector<QVariant>; // stored column values of one record, then its household id
+    // Stored column values of one record, then its household id and check value.
+    using Row = std::vector<QVariant>;
 
     // Lifecycle and schema (recorddb.cpp).
     // open() without finishing a swap; the memo file may be given (a swap half done).
@@ -294,7 +295,8 @@ private:
     Status damageAt(int pos) const;
     // The household id of a record as SQL (prefix names the table).
     QByteArray householdSql(const QByteArray &prefix = {}) const;
-    // SQL that fails its statement as damaged on a record that does not match its check value.
+    // The record's check value as SQL, failing its statement as damaged where the
+    // record does not match it.
     QByteArray verifiedSql(const QByteArray &prefix) const;
     // A memo text's check value as SQL over memo's columns, proving the stored one where there is one.
     QByteArray memoCheckSql() const;

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QUrl>
-#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -17,85 +16,106 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000LL;
 
 // The bytes a check value is made over: per value a tag, then a 64-bit number
-// (little-endian; a real as its bits) or a 32-bit length and the bytes.
-using CheckInput = QVarLengthArray<char, 512>;
+// (little-endian; a real as its bits) or a 32-bit length and the bytes. Kept in a
+// buffer on the stack and hashed in one call; what does not fit goes through
+// the hash's own state.
+class CheckInput {
+public:
+    CheckInput() { crypto_generichash_init(&m_state, nullptr, 0, kCheckBytes); }
 
-void addNumber(CheckInput &in, char tag, quint64 bits)
-{
-    in.append(tag);
-    const quint64 le = qToLittleEndian(bits);
-    in.append(reinterpret_cast<const char *>(&le), 8);
-}
-
-void addBytes(CheckInput &in, const char *data, int size)
-{
-    in.append('b');
-    const quint32 le = qToLittleEndian(quint32(size));
-    in.append(reinterpret_cast<const char *>(&le), 4);
-    if (size > 0)
-        in.append(data, size);
-}
-
-void addValue(CheckInput &in, sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        in.append('n');
-        break;
-    case SQLITE_INTEGER:
-        addNumber(in, 'i', quint64(sqlite3_value_int64(v)));
-        break;
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(v);
+    void null() { put("n", 1); }
+    void number(char tag, quint64 bits)
+    {
+        char bytes[9];
+        bytes[0] = tag;
+        const quint64 le = qToLittleEndian(bits);
+        std::memcpy(bytes + 1, &le, 8);
+        put(bytes, 9);
+    }
+    void real(double d)
+    {
         quint64 bits;
         std::memcpy(&bits, &d, 8);
-        addNumber(in, 'r', bits);
-        break;
+        number('r', bits);
     }
-    default: // texts and byte strings alike: the program stores both as bytes
-        addBytes(in, static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
-        break;
+    void bytes(const void *data, int size)
+    {
+        char head[5];
+        head[0] = 'b';
+        const quint32 le = qToLittleEndian(quint32(size));
+        std::memcpy(head + 1, &le, 4);
+        put(head, 5);
+        if (size > 0)
+            put(data, size_t(size));
     }
-}
+    void value(sqlite3_value *v)
+    {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            return null();
+        case SQLITE_INTEGER:
+            return number('i', quint64(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return real(sqlite3_value_double(v));
+        default: { // texts and byte strings alike: the program stores both as bytes
+            const void *data = sqlite3_value_blob(v);
+            return bytes(data, sqlite3_value_bytes(v));
+        }
+        }
+    }
+    void value(const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            return null();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return number('i', quint64(v.toLongLong()));
+        case QMetaType::Double:
+            return real(v.toDouble());
+        default: {
+            const QByteArray b = v.toByteArray();
+            return bytes(b.constData(), int(b.size()));
+        }
+        }
+    }
+    void finish(unsigned char *out)
+    {
+        flush();
+        crypto_generichash_final(&m_state, out, kCheckBytes);
+    }
 
-void addValue(CheckInput &in, const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::UnknownType:
-        in.append('n');
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        addNumber(in, 'i', quint64(v.toLongLong()));
-        break;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        quint64 bits;
-        std::memcpy(&bits, &d, 8);
-        addNumber(in, 'r', bits);
-        break;
+private:
+    void put(const void *data, size_t size)
+    {
+        if (m_used + size > sizeof m_buffer)
+            flush();
+        if (size > sizeof m_buffer) {
+            crypto_generichash_update(&m_state, static_cast<const unsigned char *>(data), size);
+            return;
+        }
+        std::memcpy(m_buffer + m_used, data, size);
+        m_used += size;
     }
-    default: {
-        const QByteArray bytes = v.toByteArray();
-        addBytes(in, bytes.constData(), int(bytes.size()));
-        break;
+    void flush()
+    {
+        if (m_used > 0)
+            crypto_generichash_update(&m_state, m_buffer, m_used);
+        m_used = 0;
     }
-    }
-}
 
-void hash(const CheckInput &in, unsigned char *out)
-{
-    crypto_generichash(out, kCheckBytes, reinterpret_cast<const unsigned char *>(in.constData()),
-                       quint64(in.size()), nullptr, 0);
-}
+    crypto_generichash_state m_state;
+    unsigned char m_buffer[1024];
+    size_t m_used = 0;
+};
 
 void checkFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     CheckInput in;
     for (int i = 0; i < argc; ++i)
-        addValue(in, argv[i]);
+        in.value(argv[i]);
     unsigned char out[kCheckBytes];
-    hash(in, out);
+    in.finish(out);
     sqlite3_result_blob(context, out, kCheckBytes, SQLITE_TRANSIENT);
 }
 
@@ -105,9 +125,9 @@ void verifiedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         return sqlite3_result_null(context);
     CheckInput in;
     for (int i = 1; i < argc; ++i)
-        addValue(in, argv[i]);
+        in.value(argv[i]);
     unsigned char out[kCheckBytes];
-    hash(in, out);
+    in.finish(out);
     if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kCheckBytes
         || std::memcmp(sqlite3_value_blob(argv[0]), out, kCheckBytes) != 0) {
         sqlite3_result_error(context, "check value mismatch", -1);
@@ -129,13 +149,13 @@ void defineCheckFunctions(sqlite3 *db)
 
 } // namespace
 
-QByteArray checkValue(std::initializer_list<const QVariant *> values)
+QByteArray checkValue(std::span<const QVariant> values)
 {
     CheckInput in;
-    for (const QVariant *v : values)
-        addValue(in, *v);
+    for (const QVariant &v : values)
+        in.value(v);
     QByteArray out(kCheckBytes, '\0');
-    hash(in, reinterpret_cast<unsigned char *>(out.data()));
+    in.finish(reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 

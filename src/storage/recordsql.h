@@ -5,6 +5,7 @@
 
 #include "storage/recorddb.h"
 
+#include <span>
 #include <sqlite3.h>
 #include <vector>
 
@@ -85,7 +86,8 @@ QByteArray fileUri(const QString &path, bool create);
 // (memo references included); a memo text's over its text; a journal entry's over
 // its predecessor's check value and its own columns, so the entries form a chain.
 constexpr int kCheckBytes = 16;
-QByteArray checkValue(std::initializer_list<const QVariant *> values);
+// The check value of stored values, as vendrel_check gives it.
+QByteArray checkValue(std::span<const QVariant> values);
 
 } // namespace stored
 } // namespace vendrel

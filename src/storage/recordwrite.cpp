@@ -198,8 +198,8 @@ void RecordDb::resyncAfterRollback()
 
 Status RecordDb::add(const FieldValues &values)
 {
-    Row row(size_t(fieldCount()) + 1);
-    row.back() = qlonglong(newHouseholdId());
+    Row row(size_t(fieldCount()) + 2);
+    row[size_t(fieldCount())] = qlonglong(newHouseholdId());
     for (const auto &[k, v] : values) {
         Result<QVariant> s = toStored(k, v);
         if (!s)
@@ -247,14 +247,11 @@ RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> chan
     }
     const QByteArray id = "?" + QByteArray::number(fields.size() + 1);
     if (m_checked) {
-        // The new check value over the record as it will be; the old one must
-        // match the record as it is, or the change would vouch for damage.
-        QByteArray check = "vendrel_check(hid";
-        for (int k = 1; k <= fieldCount(); ++k) {
-            const auto it = std::find(fields.begin(), fields.end(), k);
-            check += ", " + (it == fields.end() ? stored::column(k) : "?" + QByteArray::number(it - fields.begin() + 1));
-        }
-        sql += ", chk = " + check + ") WHERE id = " + id + " AND " + recordCheckSql();
+        // The new check value, made from the record as read (and proved) with the
+        // changes; the record must still be the one read, which its stored check
+        // value tells without reading the rest.
+        sql += ", chk = ?" + QByteArray::number(fields.size() + 1) + " WHERE id = ?"
+               + QByteArray::number(fields.size() + 2) + " AND chk IS ?" + QByteArray::number(fields.size() + 3);
     } else {
         sql += " WHERE id = " + id;
     }
@@ -285,19 +282,21 @@ Status RecordDb::modify(const FieldValues &values)
     for (size_t i = changes.size() - 1; i > 0; --i)
         if (changes[i - 1].first == changes[i].first)
             changes.erase(changes.begin() + qsizetype(i - 1));
-    // Only a new memo text needs the record as it stands: its old text is dropped.
+    // The record as it stands: its check value is made anew from it, and a new
+    // memo text drops its old one.
     const bool memoChange = std::any_of(changes.begin(), changes.end(), [&](const auto &c) {
         return m_fields[c.first - 1].type == FieldType::Memo;
     });
     std::vector<qint64> oldMemos;
-    if (memoChange) {
-        const Row *row = currentRow();
+    const Row *row = m_checked || memoChange ? currentRow() : nullptr;
+    if (m_checked || memoChange) {
         if (!row)
-            return readError();
+            return m_readStatus ? readError() : m_readStatus;
         for (const auto &[k, v] : changes)
             if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
                 oldMemos.push_back((*row)[k - 1].toLongLong());
     }
+    QByteArray newCheck;
 
     Status status = writeStep(memoChange, [&]() -> Status {
         for (auto &[k, v] : changes) {
@@ -315,7 +314,20 @@ Status RecordDb::modify(const FieldValues &values)
         int index = 1;
         for (const auto &[k, v] : changes)
             stored::bind(s, index++, v);
-        sqlite3_bind_int64(s, index, m_rowids[m_pos - 1]);
+        if (m_checked) {
+            // Household id, then every field as it will be.
+            QVarLengthArray<QVariant, 24> values(fieldCount() + 1);
+            values[0] = (*row)[size_t(fieldCount())];
+            for (int k = 1; k <= fieldCount(); ++k)
+                values[k] = (*row)[size_t(k - 1)];
+            for (const auto &[k, v] : changes)
+                values[k] = v;
+            newCheck = stored::checkValue(std::span<const QVariant>(values.constData(), size_t(values.size())));
+            stored::bind(s, index++, newCheck);
+        }
+        sqlite3_bind_int64(s, index++, m_rowids[m_pos - 1]);
+        if (m_checked)
+            stored::bind(s, index, (*row)[size_t(fieldCount()) + 1]);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
@@ -333,6 +345,8 @@ Status RecordDb::modify(const FieldValues &values)
         Row &cached = m_cache[m_pos - m_cacheStart];
         for (const auto &[k, v] : changes)
             cached[k - 1] = v;
+        if (m_checked)
+            cached[size_t(fieldCount()) + 1] = newCheck;
     }
     return status;
 }
