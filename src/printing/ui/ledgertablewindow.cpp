@@ -21,7 +21,7 @@ const QString kSavePrompt =
     QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖");
 // The .xlsx workbook is asked for by its ending: the input box stays the one step.
 const QString kXlsxHint =
-    QStringLiteral("名称以 .xlsx 结尾则保存为 .xlsx 工作簿(很大的清单请用它,表格软件才能打开)");
+    QStringLiteral("名称以 .xlsx 结尾则保存为 .xlsx 工作簿,很大的清单请用它");
 const QString kSaveTitle = QStringLiteral("请输入:欲保存的电子表格名称");
 const QString kHintFont = QStringLiteral("宋体");
 constexpr int kHintFontSize = 18;
@@ -129,7 +129,7 @@ void LedgerTableWindow::saveTable()
     }
     if (exported)
         prompts.message(QStringLiteral("已转换"));
-    else if (isXlsxPath(*target)) // a newer format: its failures say why
+    else if (isXlsxPath(*target)) // the .xls keeps its one word; the .xlsx says why (a full disk, too many rows)
         prompts.message(QStringLiteral("转换失败：") + exported.message());
     else
         prompts.message(QStringLiteral("转换失败"));
