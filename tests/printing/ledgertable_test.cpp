@@ -135,8 +135,7 @@ TEST(SpreadsheetName, NameEndingInXlsxKeepsItsEndingAndGetsTheSuffixTheSameWay)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const Result<QString> target = spreadsheetFileFor(QString::fromUtf8(c.typed), dir.path(), files);
-        ASSERT_TRUE(target) << target.message().toStdString();
-        EXPECT_EQ(*target, dir.file(QString::fromUtf8(c.file)));
+        EXPECT_EQ(target ? *target : target.message(), dir.file(QString::fromUtf8(c.file)));
     }
     for (const QString &typed : {QStringLiteral(".xlsx"), dir.path() + QStringLiteral("/.xlsx")}) {
         SCOPED_TRACE(typed.toStdString());

@@ -149,10 +149,10 @@ TEST_F(XlsxExport, TheImportReadsTheExportBack)
         EXPECT_EQ(plan.rows[i].line, int(i) + 2);
         EXPECT_EQ(plan.rows[i].refusal, QString());
         const Result<FieldValues> values = plan.values(*sheet, plan.rows[i]);
-        ASSERT_TRUE(values.isOk()) << values.message().toStdString();
-        const auto name = std::find_if(values->begin(), values->end(), [](const auto &v) { return v.first == sub::Name; });
-        ASSERT_NE(name, values->end());
-        EXPECT_EQ(name->second.toString(), rows[int(i)].name);
+        EXPECT_TRUE(values.isOk()) << values.message().toStdString();
+        const FieldValues fields = values.isOk() ? *values : FieldValues{};
+        const auto name = std::find_if(fields.begin(), fields.end(), [](const auto &v) { return v.first == sub::Name; });
+        EXPECT_EQ(name != fields.end() ? name->second.toString() : QString(), rows[int(i)].name);
     }
 }
 
