@@ -5,6 +5,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -65,8 +66,8 @@ const char kSheetStart[] =
 constexpr qsizetype kChunk = 256 * 1024;
 // Without zip64 (which some spreadsheet programs refuse) a part holds at most this.
 constexpr qint64 kPartLimit = 0xFFFFFFFFLL;
-// The fastest deflate: the sheet's markup repeats row after row and packs well
-// anyway, and a million rows are written several times faster than at the default.
+// The fastest deflate: the sheet's markup repeats row after row and packs well even
+// so, and the whole export takes about two thirds of its time at the default level.
 constexpr int kLevel = 1;
 
 const Status kWriteFailed =
@@ -154,10 +155,19 @@ bool isNumeric(FieldType type)
     return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Float;
 }
 
+// A part of the workbook, readable by all when a zip tool unpacks it (by default the
+// entries carry no permissions at all).
+QuaZipNewInfo partInfo(const char *name)
+{
+    QuaZipNewInfo info(QString::fromLatin1(name));
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return info;
+}
+
 bool writePart(QuaZip &zip, const char *name, const QByteArray &bytes)
 {
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name)), nullptr, 0, Z_DEFLATED, kLevel))
+    if (!file.open(QIODevice::WriteOnly, partInfo(name), nullptr, 0, Z_DEFLATED, kLevel))
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();
@@ -170,8 +180,7 @@ class SheetPart {
 public:
     explicit SheetPart(QuaZip &zip) : m_file(&zip)
     {
-        m_ok = m_file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(kSheetPart)), nullptr, 0,
-                           Z_DEFLATED, kLevel);
+        m_ok = m_file.open(QIODevice::WriteOnly, partInfo(kSheetPart), nullptr, 0, Z_DEFLATED, kLevel);
         m_buffer.reserve(kChunk + 64 * 1024);
     }
     QByteArray &buffer() { return m_buffer; }

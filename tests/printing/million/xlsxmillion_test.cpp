@@ -9,6 +9,7 @@
 #include "support/tempdir.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -23,6 +24,26 @@ constexpr int kHouseholds = 1000000;
 QString name(int i)
 {
     return QStringLiteral("用户%1").arg(i);
+}
+
+// A line of /proc/self/status in MB: VmRSS now, VmHWM the peak since the last reset.
+double statusMb(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The peak resident size starts again from the present one.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // The largest resident size of a finished child process (LibreOffice), in MB.
@@ -57,14 +78,20 @@ TEST(XlsxMillion, AMillionHouseholdsOpenInLibreOffice)
 
     LocalFileSystem files;
     const QString xlsx = dir.file(QStringLiteral("清单.xlsx"));
+    (*db).reset(); // the subscribers' pages are no part of the export's memory
+    resetPeak();
+    const double before = statusMb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(exportSpreadsheet(files, list, xlsx));
     const qint64 exportMs = timer.restart();
+    // Streamed: the sheet (hundreds of MB of XML) is never held whole.
+    const double exportGrowth = statusMb("VmHWM") - before;
+    EXPECT_LT(exportGrowth, 64.0);
     const Converted converted = libreOfficeCsv(xlsx, dir.file(QStringLiteral("profile")), false, 3600 * 1000);
     const qint64 openMs = timer.elapsed();
-    std::printf("export %lld ms, %.0f MB; LibreOffice %lld ms, peak %.0f MB\n", exportMs,
-                double(QFileInfo(xlsx).size()) / 1e6, openMs, childPeakMb());
+    std::printf("export %lld ms, %.0f MB written, memory +%.0f MB; LibreOffice %lld ms, peak %.0f MB\n", exportMs,
+                double(QFileInfo(xlsx).size()) / 1e6, exportGrowth, openMs, childPeakMb());
     ASSERT_FALSE(converted.csv.isEmpty()) << converted.errors.toStdString();
 
     const QStringList lines = csvLines(converted.csv);
