@@ -110,8 +110,9 @@ void LedgerTableWindow::saveTable()
 {
     Prompts &prompts = m_services.prompts;
     const QString programDir = m_services.locations.programDir();
-    const InputAnswer answer = prompts.input(
-        kSavePrompt + u'\n' + kXlsxHint, kSaveTitle, QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
+    const InputAnswer answer =
+        prompts.input(kSavePrompt + u'\n' + kXlsxHint, kSaveTitle,
+                      QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
     if (!answer.confirmed)
         return;
     const Result<QString> target = spreadsheetFileFor(answer.text, programDir, m_services.files);
