@@ -36,7 +36,8 @@ std::vector<Measurement> PrintingBench::measurements()
 {
     return {
         {"table_open", [this] { openTable(); }, {}},
-        {"export_xls", [this] { exportList(); }, {}},
+        {"export_xls", [this] { exportList(QStringLiteral("list.xls")); }, {}},
+        {"export_xlsx", [this] { exportList(QStringLiteral("list.xlsx")); }, {}},
     };
 }
 
@@ -53,9 +54,9 @@ void PrintingBench::openTable()
     window.hide();
 }
 
-void PrintingBench::exportList()
+void PrintingBench::exportList(const QString &fileName)
 {
-    check(exportSpreadsheet(m_files, QDir(m_dir).filePath(files::kList), QDir(m_dir).filePath("list.xls")));
+    check(exportSpreadsheet(m_files, QDir(m_dir).filePath(files::kList), QDir(m_dir).filePath(fileName)));
 }
 
 } // namespace vendrel::bench

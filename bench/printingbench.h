@@ -1,7 +1,7 @@
 #pragma once
 // The ledger table window's measurements on the list of every subscriber (the
 // list 列出清单 writes, N rows of nine fields): opening and showing the window
-// with its total row, and the spreadsheet export of the list.
+// with its total row, and the spreadsheet export of the list (.xls and .xlsx).
 
 #include "measurement.h"
 #include "noprompts.h"
@@ -21,7 +21,7 @@ public:
 
 private:
     void openTable();
-    void exportList();
+    void exportList(const QString &fileName); // .xls or .xlsx
 
     QString m_dir;
     SystemClock m_clock;

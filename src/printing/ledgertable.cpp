@@ -50,11 +50,15 @@ Result<QString> selectionHint(const PrintGrid &grid, int topRow, int column, int
 
 Result<QString> spreadsheetFileFor(const QString &typed, const QString &programDir, const FileSystem &files)
 {
-    const QString path = QDir::fromNativeSeparators(typed.trimmed());
+    QString path = QDir::fromNativeSeparators(typed.trimmed());
+    QString ext = QStringLiteral(".xls");
+    if (const QString xlsx = QStringLiteral(".xlsx"); path.endsWith(xlsx, Qt::CaseInsensitive)) {
+        ext = xlsx;
+        path.chop(xlsx.size());
+    }
     if (QFileInfo(path).fileName().trimmed().isEmpty())
         return Status::error(StatusCode::RefusedInput, QStringLiteral("电子表格名称不能为空,没有保存"));
     const QString name = QDir(programDir).absoluteFilePath(path);
-    const QString ext = QStringLiteral(".xls");
     if (files.exists(name + ext))
         return name + QStringLiteral("(2)") + ext;
     return name + ext;

@@ -29,8 +29,10 @@ Result<QString> selectionHint(const PrintGrid &grid, int topRow, int column, int
 
 // The file a save writes for the name the operator typed (a name without a folder is
 // in the program directory): name + ".xls", or name + "(2).xls" when name + ".xls"
-// exists already. A text without a file name (empty, or a folder ending in a
-// separator) is refused: it would write "<folder>.xls" beside the folder.
+// exists already. A name ending in ".xlsx" asks for the .xlsx workbook: it keeps
+// that ending, and name + "(2).xlsx" is the same step. A text without a file name
+// (empty, or a folder ending in a separator) is refused: it would write
+// "<folder>.xls" beside the folder.
 Result<QString> spreadsheetFileFor(const QString &typed, const QString &programDir, const FileSystem &files);
 
 } // namespace vendrel

@@ -1,6 +1,7 @@
 #include "printing/spreadsheetexport.h"
 
 #include "platform/filesystem.h"
+#include "printing/xlsxexport.h"
 #include "storage/recorddb.h"
 
 #include <QBuffer>
@@ -278,9 +279,15 @@ Result<QByteArray> spreadsheetBytes(RecordDb &list, const Progress &progress)
     return bytes;
 }
 
+bool isXlsxPath(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
                          const Progress &progress)
 {
+    const auto writer = isXlsxPath(xlsPath) ? writeXlsx : writeSpreadsheet;
     auto list = RecordDb::open(listPath, ShareMode::Shared, OpenCheck::Header); // a list the program wrote; reads report a damaged page
     if (!list) {
         files.remove(xlsPath);
@@ -288,7 +295,7 @@ Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QStri
     }
     Status written;
     const bool committed = files.writeWith(xlsPath, [&](QIODevice &out) {
-        written = writeSpreadsheet(**list, out, progress);
+        written = writer(**list, out, progress);
         return written.isOk();
     });
     if (!written)

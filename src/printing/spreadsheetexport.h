@@ -23,8 +23,13 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress
 // The same workbook as bytes.
 Result<QByteArray> spreadsheetBytes(RecordDb &list, const Progress &progress = {});
 
+// Whether path names an .xlsx workbook (printing/xlsxexport.h) rather than the
+// HTML workbook.
+bool isXlsxPath(const QString &path);
+
 // Opens the list file and writes xlsPath through the file system's atomic write, so
-// a failed export never leaves half a file. When the list cannot be opened, any
+// a failed export never leaves half a file: the HTML workbook, or the .xlsx
+// workbook when isXlsxPath(xlsPath). When the list cannot be opened, any
 // file at xlsPath is deleted and the export fails. When a record cannot be read,
 // nothing is written and the read error is returned; when the operator cancels,
 // nothing is written either.

@@ -116,6 +116,33 @@ TEST(SpreadsheetName, ExistingFileGetsTheSuffixOnceAndItsTwinIsOverwritten)
     EXPECT_EQ(*spreadsheetFileFor(a, dir.path(), files), a + QStringLiteral("(2).xls"));
 }
 
+TEST(SpreadsheetName, NameEndingInXlsxKeepsItsEndingAndGetsTheSuffixTheSameWay)
+{
+    TempDir dir;
+    LocalFileSystem files;
+    QFile(dir.file(QStringLiteral("有.xlsx"))).open(QIODevice::WriteOnly);
+    const struct {
+        const char *typed;
+        const char *file;
+    } cases[] = {
+        {"清单.xlsx", "清单.xlsx"},
+        {"清单.XLSX", "清单.xlsx"},
+        {" 清单.xlsx ", "清单.xlsx"},
+        {"有.xlsx", "有(2).xlsx"},
+        {"有", "有.xls"},       // the .xls beside it is another file
+        {"清单.xls", "清单.xls.xls"}, // any other ending is part of the name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Result<QString> target = spreadsheetFileFor(QString::fromUtf8(c.typed), dir.path(), files);
+        EXPECT_EQ(target ? *target : target.message(), dir.file(QString::fromUtf8(c.file)));
+    }
+    for (const QString &typed : {QStringLiteral(".xlsx"), dir.path() + QStringLiteral("/.xlsx")}) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(spreadsheetFileFor(typed, dir.path(), files).code(), StatusCode::RefusedInput);
+    }
+}
+
 TEST(SpreadsheetName, NameWithoutFolderIsInTheProgramDirectoryAndNoNameIsRefused)
 {
     TempDir dir;

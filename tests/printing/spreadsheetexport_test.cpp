@@ -4,6 +4,7 @@
 #include "printing/spreadsheetexport.h"
 
 #include "common/gbk.h"
+#include "printing/libreoffice.h"
 #include "printing/listfixture.h"
 #include "platform/filesystem.h"
 #include "support/faultyfilesystem.h"
@@ -13,10 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -137,25 +134,14 @@ TEST_F(SpreadsheetExport, CancelledExportLeavesAnOlderWorkbookAsItWas)
 // phone-like name) stay as typed.
 TEST_F(SpreadsheetExport, SpreadsheetProgramReadsTheRowsAndValues)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    ASSERT_FALSE(soffice.isEmpty()) << "soffice is missing: scripts/setup installs libreoffice-calc-nogui";
     QList<ListRow> rows = threeSubscribers();
     rows.append({QStringLiteral("0004"), QStringLiteral("007"), QStringLiteral("1-2"), 1.5, QDate(2009, 1, 5), 0});
     writeList(list, rows);
     ASSERT_TRUE(exportSpreadsheet(files, list, xls));
 
-    QProcess office;
-    office.setWorkingDirectory(dir.path());
-    const QString profile = QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString();
-    // Filter options: comma, double quote, UTF-8 output.
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                           QStringLiteral("--outdir"), dir.path(), xls});
-    // A first start builds the profile, which takes a while on a busy machine.
-    ASSERT_TRUE(office.waitForFinished(240000));
-    const QString csv = QString::fromUtf8(readFile(dir.file(QStringLiteral("表1.csv"))));
-    ASSERT_FALSE(csv.isEmpty()) << office.readAllStandardError().toStdString();
-    QStringList lines = csv.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    const Converted converted = libreOfficeCsv(xls, dir.file(QStringLiteral("profile")));
+    ASSERT_FALSE(converted.csv.isEmpty()) << converted.errors.toStdString();
+    const QStringList lines = csvLines(converted.csv);
     EXPECT_EQ(lines, (QStringList{
                          QStringLiteral("用户编号,用户名称,用户地址,欠费金额,收视结止,联系电话"),
                          QStringLiteral("A001,张三,东庄3号,10,2009年3月10日,13912345678"),

@@ -19,6 +19,9 @@ namespace {
 
 const QString kSavePrompt =
     QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖");
+// The .xlsx workbook is asked for by its ending: the input box stays the one step.
+const QString kXlsxHint =
+    QStringLiteral("名称以 .xlsx 结尾则保存为 .xlsx 工作簿,很大的清单请用它");
 const QString kSaveTitle = QStringLiteral("请输入:欲保存的电子表格名称");
 const QString kHintFont = QStringLiteral("宋体");
 constexpr int kHintFontSize = 18;
@@ -107,8 +110,9 @@ void LedgerTableWindow::saveTable()
 {
     Prompts &prompts = m_services.prompts;
     const QString programDir = m_services.locations.programDir();
-    const InputAnswer answer = prompts.input(
-        kSavePrompt, kSaveTitle, QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
+    const InputAnswer answer =
+        prompts.input(kSavePrompt + u'\n' + kXlsxHint, kSaveTitle,
+                      QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("电子表格1"))));
     if (!answer.confirmed)
         return;
     const Result<QString> target = spreadsheetFileFor(answer.text, programDir, m_services.files);
@@ -124,7 +128,12 @@ void LedgerTableWindow::saveTable()
         prompts.message(QStringLiteral("电子表格未保存(已取消)"));
         return;
     }
-    prompts.message(exported ? QStringLiteral("已转换") : QStringLiteral("转换失败"));
+    if (exported)
+        prompts.message(QStringLiteral("已转换"));
+    else if (isXlsxPath(*target)) // the .xls keeps its one word; the .xlsx says why (a full disk, too many rows)
+        prompts.message(QStringLiteral("转换失败：") + exported.message());
+    else
+        prompts.message(QStringLiteral("转换失败"));
 }
 
 void LedgerTableWindow::printPreview()

@@ -8,8 +8,10 @@
 #include "printing/ui/pdftools.h"
 #include "printing/ui/printgridview.h"
 #include "printing/ledgertable.h"
+#include "platform/ui/qtprompts.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
+#include "subscribers/sheetfile.h"
 #include "support/unusedprinter.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <gtest/gtest.h>
@@ -218,7 +221,9 @@ TEST_F(LedgerTableWindowTest, SaveAsksForANameAndWritesTheWorkbook)
     trigger(*w, "saveTable");
     ASSERT_EQ(prompts.inputs.size(), 1);
     EXPECT_EQ(prompts.inputs[0],
-              QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖|请输入:欲保存的电子表格名称|")
+              QStringLiteral("注意:请记清文件的全路径如果已存在相同名称的电子表格将可能会被覆盖\n"
+                             "名称以 .xlsx 结尾则保存为 .xlsx 工作簿,很大的清单请用它"
+                             "|请输入:欲保存的电子表格名称|")
                   + QDir::toNativeSeparators(dir.path() + QStringLiteral("/电子表格1")));
     EXPECT_EQ(prompts.messages, QStringList{"已转换"});
     QFile xls(a + QStringLiteral(".xls"));
@@ -235,6 +240,46 @@ TEST_F(LedgerTableWindowTest, SaveAsksForANameAndWritesTheWorkbook)
     EXPECT_EQ(QFileInfo(a + QStringLiteral("(2).xls")).size(), xls.size());
     EXPECT_FALSE(QFile::exists(a + QStringLiteral("(2)(2).xls")));
     EXPECT_EQ(prompts.messages, (QStringList{"已转换", "已转换", "已转换"}));
+}
+
+// The same input box, a name ending in .xlsx: the .xlsx workbook; its failure says why.
+TEST_F(LedgerTableWindowTest, NameEndingInXlsxSavesTheXlsxWorkbook)
+{
+    writeList(list, threeSubscribers());
+    auto w = open();
+    const QString a = dir.file(QStringLiteral("a.xlsx"));
+    prompts.answers = {{true, QDir::toNativeSeparators(a)}, {true, dir.file(QStringLiteral("没有/b.xlsx"))}};
+    trigger(*w, "saveTable");
+    EXPECT_EQ(prompts.messages, QStringList{"已转换"});
+    const Result<Sheet> sheet = readXlsx(a);
+    ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+    ASSERT_EQ(sheet->rowCount(), 4); // the field names and the three records: no total row
+    EXPECT_EQ(sheet->row(1).value(1), QStringLiteral("张三"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("a.xlsx.xls"))));
+
+    trigger(*w, "saveTable");
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages[1], QStringLiteral("转换失败：写入电子表格文件失败"));
+}
+
+// The real input box: both lines of the prompt show, above the name.
+TEST_F(LedgerTableWindowTest, SaveBoxTellsHowToAskForTheXlsxWorkbook)
+{
+    writeList(list, threeSubscribers());
+    QtPrompts boxes;
+    Services real{clock, boxes, fs, printer, Locations(dir.path(), dir.file("drive-a"))};
+    LedgerTableWindow w(real, QStringLiteral("城关有线"), &mainWindow, listFile);
+    w.show();
+    QString label;
+    NextModal lookAtBox([&](QWidget *modal) {
+        auto *box = qobject_cast<QInputDialog *>(modal);
+        ASSERT_NE(box, nullptr);
+        label = box->labelText();
+        saveForALook(*box, QStringLiteral("savebox.png"));
+        box->reject();
+    });
+    trigger(w, "saveTable");
+    EXPECT_TRUE(label.endsWith(QStringLiteral("\n名称以 .xlsx 结尾则保存为 .xlsx 工作簿,很大的清单请用它")));
 }
 
 TEST_F(LedgerTableWindowTest, NameWithoutFolderIsSavedInTheProgramDirectory)
