@@ -253,7 +253,7 @@ Status RecordDb::insertFrom(const RecordDb &source, const Chosen &chosen, const 
     // Then the household id and whether the record matches its check value.
     const int hidColumn = next;
     Statement *read = source.statement("SELECT " + columns + memoTexts + ", " + source.householdSql("r.") + ", "
-                                       + source.recordCheckSql("r.") + ", r.id FROM " + chosen.from + joins + " ORDER BY "
+                                       + source.readCheckSql("r.") + ", r.id FROM " + chosen.from + joins + " ORDER BY "
                                        + chosen.order);
     if (!read)
         return source.readError();
@@ -420,8 +420,10 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
     for (int i = 0; everyField && i < fieldNos.size(); ++i)
         everyField = fieldNos[i] == i + 1;
     columns += ", hid, chk";
-    selected += ", " + hid + ", " + (everyField ? verifiedSql("r.") : "vendrel_check(" + hid + selected + ")");
-    const QByteArray verified = m_checked && !everyField ? " WHERE " + verifiedSql("r.") + " IS NOT NULL" : QByteArray();
+    selected += ", " + hid + ", "
+                + (everyField ? (m_proved ? QByteArray("r.chk") : verifiedSql("r.")) : "vendrel_check(" + hid + selected + ")");
+    const QByteArray verified =
+        m_checked && !everyField && !m_proved ? " WHERE " + verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     Status status = writeStep(true, [&]() -> Status {
         std::optional<CopiedMemos> copied;
         if (wholeMemo) {
@@ -770,7 +772,8 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         columns += ", hid, chk";
         selected += ", " + hid + ", vendrel_check(" + hid + every + ")";
     }
-    const QByteArray verified = other.m_checked ? " WHERE " + other.verifiedSql("r.") + " IS NOT NULL" : QByteArray();
+    const QByteArray verified =
+        other.m_checked && !other.m_proved ? " WHERE " + other.verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     const qint64 count = other.recordCount();
     Status status = writeStep(true, [&]() -> Status {
         if (replacing) {

@@ -450,6 +450,7 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         status = loadRowids();
     if (status)
         status = checkFiles(check);
+    m_exclusive = mode == ShareMode::Exclusive;
     if (status && !exec("COMMIT"))
         status = readError();
     if (!status)
@@ -768,16 +769,23 @@ void RecordDb::prepareRecordSql()
                       + ", vendrel_check(" + hid + params + "))";
         m_selectSql = "SELECT id" + columns + ", hid, vendrel_check(hid" + values
                       + ") IS chk, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+        m_selectProvedSql = "SELECT id" + columns + ", hid, 1, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
     } else {
         m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?1" + params + ")";
         m_selectSql = "SELECT id" + columns + ", id, 1, NULL FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+        m_selectProvedSql = m_selectSql;
     }
 }
 
 QByteArray RecordDb::memoSelectSql() const
 {
-    return m_checked ? "SELECT text, vendrel_check(text) IS chk FROM memo.memo WHERE id = ?"
+    return m_checked && !m_proved ? "SELECT text, vendrel_check(text) IS chk FROM memo.memo WHERE id = ?"
                      : "SELECT text, 1 FROM memo.memo WHERE id = ?";
+}
+
+QByteArray RecordDb::readCheckSql(const QByteArray &prefix) const
+{
+    return m_proved ? QByteArray("1") : recordCheckSql(prefix);
 }
 
 QByteArray RecordDb::recordCheckSql(const QByteArray &prefix) const
@@ -819,7 +827,9 @@ QByteArray RecordDb::verifiedSql(const QByteArray &prefix) const
 
 QByteArray RecordDb::memoCheckSql() const
 {
-    return m_checked ? "vendrel_verified(chk, text)" : "vendrel_check(text)";
+    if (!m_checked)
+        return "vendrel_check(text)";
+    return m_proved ? "chk" : "vendrel_verified(chk, text)";
 }
 
 Status RecordDb::firstDamage() const
@@ -1053,6 +1063,11 @@ Status RecordDb::readEveryRecord()
     }
     if (m_readStatus)
         noteReadError(checkJournal(*this));
+    // An exclusive handle is the only writer: what it has proved stays proved for
+    // its life, since every change it writes makes its check value from proved
+    // values, so its later reads need not prove the records again.
+    if (m_readStatus && m_exclusive && m_checked)
+        m_proved = true;
     return m_readStatus;
 }
 
@@ -1125,7 +1140,7 @@ const RecordDb::Row *RecordDb::rowAt(int pos) const
 void RecordDb::fetchRows(int firstPos, int count) const
 {
     forgetCache();
-    Statement *st = statement(m_selectSql);
+    Statement *st = statement(m_proved ? m_selectProvedSql : m_selectSql);
     if (!st) {
         noteReadError(readError());
         return;

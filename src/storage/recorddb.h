@@ -290,6 +290,8 @@ private:
     QByteArray memoSelectSql() const;
     // An SQL expression, 1 when the record (columns prefixed by prefix) matches its check value.
     QByteArray recordCheckSql(const QByteArray &prefix = {}) const;
+    // The same for a read: 1 once every record is proved (m_proved).
+    QByteArray readCheckSql(const QByteArray &prefix = {}) const;
     QString nameIn(const Row &row) const;
     Status recordDamaged(int pos, const QString &name) const;
     Status damageAt(int pos) const;
@@ -394,9 +396,12 @@ private:
     QDateTime m_created;
     QByteArray m_pairId;
     bool m_checked = true; // the pair has household ids and check values
+    bool m_exclusive = false;
+    bool m_proved = false; // every record and memo text proved against its check value since open
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order
+    QByteArray m_selectProvedSql; // the same without proving them again
     std::vector<qint64> m_rowids; // record ids in file order: position p is m_rowids[p - 1]
     int m_pos = 1;
     bool m_inTransaction = false;

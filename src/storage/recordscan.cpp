@@ -64,7 +64,7 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
     }
     // Each record is proved against its check value as it goes by (the last column).
     const int checkColumn = int(fields.size()) + 1;
-    Statement *st = statement(sql + ", " + recordCheckSql() + " FROM main.records ORDER BY id");
+    Statement *st = statement(sql + ", " + readCheckSql() + " FROM main.records ORDER BY id");
     if (!st) {
         noteReadError(readError());
         return m_readStatus;

@@ -18,7 +18,7 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
         sql += ", sum(CAST(round(" + stored::column(amount) + " * 100) AS INTEGER))";
     }
     // Nothing is summed from a record that does not match its check value.
-    sql += ", sum(NOT (" + recordCheckSql() + "))";
+    sql += ", sum(NOT (" + readCheckSql() + "))";
     const QByteArray text = stored::column(k);
     sql += " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
     Statement *st = statement(sql);

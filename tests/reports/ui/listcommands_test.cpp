@@ -88,10 +88,13 @@ TEST_F(ListCommands, PaymentLogShowsTheLogWithTheNameChooser)
 // what could not be read. Rendered for a look when VENDREL_RENDER_DIR names a folder.
 TEST_F(ListCommands, APaymentLogThatCannotBeReadShowsTheError)
 {
-    window.reset();
-    runSql(dir.file(files::kSubscribersMemo), "DELETE FROM memo");
-    window = openWindow();
+    // Damaged after the start's whole-file check (which would offer a restore):
+    // the texts go while the database is closed around other work.
     window->show();
+    const Status reopened = window->office().withSubscribersClosed(
+        [&](const QString &) { runSql(dir.file(files::kSubscribersMemo), "DELETE FROM memo"); },
+        [](const QString &path) { return RecordDb::open(path, ShareMode::Exclusive, OpenCheck::Header); });
+    ASSERT_TRUE(reopened.isOk()) << reopened.message().toStdString();
 
     window->browsing().showRecord(2);
     trigger("actRecordsOfHousehold");
