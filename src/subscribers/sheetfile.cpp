@@ -110,6 +110,19 @@ Status readCsvRows(QStringView text, Sheet &sheet)
     return {};
 }
 
+// Where text holds half a surrogate pair, which the UTF-16 decoder lets through; -1
+// when nowhere.
+qsizetype unpairedSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
 // The text of bytes (without a byte-order mark) as encoding, or where it breaks.
 // UTF-16 is little-endian, as Windows writes it, unless the mark said otherwise.
 Result<QString> decodeCsv(QByteArrayView bytes, TextEncoding encoding, bool bigEndian)
@@ -120,8 +133,8 @@ Result<QString> decodeCsv(QByteArrayView bytes, TextEncoding encoding, bool bigE
         text = decoder.decode(bytes);
         if (bytes.size() % 2 != 0)
             return refusedAt(text, text.size(), QStringLiteral("末尾缺半个 UTF-16 字符，文件不完整"));
-        if (decoder.hasError() || text.contains(QChar::ReplacementCharacter))
-            return refusedAt(text, text.indexOf(QChar::ReplacementCharacter), QStringLiteral("有不成对的 UTF-16 字符"));
+        if (const qsizetype half = unpairedSurrogate(text); half >= 0)
+            return refusedAt(text, half, QStringLiteral("有不成对的 UTF-16 字符，文件已损坏"));
     } else if (encoding == TextEncoding::Gbk) {
         // GBK maps no code to the replacement character: one in the text marks where
         // the bytes break; a half character at the very end is dropped with an error.
