@@ -80,6 +80,8 @@ Status readCsvRows(QStringView text, Sheet &sheet)
             skipLineEnd();
             continue;
         }
+        if (sheet.rowCount() + blank >= kMaxSheetRows)
+            return refusedAt(text, i, QStringLiteral("超出了表格能有的%1行，请分成几个文件导入").arg(kMaxSheetRows));
         sheet.addEmptyRows(blank);
         blank = 0;
         for (;;) {

@@ -14,6 +14,10 @@ namespace vendrel {
 
 enum class TextEncoding { Detect, Utf8, Gbk, Utf16 };
 
+// The most rows a sheet holds as spreadsheet programs write it: more than a
+// county's households, and more than an import takes.
+constexpr qsizetype kMaxSheetRows = 1048576;
+
 // The cells of every row, kept in one text (a county's sheet has a million rows).
 // Runs of empty rows cost nothing: a sheet may leave out rows up to its last.
 class Sheet {
@@ -62,8 +66,8 @@ private:
 // quote inside an unquoted field is a character of it. Detect takes a UTF-16
 // byte-order mark for UTF-16, a UTF-8 one or text that is valid UTF-8 for UTF-8,
 // anything else for GBK. Refused, naming the line: quoting that does not close,
-// bytes that are not GBK (when read as GBK) or UTF-16, and NUL characters (a
-// UTF-16 text without its mark).
+// bytes that are not GBK (when read as GBK) or UTF-16, NUL characters (a UTF-16
+// text without its mark) and rows past kMaxSheetRows.
 Result<Sheet> readCsv(const QByteArray &bytes, TextEncoding encoding);
 // The program's own spreadsheet export (an HTML workbook in GBK).
 Result<Sheet> readOwnSpreadsheet(const QByteArray &bytes);

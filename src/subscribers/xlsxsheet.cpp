@@ -23,20 +23,21 @@ namespace vendrel {
 namespace {
 
 // The widest and longest sheet spreadsheet programs write (column XFD, row
-// 1,048,576); that many rows is also more than an import takes.
+// 1,048,576).
 constexpr int kMaxColumns = 16384;
-constexpr int kMaxRows = 1048576;
+constexpr int kMaxRows = int(kMaxSheetRows);
 // Cells kept, counting the empty ones before each row's last: a full sheet of 32
 // columns. A gap in the markup costs a few bytes, so without a bound a small part
 // could ask for a row of 16,384 cells on every row.
 constexpr qsizetype kMaxCells = qsizetype(kMaxRows) * 32;
 
-// What a part may unpack to. Spreadsheet programs' parts pack to between a fifth
-// and a fortieth of their size (the texts and numbers of households do not
-// repeat), while a part that packs to less than a hundredth is made to blow up
-// (deflate reaches a thousandth). Small parts such as the styles may pack better,
-// hence the floor; and the sheet of the most rows an import takes, a dozen columns
-// wide, is under 600 MiB, hence the ceiling.
+// What a part may unpack to. Spreadsheet programs' parts pack to between a
+// tenth and a twentieth of their size (LibreOffice's sheet of 100,000 households:
+// the sheet 11 to 1, its shared strings 19 to 1), while a part made to blow up
+// packs to a thousandth; past a hundredth it is refused. Small parts may pack
+// better (a styled but empty sheet), hence the floor; and LibreOffice writes some
+// 50 bytes of markup a cell, so that the sheet of the most rows an import takes,
+// a dozen columns wide, is some 650 MiB, hence the ceiling.
 constexpr qint64 kMaxPackRatio = 100;
 constexpr qint64 kPartFloor = qint64(32) << 20;
 constexpr qint64 kPartCeiling = qint64(1) << 30;

@@ -128,6 +128,8 @@ TEST(SheetFile, CsvTextThatCannotBeReadWhollyIsRefusedNamingTheLine)
         {"UTF-16 cut inside a character", utf16(QStringConverter::Utf16LE, "x"), TextEncoding::Detect, QStringLiteral("第4行")},
         {"UTF-16 half a pair", utf16(QStringConverter::Utf16LE, QByteArray("\x3d\xd8" "a\0", 4)), TextEncoding::Detect,
          QStringLiteral("第4行")},
+        {"rows past the last a sheet holds", QByteArray("a\n").repeated(kMaxSheetRows) + "\n\nb", TextEncoding::Detect,
+         QStringLiteral("第1048579行")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
