@@ -143,11 +143,15 @@ private:
     qint64 m_size = 0;
 };
 
-// The next token; false at the document's end and at its first error.
+// The next token; false at the document's end and at its first error. A workbook's
+// parts have no document type, and one that declares entities could expand a
+// small part without bound.
 bool next(QXmlStreamReader &xml)
 {
     const QXmlStreamReader::TokenType token = xml.readNext();
-    return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
+    if (token == QXmlStreamReader::DTD)
+        xml.raiseError(QStringLiteral("有文档类型声明（DTD），不是表格程序写的"));
+    return !xml.hasError() && token != QXmlStreamReader::EndDocument;
 }
 
 // The text of the string item or inline string the reader is on: its <t>, or the
