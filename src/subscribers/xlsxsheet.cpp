@@ -50,7 +50,7 @@ const QLatin1StringView kStyle("s");
 // part, or early when the part cannot be unpacked or unpacks to more than limit.
 class PartDevice : public QIODevice {
 public:
-    PartDevice(QuaZip &zip, qint64 limit) : m_file(&zip), m_left(limit) {}
+    PartDevice(QuaZip &zip, qint64 limit) : m_file(&zip), m_limit(limit), m_left(limit) {}
 
     // Opens the zip's current file.
     bool start() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
@@ -79,7 +79,7 @@ protected:
         if (n < 0)
             return fail(QStringLiteral("已损坏，无法解压"));
         if (n > m_left)
-            return fail(QStringLiteral("解压后过大，不是正常的表格"));
+            return fail(QStringLiteral("解压后超过 %1 MB，过大，不是正常的表格").arg(m_limit >> 20));
         if (n == 0)
             m_ended = true;
         m_left -= n;
@@ -96,6 +96,7 @@ private:
     }
 
     QuaZipFile m_file;
+    const qint64 m_limit;
     qint64 m_left;
     bool m_ended = false;
     QString m_failure;
@@ -127,7 +128,7 @@ public:
         QXmlStreamReader xml(&part);
         read(xml);
         if (const QString failure = part.failure(); !failure.isEmpty())
-            return unreadable(name + failure);
+            return unreadable(QStringLiteral("%1 %2").arg(name, failure));
         if (xml.hasError())
             return unreadable(QStringLiteral("%1 第%2行第%3列：%4").arg(name).arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString()));
         return {};
