@@ -91,6 +91,25 @@ TEST_F(ImportCommand, TheCheckedRowsAreImportedAfterTheBackupAndTheRefusedOnesCa
               QStringLiteral("行号,户主,编号,住址,欠费,重复原因\r\n4,张三,A1,东庄1号,0,用户编号与数据库中第2条记录相同\r\n"));
 }
 
+TEST_F(ImportCommand, EveryRefusedRowAndEveryDuplicateIsListedHoweverMany)
+{
+    QString text = QStringLiteral("户主,编号,住址\r\n");
+    for (int i = 0; i < 600; ++i)
+        text += QStringLiteral("王%1,C%1,北庄%1号\r\n张三,A1,东庄1号\r\n").arg(i);
+    ASSERT_TRUE(f.files.writeAll(csv, gbk::encode(text).value()));
+    test::NextModal look([&](QWidget *modal) {
+        auto *window = qobject_cast<ImportWindow *>(modal);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->openFile(csv));
+        const QAbstractItemModel *listed = window->findChild<QTableView *>(QStringLiteral("listedTable"))->model();
+        ASSERT_EQ(listed->rowCount(), 1200);
+        EXPECT_EQ(listed->index(1199, 0).data().toInt(), 1201);
+        EXPECT_EQ(listed->index(1199, 2).data().toString(), QStringLiteral("用户编号与数据库中第2条记录相同"));
+        window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    });
+    importSubscribersCommand(f.services, *f.office, view);
+}
+
 TEST_F(ImportCommand, AnOperatorIsRefusedAndCancellingImportsNothing)
 {
     test::NextModal cancel([](QWidget *modal) {
