@@ -1,6 +1,6 @@
 #pragma once
 // Tables read from the spreadsheet files an office brings its households in:
-// .xlsx workbooks (the first sheet), .csv text (GBK or UTF-8) and the program's
+// .xlsx workbooks (the first sheet), .csv text (GBK, UTF-8 or UTF-16) and the program's
 // own .xls export. Every cell is read as its text; the first row is the header.
 
 #include "common/result.h"
@@ -47,8 +47,8 @@ public:
     TextEncoding encoding = TextEncoding::Detect;
 
 private:
-    // Empty rows left out: rows [first, end) are empty, and the row at end is
-    // the kept row number kept.
+    // Empty rows left out: rows first..end-1 are empty and not kept; row end is
+    // kept row number kept.
     struct Gap {
         qsizetype first;
         qsizetype end;
