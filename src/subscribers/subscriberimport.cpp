@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 
 namespace vendrel {
 
@@ -125,6 +126,25 @@ QString csvField(const QString &text)
     return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
+// The rows that have a reason, each with it, as a CSV file's bytes (GBK): the
+// header with a 行号 column before it and the reason's column after it.
+QByteArray rowsCsv(const Sheet &sheet, const ImportPlan &plan, const QString &reasonColumn,
+                   const std::function<QString(const CheckedRow &)> &reason)
+{
+    QString text;
+    const auto line = [&](QStringList cells, const QString &last) {
+        for (QString &c : cells)
+            c = csvField(c);
+        cells << csvField(last);
+        text += cells.join(u',') + QStringLiteral("\r\n");
+    };
+    line(QStringList{QStringLiteral("行号")} + (sheet.isEmpty() ? QStringList() : sheet.row(0)), reasonColumn);
+    for (const CheckedRow &r : plan.rows)
+        if (const QString why = reason(r); !why.isEmpty())
+            line(QStringList{QString::number(r.line)} + sheet.row(r.line - 1), why);
+    return gbk::encodeLossy(text);
+}
+
 } // namespace
 
 const std::vector<ImportField> &importFields()
@@ -240,18 +260,13 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
 
 QByteArray refusedRowsCsv(const Sheet &sheet, const ImportPlan &plan)
 {
-    QString text;
-    const auto line = [&](QStringList cells, const QString &last) {
-        for (QString &c : cells)
-            c = csvField(c);
-        cells << csvField(last);
-        text += cells.join(u',') + QStringLiteral("\r\n");
-    };
-    line(QStringList{QStringLiteral("行号")} + (sheet.isEmpty() ? QStringList() : sheet.row(0)), QStringLiteral("拒绝原因"));
-    for (const CheckedRow &r : plan.rows)
-        if (!r.refusal.isEmpty())
-            line(QStringList{QString::number(r.line)} + sheet.row(r.line - 1), r.refusal);
-    return gbk::encodeLossy(text);
+    return rowsCsv(sheet, plan, QStringLiteral("拒绝原因"), [](const CheckedRow &r) { return r.refusal; });
+}
+
+QByteArray duplicateRowsCsv(const Sheet &sheet, const ImportPlan &plan)
+{
+    return rowsCsv(sheet, plan, QStringLiteral("重复原因"),
+                   [](const CheckedRow &r) { return r.refusal.isEmpty() ? r.duplicate : QString(); });
 }
 
 Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const Sheet &sheet,

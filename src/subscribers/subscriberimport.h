@@ -72,6 +72,8 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
 // The refused rows as a CSV file's bytes (GBK): the header, a 拒绝原因 column, and each
 // refused row with its reason.
 QByteArray refusedRowsCsv(const Sheet &sheet, const ImportPlan &plan);
+// The likely duplicates among the rows not refused, the same way with a 重复原因 column.
+QByteArray duplicateRowsCsv(const Sheet &sheet, const ImportPlan &plan);
 
 // What an import did.
 struct ImportDone {

@@ -6,16 +6,18 @@
 #include "storage/layouts.h"
 #include "support/fixedclock.h"
 #include "support/tempdir.h"
+#include "workbooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
-#include <quazip.h>
-#include <quazipfile.h>
 
 using namespace vendrel;
+using vendrel::test::rowsOf;
+using vendrel::test::writeZip;
 
 namespace {
 
@@ -26,31 +28,9 @@ QString dataFile(const QString &name)
     return QFileInfo(compiledIn.filePath(source)).dir().filePath(QStringLiteral("data/") + name);
 }
 
-std::vector<QStringList> rowsOf(const Sheet &sheet)
-{
-    std::vector<QStringList> rows;
-    for (qsizetype r = 0; r < sheet.rowCount(); ++r)
-        rows.push_back(sheet.row(r));
-    return rows;
-}
-
 QByteArray gbkBytes(const QString &text)
 {
     return gbk::encode(text).value();
-}
-
-// An .xlsx workbook of the given parts, written with QuaZip.
-void writeZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &parts)
-{
-    QuaZip zip(path);
-    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-    for (const auto &[name, bytes] : parts) {
-        QuaZipFile file(&zip);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-        file.close();
-    }
-    zip.close();
 }
 
 const QStringList kHeader{QStringLiteral("姓名"), QStringLiteral("用户编号"), QStringLiteral("住址")};
@@ -87,6 +67,76 @@ TEST(SheetFile, CsvIsReadAsGbkOrUtf8AsDetectedOrAsChosen)
     const Result<Sheet> wrong = readCsv(gbkBytes(text), TextEncoding::Utf8);
     ASSERT_TRUE(wrong.isOk());
     EXPECT_NE(wrong->row(0), kHeader);
+}
+
+TEST(SheetFile, CsvQuotesAreReadAsLibreOfficeReadsThem)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        std::vector<QStringList> rows;
+    };
+    const std::vector<Case> cases{
+        {"a quote inside a field is a character of it", QStringLiteral("姓名,住址\r\n张\"三,东庄1号\r\n李四,西庄2号\r\n王五\",南庄3号\r\n"),
+         {kHeader.mid(0, 1) << kHeader[2], {QStringLiteral("张\"三"), QStringLiteral("东庄1号")},
+          {QStringLiteral("李四"), QStringLiteral("西庄2号")}, {QStringLiteral("王五\""), QStringLiteral("南庄3号")}}},
+        {"a quoted field with text after its closing quote stands as it is", QStringLiteral("\"东庄\"3号,x\n"),
+         {{QStringLiteral("\"东庄\"3号"), QStringLiteral("x")}}},
+        {"blanks before a quoted field", QStringLiteral("  \"李,四\",x\n"), {{QStringLiteral("李,四"), QStringLiteral("x")}}},
+        {"empty fields and a last line without its end", QStringLiteral("a,,\"\"\n,b"),
+         {{QStringLiteral("a"), QString(), QString()}, {QString(), QStringLiteral("b")}}},
+        {"a blank line inside keeps the lines after it in place", QStringLiteral("a\r\n\r\nb\r\r\nc\r"),
+         {{QStringLiteral("a")}, {}, {QStringLiteral("b")}, {}, {QStringLiteral("c")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<Sheet> sheet = readCsv(c.text.toUtf8(), TextEncoding::Utf8);
+        ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+        EXPECT_EQ(rowsOf(*sheet), c.rows);
+    }
+}
+
+TEST(SheetFile, CsvTextThatCannotBeReadWhollyIsRefusedNamingTheLine)
+{
+    const QString text = QStringLiteral("姓名,住址\r\n张三,东庄1号\r\n李四,西庄2号\r\n");
+    const auto utf16 = [&](QStringConverter::Encoding encoding, const QByteArray &tail) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder.encode(text)) + tail;
+    };
+    // Read: UTF-16 with its byte-order mark, either way round.
+    for (const QByteArray &bytes : {utf16(QStringConverter::Utf16LE, {}), utf16(QStringConverter::Utf16BE, {})}) {
+        const Result<Sheet> sheet = readCsv(bytes, TextEncoding::Detect);
+        ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+        EXPECT_EQ(sheet->encoding, TextEncoding::Utf16);
+        EXPECT_EQ(sheet->rowCount(), 3);
+        EXPECT_EQ(sheet->row(2), (QStringList{QStringLiteral("李四"), QStringLiteral("西庄2号")}));
+    }
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString line;
+    };
+    const QByteArray gbk = gbkBytes(text);
+    const qsizetype third = gbk.indexOf(gbkBytes(QStringLiteral("李")));
+    const std::vector<Case> cases{
+        {"a quote that never closes", gbkBytes(QStringLiteral("姓名,住址\r\n张三,\"东庄1号\r\n李四,西庄2号\r\n")), TextEncoding::Detect,
+         QStringLiteral("第2行")},
+        {"a broken GBK sequence", QByteArray(gbk).replace(third + 1, 1, " "), TextEncoding::Detect, QStringLiteral("第3行")},
+        {"half a GBK character at the end", gbk + gbkBytes(QStringLiteral("王")).left(1), TextEncoding::Gbk, QStringLiteral("第4行")},
+        {"UTF-16 without its mark", utf16(QStringConverter::Utf16LE, {}).mid(2), TextEncoding::Detect, QStringLiteral("第1行")},
+        {"UTF-16 cut inside a character", utf16(QStringConverter::Utf16LE, "x"), TextEncoding::Detect, QStringLiteral("第4行")},
+        {"UTF-16 half a pair", utf16(QStringConverter::Utf16LE, QByteArray("\x3d\xd8" "a\0", 4)), TextEncoding::Detect,
+         QStringLiteral("第4行")},
+        {"rows past the last a sheet holds", QByteArray("a\n").repeated(kMaxSheetRows) + "\n\nb", TextEncoding::Detect,
+         QStringLiteral("第1048579行")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<Sheet> sheet = readCsv(c.bytes, c.encoding);
+        EXPECT_FALSE(sheet.isOk());
+        EXPECT_TRUE(sheet.message().contains(c.line)) << sheet.message().toStdString();
+    }
 }
 
 TEST(SheetFile, TheProgramsOwnSpreadsheetExportIsReadBack)

@@ -7,6 +7,7 @@
 #include "storage/layouts.h"
 #include "storage/villageregistry.h"
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,8 +29,6 @@ namespace {
 
 // Rows shown as they would be stored.
 constexpr int kPreviewRows = 20;
-// Refused rows listed in the window; the export has them all.
-constexpr int kListedRefusals = 500;
 
 // The preview's columns: the stored fields an import writes, and the column kind
 // that fills each.
@@ -75,6 +75,51 @@ QString shownValue(const QVariant &value)
 
 } // namespace
 
+// The refused rows and the likely duplicates of a plan, in the file's order, each
+// with its line, what the import does with it and why. A model, so that a sheet
+// of a hundred thousand refused rows lists them all at once.
+class ListedRowsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(const ImportPlan &plan, bool importDuplicates)
+    {
+        beginResetModel();
+        m_rows.clear();
+        for (const CheckedRow &row : plan.rows) {
+            if (!row.refusal.isEmpty())
+                m_rows.push_back({row.line, QStringLiteral("不能导入"), row.refusal});
+            else if (!row.duplicate.isEmpty())
+                m_rows.push_back({row.line, importDuplicates ? QStringLiteral("可能重复，照样导入") : QStringLiteral("可能重复，跳过"),
+                                  row.duplicate});
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const Listed &row = m_rows[size_t(index.row())];
+        return index.column() == 0 ? QVariant(row.line) : index.column() == 1 ? row.verdict : row.reason;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return QStringList{QStringLiteral("行"), QStringLiteral("处理"), QStringLiteral("原因")}.value(section);
+    }
+
+private:
+    struct Listed {
+        int line;
+        QString verdict;
+        QString reason;
+    };
+    std::vector<Listed> m_rows;
+};
+
 ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *parent)
     : QDialog(parent), m_services(services), m_db(db)
 {
@@ -92,6 +137,7 @@ ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *pare
     m_encoding->addItem(QStringLiteral("自动识别编码"), int(TextEncoding::Detect));
     m_encoding->addItem(QStringLiteral("GBK"), int(TextEncoding::Gbk));
     m_encoding->addItem(QStringLiteral("UTF-8"), int(TextEncoding::Utf8));
+    m_encoding->addItem(QStringLiteral("UTF-16"), int(TextEncoding::Utf16));
     m_encoding->setEnabled(false);
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(m_encoding);
@@ -122,11 +168,20 @@ ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *pare
     middle->addWidget(previewBox, 3);
     layout->addLayout(middle, 3);
 
-    auto *refusedBox = new QGroupBox(QStringLiteral("不能导入的行"), this);
-    auto *refusedLayout = new QVBoxLayout(refusedBox);
-    m_refused = table("refusedTable", {QStringLiteral("行"), QStringLiteral("原因")}, refusedBox);
-    refusedLayout->addWidget(m_refused);
-    layout->addWidget(refusedBox, 2);
+    auto *listedBox = new QGroupBox(QStringLiteral("不能导入和可能重复的行"), this);
+    auto *listedLayout = new QVBoxLayout(listedBox);
+    m_listed = new ListedRowsModel(this);
+    m_listedView = new QTableView(listedBox);
+    m_listedView->setObjectName(QStringLiteral("listedTable"));
+    m_listedView->setModel(m_listed);
+    m_listedView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listedView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listedView->verticalHeader()->hide();
+    m_listedView->horizontalHeader()->setStretchLastSection(true);
+    m_listedView->setColumnWidth(0, 60);
+    m_listedView->setColumnWidth(1, 150);
+    listedLayout->addWidget(m_listedView);
+    layout->addWidget(listedBox, 2);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
@@ -135,11 +190,14 @@ ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *pare
     auto *buttons = new QDialogButtonBox(this);
     m_exportRefused = buttons->addButton(QStringLiteral("导出不能导入的行..."), QDialogButtonBox::ActionRole);
     m_exportRefused->setObjectName(QStringLiteral("exportRefusedButton"));
+    m_exportDuplicates = buttons->addButton(QStringLiteral("导出可能重复的行..."), QDialogButtonBox::ActionRole);
+    m_exportDuplicates->setObjectName(QStringLiteral("exportDuplicatesButton"));
     m_import = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
     m_import->setObjectName(QStringLiteral("importButton"));
     QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     m_exportRefused->setEnabled(false);
+    m_exportDuplicates->setEnabled(false);
     m_import->setEnabled(false);
     layout->addWidget(buttons);
 
@@ -147,7 +205,10 @@ ImportWindow::ImportWindow(const Services &services, RecordDb &db, QWidget *pare
     connect(m_encoding, &QComboBox::currentIndexChanged, this, &ImportWindow::reread);
     connect(m_registerVillages, &QCheckBox::toggled, this, &ImportWindow::recheck);
     connect(m_importDuplicates, &QCheckBox::toggled, this, &ImportWindow::recheck);
-    connect(m_exportRefused, &QPushButton::clicked, this, &ImportWindow::chooseExportFile);
+    connect(m_exportRefused, &QPushButton::clicked, this,
+            [this] { chooseExportFile(QStringLiteral("不能导入的行"), &ImportWindow::exportRefused); });
+    connect(m_exportDuplicates, &QPushButton::clicked, this,
+            [this] { chooseExportFile(QStringLiteral("可能重复的行"), &ImportWindow::exportDuplicates); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(1100, 640);
@@ -263,26 +324,16 @@ void ImportWindow::showPreview()
     }
     m_preview->resizeColumnsToContents();
 
-    m_refused->setRowCount(0);
-    for (const CheckedRow &row : m_plan.rows) {
-        if (row.refusal.isEmpty())
-            continue;
-        if (m_refused->rowCount() == kListedRefusals)
-            break;
-        const int r = m_refused->rowCount();
-        m_refused->insertRow(r);
-        setCell(m_refused, r, 0, QString::number(row.line));
-        setCell(m_refused, r, 1, row.refusal);
-    }
+    m_listed->show(m_plan, chosen.importDuplicates);
     const int refused = m_plan.refused();
-    m_summary->setText(QStringLiteral("共%1行：将导入%2户，不能导入%3行，可能重复%4行%5")
+    const int duplicates = m_plan.duplicates();
+    m_summary->setText(QStringLiteral("共%1行：将导入%2户，不能导入%3行，可能重复%4行")
                            .arg(m_plan.rows.size())
                            .arg(m_plan.toImport(chosen))
                            .arg(refused)
-                           .arg(m_plan.duplicates())
-                           .arg(refused > kListedRefusals ? QStringLiteral("（上面列出前%1行，导出可得全部）").arg(kListedRefusals)
-                                                          : QString()));
+                           .arg(duplicates));
     m_exportRefused->setEnabled(refused > 0);
+    m_exportDuplicates->setEnabled(duplicates > 0);
     m_import->setEnabled(m_plan.toImport(chosen) > 0);
 }
 
@@ -297,19 +348,29 @@ QString ImportWindow::fileText(int line, ImportField field) const
 
 Status ImportWindow::exportRefused(const QString &path)
 {
-    if (!m_services.files.writeAll(path, refusedRowsCsv(m_sheet, m_plan)))
+    return writeList(path, refusedRowsCsv(m_sheet, m_plan));
+}
+
+Status ImportWindow::exportDuplicates(const QString &path)
+{
+    return writeList(path, duplicateRowsCsv(m_sheet, m_plan));
+}
+
+Status ImportWindow::writeList(const QString &path, const QByteArray &bytes)
+{
+    if (!m_services.files.writeAll(path, bytes))
         return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(path));
     return {};
 }
 
-void ImportWindow::chooseExportFile()
+void ImportWindow::chooseExportFile(const QString &list, Status (ImportWindow::*write)(const QString &))
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存不能导入的行"),
-                                                      m_services.file(QStringLiteral("不能导入的行.csv")),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存") + list,
+                                                      m_services.file(list + QStringLiteral(".csv")),
                                                       QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    const Status saved = exportRefused(path);
+    const Status saved = (this->*write)(path);
     m_services.prompts.message(saved ? QStringLiteral("已保存到 %1").arg(QDir::toNativeSeparators(path)) : saved.message());
 }
 

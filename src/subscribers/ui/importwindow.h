@@ -1,7 +1,8 @@
 #pragma once
 // 导入用户's window: the file and its encoding, the columns mapped to fields, the
-// first rows as they would be stored, every refused row with its reason (which
-// can be saved), likely duplicates and the two choices about them and villages.
+// first rows as they would be stored, every refused row and every likely
+// duplicate with its line and reason (each list can be saved), and the two
+// choices about duplicates and villages.
 
 #include "subscribers/subscriberimport.h"
 
@@ -11,11 +12,13 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace vendrel {
 
 struct Services;
+class ListedRowsModel;
 
 class ImportWindow : public QDialog {
     Q_OBJECT
@@ -26,8 +29,9 @@ public:
     // Reads the file and checks it with the guessed columns; false (and the
     // operator told) when it cannot be read.
     bool openFile(const QString &path);
-    // Writes the refused rows with their reasons to path (GBK CSV).
+    // Write the refused rows, or the likely duplicates, with their reasons to path (GBK CSV).
     Status exportRefused(const QString &path);
+    Status exportDuplicates(const QString &path);
 
     const QString &path() const { return m_path; }
     const Sheet &sheet() const { return m_sheet; }
@@ -36,7 +40,9 @@ public:
 
 private:
     void chooseFile();
-    void chooseExportFile();
+    // Asks where to save a list (its name says which) and saves it with write.
+    void chooseExportFile(const QString &list, Status (ImportWindow::*write)(const QString &));
+    Status writeList(const QString &path, const QByteArray &bytes);
     void reread();
     void recheck();
     void showColumns();
@@ -57,9 +63,11 @@ private:
     QCheckBox *m_registerVillages = nullptr;
     QCheckBox *m_importDuplicates = nullptr;
     QTableWidget *m_preview = nullptr;
-    QTableWidget *m_refused = nullptr;
+    ListedRowsModel *m_listed = nullptr;
+    QTableView *m_listedView = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_exportRefused = nullptr;
+    QPushButton *m_exportDuplicates = nullptr;
     QPushButton *m_import = nullptr;
 };
 
