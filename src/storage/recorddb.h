@@ -318,6 +318,13 @@ private:
 
     // Reading (recorddb.cpp).
     const Row *currentRow() const { return rowAt(m_pos); }
+    // The row at pos when it is cached, without reading it.
+    const Row *cachedRow(int pos) const
+    {
+        return m_cacheStart > 0 && pos >= m_cacheStart && pos < m_cacheStart + int(m_cache.size())
+                   ? &m_cache[size_t(pos - m_cacheStart)]
+                   : nullptr;
+    }
     const Row *rowAt(int pos) const;
     void fetchRows(int firstPos, int count) const;
     QVariant valueOf(int k, const QVariant &raw) const;
@@ -334,7 +341,9 @@ private:
     Status insertRecord(qint64 id, const Row &values);
     bool recordExists(qint64 id) const;
     using FieldChange = std::pair<int, QVariant>; // field number, stored value
-    Statement *updateStatement(std::span<const FieldChange> changes);
+    // How a change makes the record's new check value.
+    enum class CheckForm { None, FromRow, InStatement, Proved };
+    Statement *updateStatement(std::span<const FieldChange> changes, CheckForm form);
     enum class Counting { Change, NoChange };
     Status writeStep(bool severalStatements, FunctionRef<Status()> work,
                      Counting counting = Counting::Change);
@@ -407,7 +416,8 @@ private:
     bool m_inTransaction = false;
     mutable Status m_readStatus;
     mutable std::unordered_map<QByteArray, std::unique_ptr<Statement>> m_statements; // by SQL text
-    std::vector<std::pair<std::vector<int>, Statement *>> m_updates; // by the fields they set, ascending
+    // By the fields they set (ascending) and how they make the check value.
+    std::vector<std::pair<std::pair<std::vector<int>, CheckForm>, Statement *>> m_updates;
     // While qualifying() asks a condition about a record: the record, read from
     // one pass over the file, so that the condition reads only the fields it uses.
     const ScanRow *m_conditionRow = nullptr;

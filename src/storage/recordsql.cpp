@@ -137,6 +137,40 @@ void verifiedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_value(context, argv[0]);
 }
 
+// vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm): proves check against the
+// values v0..vn (as vendrel_verified does) and gives the check value of the same
+// values with v[k1..km] replaced by w1..wm: a change of some fields of a record
+// in one statement, without reading the record out.
+void recheckedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const int m = argc >= 2 ? sqlite3_value_int(argv[1]) : -1;
+    const int n = argc - 2 - 2 * m; // values v0..v(n-1)
+    if (m < 0 || n < 1)
+        return sqlite3_result_error(context, "vendrel_rechecked: wrong arguments", -1);
+    sqlite3_value **keys = argv + 2;
+    sqlite3_value **values = argv + 2 + m;
+    sqlite3_value **replacements = argv + 2 + m + n;
+    CheckInput before, after;
+    int next = 0; // keys ascend
+    for (int i = 0; i < n; ++i) {
+        before.value(values[i]);
+        if (next < m && sqlite3_value_int(keys[next]) == i)
+            after.value(replacements[next++]);
+        else
+            after.value(values[i]);
+    }
+    unsigned char was[kCheckBytes], now[kCheckBytes];
+    before.finish(was);
+    after.finish(now);
+    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kCheckBytes
+        || std::memcmp(sqlite3_value_blob(argv[0]), was, kCheckBytes) != 0) {
+        sqlite3_result_error(context, "check value mismatch", -1);
+        sqlite3_result_error_code(context, SQLITE_CORRUPT);
+        return;
+    }
+    sqlite3_result_blob(context, now, kCheckBytes, SQLITE_TRANSIENT);
+}
+
 void defineCheckFunctions(sqlite3 *db)
 {
     static const bool ready = sodium_init() >= 0; // picks the fastest BLAKE2b; thread-safe
@@ -145,6 +179,7 @@ void defineCheckFunctions(sqlite3 *db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
     sqlite3_create_function_v2(db, "vendrel_check", -1, flags, nullptr, checkFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vendrel_verified", -1, flags, nullptr, verifiedFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vendrel_rechecked", -1, flags, nullptr, recheckedFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace

@@ -82,6 +82,9 @@ QByteArray fileUri(const QString &path, bool create);
 //   vendrel_check(v1, ..., vn)           the check value of the values
 //   vendrel_verified(check, v1, ..., vn) check when it is the values' check value;
 //                                        otherwise the statement fails as SQLITE_CORRUPT
+//   vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm)
+//                                        the same proof, then the check value of the
+//                                        values with v[k1..km] replaced by w1..wm
 // A record's check value is over its household id and every field's stored value
 // (memo references included); a memo text's over its text; a journal entry's over
 // its predecessor's check value and its own columns, so the entries form a chain.

@@ -230,14 +230,14 @@ Status RecordDb::add(const FieldValues &values)
 
 // The prepared update of the given fields (ascending) of one record, made once
 // per field set: a loop over many records rebuilds no SQL.
-RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> changes)
+RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> changes, CheckForm form)
 {
     const auto sameFields = [&](const std::vector<int> &fields) {
         return fields.size() == changes.size()
                && std::equal(fields.begin(), fields.end(), changes.begin(), [](int k, const auto &c) { return k == c.first; });
     };
-    for (const auto &[fields, st] : m_updates)
-        if (sameFields(fields))
+    for (const auto &[key, st] : m_updates)
+        if (key.second == form && sameFields(key.first))
             return st;
     QByteArray sql = "UPDATE main.records SET ";
     std::vector<int> fields;
@@ -245,19 +245,44 @@ RecordDb::Statement *RecordDb::updateStatement(std::span<const FieldChange> chan
         fields.push_back(k);
         sql += (fields.size() > 1 ? ", " : "") + stored::column(k) + " = ?" + QByteArray::number(fields.size());
     }
-    const QByteArray id = "?" + QByteArray::number(fields.size() + 1);
-    if (m_checked) {
-        // The new check value, made from the record as read (and proved) with the
-        // changes; the record must still be the one read, which its stored check
-        // value tells without reading the rest.
-        sql += ", chk = ?" + QByteArray::number(fields.size() + 1) + " WHERE id = ?"
-               + QByteArray::number(fields.size() + 2) + " AND chk IS ?" + QByteArray::number(fields.size() + 3);
-    } else {
-        sql += " WHERE id = " + id;
+    const auto param = [](size_t i) { return "?" + QByteArray::number(i); };
+    const size_t m = fields.size();
+    switch (form) {
+    case CheckForm::None:
+        sql += " WHERE id = " + param(m + 1);
+        break;
+    case CheckForm::FromRow:
+        // Made from the record as read (and proved) with the changes; the record
+        // must still be the one read, which its stored check value tells.
+        sql += ", chk = " + param(m + 1) + " WHERE id = " + param(m + 2) + " AND chk IS " + param(m + 3);
+        break;
+    case CheckForm::InStatement:
+    case CheckForm::Proved: {
+        // Made inside SQLite from the stored record, proved first unless the
+        // handle has proved it already.
+        QByteArray values = "hid";
+        for (int k = 1; k <= fieldCount(); ++k) {
+            const auto it = std::find(fields.begin(), fields.end(), k);
+            values += ", " + (form == CheckForm::Proved && it != fields.end() ? param(size_t(it - fields.begin()) + 1)
+                                                                               : stored::column(k));
+        }
+        if (form == CheckForm::Proved) {
+            sql += ", chk = vendrel_check(" + values + ")";
+        } else {
+            QByteArray keys, replacements;
+            for (size_t i = 0; i < m; ++i) {
+                keys += ", " + QByteArray::number(fields[i]); // v0 is the household id
+                replacements += ", " + param(i + 1);
+            }
+            sql += ", chk = vendrel_rechecked(chk, " + QByteArray::number(m) + keys + ", " + values + replacements + ")";
+        }
+        sql += " WHERE id = " + param(m + 1);
+        break;
+    }
     }
     Statement *st = statement(sql);
     if (st)
-        m_updates.emplace_back(std::move(fields), st);
+        m_updates.emplace_back(std::pair{std::move(fields), form}, st);
     return st;
 }
 
@@ -288,14 +313,20 @@ Status RecordDb::modify(const FieldValues &values)
         return m_fields[c.first - 1].type == FieldType::Memo;
     });
     std::vector<qint64> oldMemos;
-    const Row *row = m_checked || memoChange ? currentRow() : nullptr;
-    if (m_checked || memoChange) {
+    // A record already read makes its new check value here; one not read yet has
+    // it made inside SQLite, so a loop of changes need not read every record out.
+    const Row *row = memoChange ? currentRow() : cachedRow(m_pos);
+    if (memoChange) {
         if (!row)
             return m_readStatus ? readError() : m_readStatus;
         for (const auto &[k, v] : changes)
             if (m_fields[k - 1].type == FieldType::Memo && !(*row)[k - 1].isNull())
                 oldMemos.push_back((*row)[k - 1].toLongLong());
     }
+    const CheckForm form = !m_checked ? CheckForm::None
+                           : row      ? CheckForm::FromRow
+                           : m_proved ? CheckForm::Proved
+                                      : CheckForm::InStatement;
     QByteArray newCheck;
 
     Status status = writeStep(memoChange, [&]() -> Status {
@@ -307,14 +338,14 @@ Status RecordDb::modify(const FieldValues &values)
                 v = qlonglong(*memoId);
             }
         }
-        Statement *update = updateStatement(changes);
+        Statement *update = updateStatement(changes, form);
         if (!update)
             return writeError();
         sqlite3_stmt *s = update->reset();
         int index = 1;
         for (const auto &[k, v] : changes)
             stored::bind(s, index++, v);
-        if (m_checked) {
+        if (form == CheckForm::FromRow) {
             // Household id, then every field as it will be.
             QVarLengthArray<QVariant, 24> values(fieldCount() + 1);
             values[0] = (*row)[size_t(fieldCount())];
@@ -326,10 +357,12 @@ Status RecordDb::modify(const FieldValues &values)
             stored::bind(s, index++, newCheck);
         }
         sqlite3_bind_int64(s, index++, m_rowids[m_pos - 1]);
-        if (m_checked)
+        if (form == CheckForm::FromRow)
             stored::bind(s, index, (*row)[size_t(fieldCount()) + 1]);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
+        if ((rc & 0xff) == SQLITE_CORRUPT && form == CheckForm::InStatement)
+            return damageAt(m_pos);
         if (rc != SQLITE_DONE)
             return writeError();
         if (sqlite3_changes(m_db) != 1)
@@ -345,7 +378,7 @@ Status RecordDb::modify(const FieldValues &values)
         Row &cached = m_cache[m_pos - m_cacheStart];
         for (const auto &[k, v] : changes)
             cached[k - 1] = v;
-        if (m_checked)
+        if (form == CheckForm::FromRow)
             cached[size_t(fieldCount()) + 1] = newCheck;
     }
     return status;
