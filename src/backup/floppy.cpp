@@ -3,6 +3,7 @@
 #include "backup/pairintake.h"
 #include "billing/journal.h"
 #include "storage/datafiles.h"
+#include "storage/feetables.h"
 #include "storage/journal.h"
 
 
@@ -87,7 +88,9 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
                                                   .arg(kilobytes(liveSize), kilobytes(programFree)));
     Status copied = subscribers.copyTo(scratch, now);
     if (copied)
-        copied = copyJournalTo(subscribers, scratch); // the journal travels with its records
+        copied = copyJournalTo(subscribers, scratch); // the journal and the fees travel with their records
+    if (copied)
+        copied = copyFeeTablesTo(subscribers, scratch);
     if (!copied)
         return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + copied.message()));
     if (!RecordDb::removeFiles(incoming))

@@ -1,5 +1,6 @@
 #include "billing/rollover.h"
 
+#include "billing/fees.h"
 #include "billing/journal.h"
 #include "billing/months.h"
 #include "billing/posting.h"
@@ -59,26 +60,35 @@ FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecor
 RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
                               const QDateTime &now)
 {
+    return rolloverChange(record, systemRecord, [&](const QDate &, int months) { return std::vector<Money>(size_t(std::max(months, 0)), monthlyFee); },
+                          now);
+}
+
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, MonthlyDues dues,
+                              const QDateTime &now)
+{
     SubscriberRecord after = record;
     if (systemRecord) {
         after.rollover = now;
-        return {RolloverOutcome::SystemRecord, after};
+        return {RolloverOutcome::SystemRecord, after, {}};
     }
     if (containsText(record.remarks, kSuspendedMark)) {
         // Charging resumes from the reopening date, not from the suspension.
         after.rollover = now;
-        return {RolloverOutcome::Suspended, after};
+        return {RolloverOutcome::Suspended, after, {}};
     }
     const QDateTime reference = isEmptyDate(record.rollover) ? record.paidUntil : record.rollover;
     // Counting from year 100 would charge some 1,900 years.
     if (isEmptyDate(reference))
-        return {RolloverOutcome::NoReferenceDate, after};
+        return {RolloverOutcome::NoReferenceDate, after, {}};
     if (daysBetween(reference, now) - 30 < -1e-7)
-        return {RolloverOutcome::NotDue, after};
+        return {RolloverOutcome::NotDue, after, {}};
     const int months = rolloverMonths(reference.date(), now.date());
-    after.arrears = record.arrears + monthlyFee * months;
+    std::vector<Money> charged = dues(reference.date(), months);
+    for (const Money due : charged)
+        after.arrears += due;
     after.rollover = movedByMonths(reference, months);
-    return {RolloverOutcome::Charged, after};
+    return {RolloverOutcome::Charged, after, std::move(charged)};
 }
 
 int rolloverMonths(const QDate &reference, const QDate &now)
@@ -89,6 +99,10 @@ int rolloverMonths(const QDate &reference, const QDate &now)
 Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor,
                                          const Progress &progress)
 {
+    Result<FeeTables> tables = readFeeTables(subscribers);
+    if (!tables)
+        return tables.status();
+    const FeeBook book(std::move(*tables), monthlyFee);
     RecordDb::Transaction transaction(subscribers);
     if (!transaction.status())
         return transaction.status();
@@ -102,7 +116,9 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
         Result<SubscriberRecord> before = readRolloverFields(subscribers);
         if (!before)
             return before.status();
-        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), monthlyFee, actor.now);
+        const qint64 household = subscribers.currentOrigin().record;
+        const auto dues = [&](const QDate &reference, int months) { return book.monthlyDues(household, reference, months); };
+        const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), dues, actor.now);
         const FieldValues changed = rolloverWrites(*before, change.after);
         if (change.outcome == RolloverOutcome::Charged) {
             ++tally.charged;
@@ -112,7 +128,8 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
             before->userNumber = subscribers.text(sub::UserNumber);
             JournalEntry entry = householdEntry(JournalKind::RolloverCharge, subscribers, *before, change.after, actor);
             entry.amount = charge;
-            entry.months = monthlyFee.fen() != 0 ? int(charge.fen() / monthlyFee.fen()) : 0;
+            entry.months = int(change.dues.size());
+            entry.detail = duesText(change.dues);
             if (Status s = postings.post(changed, std::move(entry)); !s)
                 return s;
             continue;

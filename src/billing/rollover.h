@@ -5,6 +5,7 @@
 // applies it to the whole subscriber database in one transaction.
 
 #include "billing/journal.h"
+#include "common/functionref.h"
 #include "common/money.h"
 #include "common/progress.h"
 #include "common/result.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace vendrel {
 
@@ -30,13 +32,20 @@ enum class RolloverOutcome {
 struct RolloverChange {
     RolloverOutcome outcome;
     SubscriberRecord after;
+    std::vector<Money> dues; // Charged: each month's due, in order
 };
+
+// The dues of months months charged from a reference date.
+using MonthlyDues = FunctionRef<std::vector<Money>(const QDate &reference, int months)>;
 
 // Months from the reference date to now by calendar year and month only.
 int rolloverMonths(const QDate &reference, const QDate &now);
 
-// What the rollover does to one record. systemRecord: the record is record 1 with
-// an empty name.
+// What the rollover does to one record, each month charged at its due.
+// systemRecord: the record is record 1 with an empty name.
+RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, MonthlyDues dues,
+                              const QDateTime &now);
+// The same with one fee for every month.
 RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
                               const QDateTime &now);
 
@@ -45,9 +54,11 @@ struct RolloverTally {
     int noReferenceDate = 0;
 };
 
-// Applies the rule at actor.now to every record in one transaction, with a journal
-// entry for every household charged and one for the run: all of it lands or none,
-// and none when progress answers false. The cursor ends past the last record.
+// Applies the rule at actor.now to every record in one transaction, each household
+// charged at its own dues (the fee tables, 标准 at monthlyFee where they have no
+// price), with a journal entry for every household charged (its months and dues)
+// and one for the run: all of it lands or none, and none when progress answers
+// false. The cursor ends past the last record.
 Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee, const Actor &actor,
                                          const Progress &progress = {});
 

@@ -4,6 +4,7 @@
 
 #include "common/gbk.h"
 #include "storage/idset.h"
+#include "storage/feetables.h"
 #include "storage/journal.h"
 #include "storage/recordsql.h"
 
@@ -543,6 +544,8 @@ Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortFie
     if (Status s = sortTo(mainPath, created(), sortField); !s)
         return s;
     if (Status s = copyJournalTo(*this, mainPath); !s)
+        return s;
+    if (Status s = copyFeeTablesTo(*this, mainPath); !s)
         return s;
     return carryPairTo(mainPath);
 }

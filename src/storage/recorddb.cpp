@@ -56,6 +56,16 @@ QByteArray recordsTable(int columns, bool checked)
     return sql + (checked ? kCheckedColumns : "") + ")";
 }
 
+// The table of an index the program makes beside the records; a field index otherwise.
+QByteArray sideIndexTable(const QByteArray &name)
+{
+    for (const auto *schema : {&journalSchema(), &feeSchema()})
+        for (const SideSchemaItem &side : *schema)
+            if (name == side.name)
+                return side.table;
+    return "records";
+}
+
 // How the schema names a kind of item to the operator.
 QString itemKind(const QByteArray &type)
 {
@@ -645,9 +655,10 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file,
             return std::pair{QByteArray("table"), recordsTable(columns, *checked)};
         if (item.name == "journal" && !*checked)
             return std::pair{QByteArray("table"), QByteArray(uncheckedJournalTable())};
-        for (const SideSchemaItem &side : journalSchema())
-            if (item.name == side.name)
-                return std::pair{QByteArray(side.type), QByteArray(side.sql)};
+        for (const auto *schema : {&journalSchema(), &feeSchema()})
+            for (const SideSchemaItem &side : *schema)
+                if (item.name == side.name)
+                    return std::pair{QByteArray(side.type), QByteArray(side.sql)};
         const QByteArray indexPrefix = "records_c";
         bool number = false;
         const int k = item.name.startsWith(indexPrefix) ? item.name.mid(indexPrefix.size()).toInt(&number) : 0;
@@ -664,10 +675,9 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file,
             return Status::error(StatusCode::Damaged,
                                  QStringLiteral("无法打开 %1: 文件中有本系统不会建立的%2“%3”，可能被别的程序改动过，不能使用")
                                      .arg(file, kind, name));
-        const QByteArray table = item.type != "index"              ? item.name
-                                 : item.name == kMetaKeyIndex        ? QByteArray("meta")
-                                 : item.name.startsWith("journal_") ? QByteArray("journal")
-                                                                     : QByteArray("records");
+        const QByteArray table = item.type != "index"       ? item.name
+                                 : item.name == kMetaKeyIndex ? QByteArray("meta")
+                                                              : sideIndexTable(item.name);
         if (item.sql != own->second || item.table != table)
             return Status::error(StatusCode::Damaged,
                                  QStringLiteral("无法打开 %1: 文件中%2“%3”的结构与本系统的不同，可能被别的程序改动过，不能使用")

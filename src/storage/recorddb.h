@@ -273,6 +273,7 @@ public:
 private:
     friend Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck);
     friend struct JournalAccess;
+    friend struct FeeTableAccess;
     RecordDb() = default;
     struct Statement;
     // Stored column values of one record, then its household id and check value.

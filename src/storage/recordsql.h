@@ -29,7 +29,7 @@ struct RecordDb::Statement {
 };
 
 // An item the program makes in a main file beside the records (the journal's
-// table and indexes), as the schema keeps it.
+// and the fee tables and their indexes), as the schema keeps it.
 struct SideSchemaItem {
     const char *type;
     const char *name;
@@ -37,6 +37,8 @@ struct SideSchemaItem {
     const char *sql;
 };
 const std::vector<SideSchemaItem> &journalSchema();
+// The fee tables: classes, prices by date, households' fees by date.
+const std::vector<SideSchemaItem> &feeSchema();
 // The journal's table in a pair from before check values.
 const char *uncheckedJournalTable();
 

@@ -1,0 +1,130 @@
+#include "billing/fees.h"
+
+#include "billing/months.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace vendrel {
+
+namespace {
+
+// The entry in force on day of entries sorted by their from day: the latest not
+// after day, or the earliest when day is before them all.
+template <typename T, typename From>
+const T *inForce(const std::vector<T> &entries, const QDate &day, From from)
+{
+    if (entries.empty())
+        return nullptr;
+    auto after = std::upper_bound(entries.begin(), entries.end(), day,
+                                  [&](const QDate &d, const T &e) { return d < from(e); });
+    return after == entries.begin() ? &entries.front() : &*(after - 1);
+}
+
+} // namespace
+
+bool reliefValidOn(const Relief &relief, const QDate &day)
+{
+    return relief.kind != ReliefKind::None && (!relief.from.isValid() || relief.from <= day)
+           && (!relief.to.isValid() || day <= relief.to);
+}
+
+Money reliefPrice(Money price, const Relief &relief, const QDate &day)
+{
+    if (!reliefValidOn(relief, day))
+        return price;
+    switch (relief.kind) {
+    case ReliefKind::Free:
+        return Money();
+    case ReliefKind::Fixed:
+        return std::min(price, Money::fromFen(relief.value));
+    case ReliefKind::Share:
+        return price - Money::fromFen((price.fen() * relief.value + 50) / 100);
+    case ReliefKind::None:
+        break;
+    }
+    return price;
+}
+
+FeeBook::FeeBook(FeeTables tables, Money standardFee) : m_tables(std::move(tables))
+{
+    for (const FeePrice &price : m_tables.prices)
+        m_prices[price.feeClass].push_back(price);
+    if (m_prices[kStandardClass].empty())
+        m_prices[kStandardClass].push_back({kStandardClass, QDate(), standardFee});
+    for (auto &[id, prices] : m_prices)
+        std::stable_sort(prices.begin(), prices.end(), [](const FeePrice &a, const FeePrice &b) { return a.from < b.from; });
+    const std::vector<HouseholdFee> &all = m_tables.households;
+    for (size_t i = 0; i < all.size(); ++i)
+        m_fees[all[i].household].push_back(i);
+    for (auto &[id, fees] : m_fees)
+        std::stable_sort(fees.begin(), fees.end(), [&](size_t a, size_t b) { return all[a].from < all[b].from; });
+}
+
+Money FeeBook::price(qint64 feeClass, const QDate &day) const
+{
+    const auto found = m_prices.find(feeClass);
+    if (found == m_prices.end())
+        return Money();
+    const FeePrice *price = inForce(found->second, day, [](const FeePrice &p) { return p.from; });
+    return price ? price->price : Money();
+}
+
+const HouseholdFee *FeeBook::settingsOn(qint64 household, const QDate &day) const
+{
+    const auto found = m_fees.find(household);
+    if (found == m_fees.end())
+        return nullptr;
+    const std::vector<HouseholdFee> &all = m_tables.households;
+    const size_t *fee = inForce(found->second, day, [&](size_t i) { return all[i].from; });
+    return fee ? &all[*fee] : nullptr;
+}
+
+Money FeeBook::due(qint64 household, const QDate &day) const
+{
+    const HouseholdFee *fee = settingsOn(household, day);
+    if (!fee)
+        return price(kStandardClass, day);
+    Money due = reliefPrice(price(fee->mainClass, day), fee->relief, day);
+    for (const SecondSets &sets : fee->secondSets)
+        due += price(sets.feeClass, day) * sets.count;
+    return due;
+}
+
+std::vector<Money> FeeBook::monthlyDues(qint64 household, const QDate &reference, int months) const
+{
+    std::vector<Money> dues;
+    dues.reserve(size_t(std::max(months, 0)));
+    const QDateTime start(reference, QTime());
+    for (int k = 1; k <= months; ++k)
+        dues.push_back(due(household, movedByMonths(start, k - 1).date()));
+    return dues;
+}
+
+const FeeClass *FeeBook::feeClass(qint64 id) const
+{
+    const auto found = std::find_if(m_tables.classes.begin(), m_tables.classes.end(), [&](const FeeClass &c) { return c.id == id; });
+    return found == m_tables.classes.end() ? nullptr : &*found;
+}
+
+const FeeClass *FeeBook::feeClassNamed(const QString &name) const
+{
+    const auto found =
+        std::find_if(m_tables.classes.begin(), m_tables.classes.end(), [&](const FeeClass &c) { return c.name == name; });
+    return found == m_tables.classes.end() ? nullptr : &*found;
+}
+
+QString duesText(const std::vector<Money> &dues)
+{
+    QStringList parts;
+    for (size_t i = 0; i < dues.size();) {
+        size_t j = i;
+        while (j < dues.size() && dues[j] == dues[i])
+            ++j;
+        parts << QStringLiteral("%1元×%2").arg(moneyText(dues[i])).arg(j - i);
+        i = j;
+    }
+    return parts.join(QStringLiteral("，"));
+}
+
+} // namespace vendrel
