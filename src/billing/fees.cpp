@@ -83,10 +83,13 @@ const HouseholdFee *FeeBook::settingsOn(qint64 household, const QDate &day) cons
 Money FeeBook::due(qint64 household, const QDate &day) const
 {
     const HouseholdFee *fee = settingsOn(household, day);
-    if (!fee)
-        return price(kStandardClass, day);
-    Money due = reliefPrice(price(fee->mainClass, day), fee->relief, day);
-    for (const SecondSets &sets : fee->secondSets)
+    return fee ? dueOf(*fee, day) : price(kStandardClass, day);
+}
+
+Money FeeBook::dueOf(const HouseholdFee &fee, const QDate &day) const
+{
+    Money due = reliefPrice(price(fee.mainClass, day), fee.relief, day);
+    for (const SecondSets &sets : fee.secondSets)
         due += price(sets.feeClass, day) * sets.count;
     return due;
 }

@@ -35,6 +35,8 @@ public:
     // when it has none of its own.
     const HouseholdFee *settingsOn(qint64 household, const QDate &day) const;
     Money due(qint64 household, const QDate &day) const;
+    // The due on day of a household with these settings.
+    Money dueOf(const HouseholdFee &fee, const QDate &day) const;
     // The due of each of months months charged from reference: the k-th month
     // starts k−1 months after it.
     std::vector<Money> monthlyDues(qint64 household, const QDate &reference, int months) const;

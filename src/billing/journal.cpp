@@ -148,6 +148,8 @@ QString journalKindText(JournalKind kind)
         return QStringLiteral("导入用户");
     case JournalKind::FormatUpgrade:
         return QStringLiteral("数据升级");
+    case JournalKind::FeeSettings:
+        return QStringLiteral("收费设置");
     }
     return QStringLiteral("其他(%1)").arg(int(kind));
 }

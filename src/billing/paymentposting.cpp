@@ -1,5 +1,6 @@
 #include "billing/paymentposting.h"
 
+#include "billing/householdfees.h"
 #include "billing/moneytext.h"
 #include "billing/paymentbackup.h"
 #include "billing/posting.h"
@@ -60,13 +61,18 @@ Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind k
     if (!before)
         return notTaken(before.status());
     const QDateTime now = desk.clock.now();
-    Result<Posting> posting = kind == PaymentKind::Cash
-                                  ? cashPosting(*before, amountText, desk.monthlyFee, now, desk.role)
-                                  : annualPosting(*before, amountText, now, desk.role);
+    // Months are counted at the household's own due today.
+    const Result<Money> due = currentHouseholdDue(db, desk.monthlyFee, now.date());
+    if (!due)
+        return notTaken(due.status());
+    if (kind == PaymentKind::Cash && due->isZero())
+        return notTaken(Status::error(StatusCode::RefusedInput, freeHouseholdMessage(before->name)));
+    Result<Posting> posting = kind == PaymentKind::Cash ? cashPosting(*before, amountText, *due, now, desk.role)
+                                                        : annualPosting(*before, amountText, now, desk.role);
     if (!posting)
         return notTaken(posting.status());
     // A slip of the keyboard (an extra zero) is caught before it reaches the books.
-    if (amountNeedsConfirmation(posting->amount, desk.monthlyFee)
+    if (amountNeedsConfirmation(posting->amount, *due)
         && !desk.prompts.question(largeAmountQuestion(posting->amount)))
         return Status::error(StatusCode::RefusedInput, QStringLiteral("缴费没有记账"));
 

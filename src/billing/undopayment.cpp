@@ -1,5 +1,7 @@
 #include "billing/undopayment.h"
 
+#include "billing/householdfees.h"
+
 #include "billing/journal.h"
 #include "billing/payment.h"
 #include "billing/paymentbackup.h"
@@ -166,7 +168,14 @@ bool undoPayment(RecordDb &db, const PaymentDesk &desk)
     }
 
     // An undo takes back one payment, never a rollover, a new year or an edit made since.
-    if (const QString changes = changesBesidesThePayment(backup, *current, desk.monthlyFee);
+    // The payment counted its months at the household's due on the day it was taken.
+    db.go(recNo);
+    const Result<Money> due = currentHouseholdDue(db, desk.monthlyFee, current->paymentDate.date());
+    if (!due) {
+        prompts.message(due.message(), PromptIcon::Warning);
+        return false;
+    }
+    if (const QString changes = changesBesidesThePayment(backup, *current, *due);
         !changes.isEmpty()) {
         prompts.message(changedSinceBackupMessage(changes), PromptIcon::Warning);
         return false;

@@ -46,6 +46,7 @@ enum class JournalKind : int {
     Restore = 31,
     Import = 32,
     FormatUpgrade = 33, // household ids and check values given to a pair from before them
+    FeeSettings = 34,   // fee classes, prices, a household's or a batch's fee settings
 };
 
 struct JournalEntry {

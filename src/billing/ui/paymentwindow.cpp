@@ -1,5 +1,8 @@
 #include "billing/ui/paymentwindow.h"
 
+#include "billing/householdfees.h"
+#include "billing/payment.h"
+#include "platform/clock.h"
 #include "printing/printgrid.h"
 #include "printing/printreport.h"
 #include "printing/receipt.h"
@@ -121,6 +124,22 @@ void PaymentWindow::buildControls()
     connect(m_ok, &QPushButton::clicked, this, &PaymentWindow::confirm);
 }
 
+// Multiples of the household's own due today; a free household is told it pays nothing by the month.
+void PaymentWindow::fillCashAmounts(const QString &name)
+{
+    const Result<Money> due =
+        currentHouseholdDue(m_office.atCurrent(), m_office.settings().monthlyFee, m_services.clock.now().date());
+    if (!due) {
+        m_heading->setText(due.message());
+        return;
+    }
+    if (due->isZero()) {
+        m_heading->setText(freeHouseholdMessage(name));
+        return;
+    }
+    m_amountList->addItems(cashAmountTexts(*due));
+}
+
 void PaymentWindow::setUpForJob(const QString &name)
 {
     switch (m_job) {
@@ -129,7 +148,7 @@ void PaymentWindow::setUpForJob(const QString &name)
         m_visitDate->setEnabled(false);
         m_visitCaption->setEnabled(true);
         m_amountBox->setEnabled(false);
-        m_amountList->addItems(cashAmountTexts(m_office.settings().monthlyFee));
+        fillCashAmounts(name);
         m_amountList->setCurrentIndex(-1);
         break;
     case PaymentJob::Annual:

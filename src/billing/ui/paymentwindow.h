@@ -41,6 +41,7 @@ protected:
 private:
     void buildControls();
     void setUpForJob(const QString &name);
+    void fillCashAmounts(const QString &name);
     void confirm();
     void amountEntered();
     void visitDateEntered();

@@ -1,0 +1,272 @@
+#include "billing/householdfees.h"
+
+#include "common/gbk.h"
+#include "common/textconv.h"
+#include "storage/recorddb.h"
+
+namespace vendrel {
+
+namespace {
+
+Status refused(const QString &message)
+{
+    return Status::error(StatusCode::RefusedInput, message);
+}
+
+// The entry of a fee change about one household (0: about the office's classes).
+Status journalFeeChange(RecordDb &db, qint64 household, const QString &detail, const Actor &actor)
+{
+    JournalEntry entry = actionEntry(JournalKind::FeeSettings, actor, detail);
+    entry.household = household;
+    return appendJournal(db, entry);
+}
+
+QString className(const FeeBook &book, qint64 id)
+{
+    const FeeClass *feeClass = book.feeClass(id);
+    return feeClass ? feeClass->name : id == kStandardClass ? kStandardClassName : QStringLiteral("第%1类").arg(id);
+}
+
+QString feeText(const FeeBook &book, const HouseholdFee &fee)
+{
+    QString text = QStringLiteral("自%1起：%2").arg(dateText(fee.from), className(book, fee.mainClass));
+    for (const SecondSets &sets : fee.secondSets)
+        if (sets.count > 0)
+            text += QStringLiteral("，副机%1×%2").arg(className(book, sets.feeClass)).arg(sets.count);
+    if (fee.relief.kind != ReliefKind::None)
+        text += QStringLiteral("，") + reliefText(fee.relief);
+    return text;
+}
+
+int secondSetCount(const HouseholdFee *fee)
+{
+    int count = 0;
+    if (fee)
+        for (const SecondSets &sets : fee->secondSets)
+            count += sets.count;
+    return count;
+}
+
+Status checkFee(const FeeBook &book, const HouseholdFee &fee)
+{
+    const FeeClass *main = book.feeClass(fee.mainClass);
+    if (fee.mainClass != kStandardClass && (!main || main->secondSet))
+        return refused(QStringLiteral("主机的收费类别不存在或是副机类别"));
+    for (const SecondSets &sets : fee.secondSets) {
+        const FeeClass *second = book.feeClass(sets.feeClass);
+        if (!second || !second->secondSet)
+            return refused(QStringLiteral("副机的收费类别不存在或不是副机类别"));
+        if (sets.count < 0 || sets.count > 2)
+            return refused(QStringLiteral("每类副机最多2台"));
+    }
+    if (secondSetCount(&fee) > 2)
+        return refused(QStringLiteral("一户最多2台副机"));
+    const Relief &relief = fee.relief;
+    if (relief.kind == ReliefKind::Share && (relief.value <= 0 || relief.value > 100))
+        return refused(QStringLiteral("减免的比例应在1%到100%之间"));
+    if (relief.kind == ReliefKind::Fixed && (relief.value < 0 || relief.value > Money::kMaxStorableFen))
+        return refused(QStringLiteral("减免后的定额不合理"));
+    if (relief.from.isValid() && relief.to.isValid() && relief.to < relief.from)
+        return refused(QStringLiteral("减免的截止日期早于开始日期"));
+    if (!gbk::canEncode(relief.note))
+        return refused(QStringLiteral("减免说明中有不能保存的字符"));
+    return {};
+}
+
+} // namespace
+
+Result<FeeBook> loadFeeBook(const RecordDb &db, Money standardFee, std::optional<qint64> household)
+{
+    Result<FeeTables> tables = readFeeTables(db, household);
+    if (!tables)
+        return tables.status();
+    return FeeBook(std::move(*tables), standardFee);
+}
+
+Result<Money> currentHouseholdDue(const RecordDb &db, Money standardFee, const QDate &day)
+{
+    const qint64 household = db.currentOrigin().record;
+    Result<FeeBook> book = loadFeeBook(db, standardFee, household);
+    if (!book)
+        return book.status();
+    return book->due(household, day);
+}
+
+QString freeHouseholdMessage(const QString &name)
+{
+    return QStringLiteral("%1是免费户，每月应缴0元，不用按月缴费").arg(name);
+}
+
+QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover)
+{
+    if (!from.isValid() || !lastRollover.isValid() || lastRollover < from)
+        return {};
+    const QString first = QStringLiteral("%1年%2月").arg(from.year()).arg(from.month());
+    const QString last = QStringLiteral("%1年%2月").arg(lastRollover.year()).arg(lastRollover.month());
+    return first == last ? first : first + QStringLiteral("至") + last;
+}
+
+QString pastPriceQuestion(const QString &months)
+{
+    return QStringLiteral("%1已经结转过，新价格不改变这些月份已记的欠费，只用于以后结转的月份。是否继续?").arg(months);
+}
+
+Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QString &name, bool secondSet,
+                                     const Actor &actor)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return refused(QStringLiteral("请输入收费类别的名称"));
+    if (!gbk::canEncode(trimmed) || gbk::encodeLossy(trimmed).size() > 20)
+        return refused(QStringLiteral("收费类别的名称太长或有不能保存的字符"));
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    if (Status s = ensureFeeTables(db, standardFee, actor.now.date()); !s)
+        return s;
+    Result<qint64> id = addFeeClass(db, trimmed, secondSet);
+    if (!id)
+        return id;
+    if (Status s = journalFeeChange(db, 0, QStringLiteral("新增%1类别：%2").arg(secondSet ? QStringLiteral("副机") : QStringLiteral("主机"), trimmed), actor); !s)
+        return s;
+    if (Status s = transaction.commit(); !s)
+        return s;
+    return id;
+}
+
+Status setPriceFrom(RecordDb &db, Money standardFee, const FeePrice &price, const Actor &actor)
+{
+    if (price.price < Money() || !price.price.isStorable())
+        return refused(QStringLiteral("价格不合理"));
+    if (!price.from.isValid())
+        return refused(QStringLiteral("请输入价格的起始日期"));
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    if (Status s = ensureFeeTables(db, standardFee, actor.now.date()); !s)
+        return s;
+    if (Status s = setFeePrice(db, price); !s)
+        return s;
+    Result<FeeBook> book = loadFeeBook(db, standardFee, qint64(0));
+    if (!book)
+        return book.status();
+    if (Status s = journalFeeChange(db, 0,
+                                    QStringLiteral("%1自%2起每月%3元")
+                                        .arg(className(*book, price.feeClass), dateText(price.from), moneyText(price.price)),
+                                    actor);
+        !s)
+        return s;
+    return transaction.commit();
+}
+
+bool reliefEnds(const FeeBook &book, const HouseholdFee &fee)
+{
+    const HouseholdFee *before = book.settingsOn(fee.household, fee.from.addDays(-1));
+    return secondSetCount(&fee) > secondSetCount(before) && reliefValidOn(fee.relief, fee.from);
+}
+
+Status changeHouseholdFee(RecordDb &db, const FeeBook &book, HouseholdFee fee, const Actor &actor)
+{
+    if (!fee.from.isValid())
+        return refused(QStringLiteral("请输入生效日期"));
+    if (reliefEnds(book, fee))
+        fee.relief.to = fee.from.addDays(-1);
+    if (Status s = checkFee(book, fee); !s)
+        return s;
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date()), actor.now.date()); !s)
+        return s;
+    if (Status s = setHouseholdFee(db, fee); !s)
+        return s;
+    if (Status s = journalFeeChange(db, fee.household, feeText(book, fee), actor); !s)
+        return s;
+    return transaction.commit();
+}
+
+HouseholdFee batchedFee(const FeeBook &book, qint64 household, const BatchFee &batch)
+{
+    const HouseholdFee *own = book.settingsOn(household, batch.from);
+    HouseholdFee fee = own ? *own : HouseholdFee{};
+    fee.household = household;
+    fee.from = batch.from;
+    if (batch.mainClass)
+        fee.mainClass = *batch.mainClass;
+    if (batch.relief)
+        fee.relief = *batch.relief;
+    return fee;
+}
+
+BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
+                          const QDate &today)
+{
+    const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
+    BatchPreview preview;
+    for (const qint64 household : households) {
+        ++preview.households;
+        // The household's due next month as the batch leaves it.
+        preview.nextMonthTotal += nextMonth < batch.from ? book.due(household, nextMonth)
+                                                         : book.dueOf(batchedFee(book, household, batch), nextMonth);
+    }
+    return preview;
+}
+
+Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
+                  const Actor &actor)
+{
+    if (!batch.from.isValid())
+        return refused(QStringLiteral("请输入生效日期"));
+    if (households.empty())
+        return refused(QStringLiteral("没有要设置的用户"));
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date()), actor.now.date()); !s)
+        return s;
+    for (const qint64 household : households) {
+        const HouseholdFee fee = batchedFee(book, household, batch);
+        if (Status s = checkFee(book, fee); !s)
+            return s;
+        if (Status s = setHouseholdFee(db, fee); !s)
+            return s;
+    }
+    QString what;
+    if (batch.mainClass)
+        what += QStringLiteral("类别%1").arg(className(book, *batch.mainClass));
+    if (batch.relief)
+        what += (what.isEmpty() ? QString() : QStringLiteral("，")) + reliefText(*batch.relief);
+    if (Status s = journalFeeChange(db, 0,
+                                    QStringLiteral("批量设置%1户自%2起：%3").arg(households.size()).arg(dateText(batch.from), what),
+                                    actor);
+        !s)
+        return s;
+    return transaction.commit();
+}
+
+QString reliefText(const Relief &relief)
+{
+    QString text;
+    switch (relief.kind) {
+    case ReliefKind::None:
+        return QStringLiteral("无减免");
+    case ReliefKind::Free:
+        text = QStringLiteral("免费");
+        break;
+    case ReliefKind::Fixed:
+        text = QStringLiteral("定额%1元").arg(moneyText(Money::fromFen(relief.value)));
+        break;
+    case ReliefKind::Share:
+        text = QStringLiteral("减%1%").arg(relief.value);
+        break;
+    }
+    if (relief.from.isValid() || relief.to.isValid())
+        text += QStringLiteral("（%1至%2）")
+                    .arg(relief.from.isValid() ? dateText(relief.from) : QString(),
+                         relief.to.isValid() ? dateText(relief.to) : QStringLiteral("长期"));
+    if (!relief.note.isEmpty())
+        text += QStringLiteral("，") + relief.note;
+    return text;
+}
+
+} // namespace vendrel

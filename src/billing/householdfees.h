@@ -1,0 +1,66 @@
+#pragma once
+// The fee book of an open pair and the changes of the office's fee settings:
+// prices from a date, a household's class, second sets and relief, and the same
+// for many households at once. Every change is journalled in its transaction.
+
+#include "billing/fees.h"
+#include "billing/journal.h"
+#include "common/result.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vendrel {
+
+class RecordDb;
+
+// The book of db (of one household only, where named): 标准 at standardFee where
+// the pair has no fee tables.
+Result<FeeBook> loadFeeBook(const RecordDb &db, Money standardFee, std::optional<qint64> household = {});
+// The current household's monthly due on day.
+Result<Money> currentHouseholdDue(const RecordDb &db, Money standardFee, const QDate &day);
+
+// The message for a household that pays nothing (a free relief): it has nothing to pay by the month.
+QString freeHouseholdMessage(const QString &name);
+
+// The months a price from a past date does not change, those the office has
+// already charged (from the date to the last rollover): empty when there are none.
+QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover);
+QString pastPriceQuestion(const QString &months);
+
+// A new class; a blank name, one GBK cannot carry or one taken is refused.
+Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QString &name, bool secondSet,
+                                     const Actor &actor);
+// The price of a class from a day; a negative price or one its field cannot hold is refused.
+Status setPriceFrom(RecordDb &db, Money standardFee, const FeePrice &price, const Actor &actor);
+
+// A household's settings from fee.from on. Where it gains a second set while a
+// relief is valid, the relief ends the day before (reliefEnds says whether it
+// would: the operator is asked first).
+bool reliefEnds(const FeeBook &book, const HouseholdFee &fee);
+Status changeHouseholdFee(RecordDb &db, const FeeBook &book, HouseholdFee fee, const Actor &actor);
+
+// What a batch sets: a main-set class, a relief, or both.
+struct BatchFee {
+    std::optional<qint64> mainClass;
+    std::optional<Relief> relief;
+    QDate from;
+};
+struct BatchPreview {
+    int households = 0;
+    Money nextMonthTotal; // the dues of those households on the first day of next month
+};
+// Each household's settings from batch.from: its own in force then, with what the batch sets.
+HouseholdFee batchedFee(const FeeBook &book, qint64 household, const BatchFee &batch);
+BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
+                          const QDate &today);
+// All of the households or none, with one journal entry for the batch.
+Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
+                  const Actor &actor);
+
+// The relief as words: "五保/免费", "定额8元", "减50%", with its dates.
+QString reliefText(const Relief &relief);
+
+} // namespace vendrel
