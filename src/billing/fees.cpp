@@ -9,16 +9,14 @@ namespace vendrel {
 
 namespace {
 
-// The entry in force on day of entries sorted by their from day: the latest not
+// The price in force on day of prices sorted by their from day: the latest not
 // after day, or the earliest when day is before them all.
-template <typename T, typename From>
-const T *inForce(const std::vector<T> &entries, const QDate &day, From from)
+const FeePrice *inForce(const std::vector<FeePrice> &prices, const QDate &day)
 {
-    if (entries.empty())
+    if (prices.empty())
         return nullptr;
-    auto after = std::upper_bound(entries.begin(), entries.end(), day,
-                                  [&](const QDate &d, const T &e) { return d < from(e); });
-    return after == entries.begin() ? &entries.front() : &*(after - 1);
+    auto after = std::upper_bound(prices.begin(), prices.end(), day, [](const QDate &d, const FeePrice &p) { return d < p.from; });
+    return after == prices.begin() ? &prices.front() : &*(after - 1);
 }
 
 } // namespace
@@ -66,7 +64,7 @@ Money FeeBook::price(qint64 feeClass, const QDate &day) const
     const auto found = m_prices.find(feeClass);
     if (found == m_prices.end())
         return Money();
-    const FeePrice *price = inForce(found->second, day, [](const FeePrice &p) { return p.from; });
+    const FeePrice *price = inForce(found->second, day);
     return price ? price->price : Money();
 }
 
@@ -75,9 +73,11 @@ const HouseholdFee *FeeBook::settingsOn(qint64 household, const QDate &day) cons
     const auto found = m_fees.find(household);
     if (found == m_fees.end())
         return nullptr;
+    // Before its first settings a household paid 标准, as every household did.
     const std::vector<HouseholdFee> &all = m_tables.households;
-    const size_t *fee = inForce(found->second, day, [&](size_t i) { return all[i].from; });
-    return fee ? &all[*fee] : nullptr;
+    const std::vector<size_t> &fees = found->second;
+    const auto after = std::upper_bound(fees.begin(), fees.end(), day, [&](const QDate &d, size_t i) { return d < all[i].from; });
+    return after == fees.begin() ? nullptr : &all[*(after - 1)];
 }
 
 Money FeeBook::due(qint64 household, const QDate &day) const

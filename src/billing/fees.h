@@ -31,8 +31,8 @@ public:
     // The price of a class in force on day: the latest from a day up to it, or the
     // class's earliest price before that; 0 for a class without prices.
     Money price(qint64 feeClass, const QDate &day) const;
-    // The household's settings in force on day (its earliest before them); null
-    // when it has none of its own.
+    // The household's settings in force on day; null when it has none of its own
+    // then (before its first settings it paid 标准).
     const HouseholdFee *settingsOn(qint64 household, const QDate &day) const;
     Money due(qint64 household, const QDate &day) const;
     // The due on day of a household with these settings.

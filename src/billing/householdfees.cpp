@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "common/textconv.h"
+#include "storage/layouts.h"
 #include "storage/recorddb.h"
 
 namespace vendrel {
@@ -122,7 +123,7 @@ Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QStr
     RecordDb::Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
-    if (Status s = ensureFeeTables(db, standardFee, actor.now.date()); !s)
+    if (Status s = ensureFeeTables(db, standardFee); !s)
         return s;
     Result<qint64> id = addFeeClass(db, trimmed, secondSet);
     if (!id)
@@ -143,7 +144,7 @@ Status setPriceFrom(RecordDb &db, Money standardFee, const FeePrice &price, cons
     RecordDb::Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
-    if (Status s = ensureFeeTables(db, standardFee, actor.now.date()); !s)
+    if (Status s = ensureFeeTables(db, standardFee); !s)
         return s;
     if (Status s = setFeePrice(db, price); !s)
         return s;
@@ -176,7 +177,7 @@ Status changeHouseholdFee(RecordDb &db, const FeeBook &book, HouseholdFee fee, c
     RecordDb::Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
-    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date()), actor.now.date()); !s)
+    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date())); !s)
         return s;
     if (Status s = setHouseholdFee(db, fee); !s)
         return s;
@@ -222,7 +223,7 @@ Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &
     RecordDb::Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
-    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date()), actor.now.date()); !s)
+    if (Status s = ensureFeeTables(db, book.price(kStandardClass, actor.now.date())); !s)
         return s;
     for (const qint64 household : households) {
         const HouseholdFee fee = batchedFee(book, household, batch);
@@ -242,6 +243,27 @@ Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &
         !s)
         return s;
     return transaction.commit();
+}
+
+Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village)
+{
+    std::vector<int> positions;
+    Status scanned = db.scan({sub::Name, sub::Address}, [&](const RecordDb::ScanRow &row) {
+        if (!row.text(0).isEmpty() && containsText(row.text(1), village))
+            positions.push_back(row.recNo());
+        return true;
+    });
+    if (!scanned)
+        return scanned;
+    const int was = db.recNo();
+    std::vector<qint64> households;
+    households.reserve(positions.size());
+    for (const int position : positions) {
+        db.go(position);
+        households.push_back(db.currentOrigin().record);
+    }
+    db.go(was);
+    return households;
 }
 
 QString reliefText(const Relief &relief)

@@ -56,6 +56,9 @@ struct BatchPreview {
 HouseholdFee batchedFee(const FeeBook &book, qint64 household, const BatchFee &batch);
 BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                           const QDate &today);
+// The households whose address holds the village's name (the registry's rule).
+// The cursor stays where it was.
+Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village);
 // All of the households or none, with one journal entry for the batch.
 Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                   const Actor &actor);

@@ -171,7 +171,7 @@ struct FeeTableAccess {
         return db.writeStep(false, [&] { return db.run(sql, args); });
     }
 
-    static Status ensure(RecordDb &db, Money standardFee, const QDate &today)
+    static Status ensure(RecordDb &db, Money standardFee)
     {
         if (hasTables(db))
             return {};
@@ -183,7 +183,7 @@ struct FeeTableAccess {
                                   {kStandardClass, gbk::encodeLossy(kStandardClassName)});
                 !s)
                 return s;
-            return setPriceRow(db, {kStandardClass, today, standardFee});
+            return setPriceRow(db, {kStandardClass, QDate(), standardFee});
         });
     }
 
@@ -289,9 +289,9 @@ Result<FeeTables> readFeeTables(const RecordDb &db, std::optional<qint64> househ
     return FeeTableAccess::read(db, household);
 }
 
-Status ensureFeeTables(RecordDb &db, Money standardFee, const QDate &today)
+Status ensureFeeTables(RecordDb &db, Money standardFee)
 {
-    return FeeTableAccess::ensure(db, standardFee, today);
+    return FeeTableAccess::ensure(db, standardFee);
 }
 
 Result<qint64> addFeeClass(RecordDb &db, const QString &name, bool secondSet)

@@ -30,7 +30,7 @@ struct FeeClass {
 
 struct FeePrice {
     qint64 feeClass = 0;
-    QDate from;
+    QDate from; // invalid: from the beginning
     Money price; // a month
     bool operator==(const FeePrice &) const = default;
 };
@@ -75,9 +75,10 @@ bool hasFeeTables(const RecordDb &db);
 Result<FeeTables> readFeeTables(const RecordDb &db, std::optional<qint64> household = {});
 
 // The writes join the caller's transaction (else each is one of its own). The
-// first makes the tables, with 标准 priced at standardFee from today: its first
-// price reaches back to every earlier month.
-Status ensureFeeTables(RecordDb &db, Money standardFee, const QDate &today);
+// first makes the tables, with 标准 priced at standardFee from the beginning (an
+// invalid from date): the fee the office has charged so far covers every month
+// before a price of a later date.
+Status ensureFeeTables(RecordDb &db, Money standardFee);
 // A new class; a name already taken is refused.
 Result<qint64> addFeeClass(RecordDb &db, const QString &name, bool secondSet);
 // The price of a class from a day on (replacing one of the same day).
