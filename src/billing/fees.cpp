@@ -104,6 +104,21 @@ std::vector<Money> FeeBook::monthlyDues(qint64 household, const QDate &reference
     return dues;
 }
 
+int FeeBook::householdsIn(qint64 feeClass, const QDate &day) const
+{
+    int count = 0;
+    for (const auto &[household, fees] : m_fees) {
+        const HouseholdFee *fee = settingsOn(household, day);
+        if (!fee)
+            continue;
+        bool in = fee->mainClass == feeClass;
+        for (const SecondSets &sets : fee->secondSets)
+            in = in || (sets.feeClass == feeClass && sets.count > 0);
+        count += in ? 1 : 0;
+    }
+    return count;
+}
+
 const FeeClass *FeeBook::feeClass(qint64 id) const
 {
     const auto found = std::find_if(m_tables.classes.begin(), m_tables.classes.end(), [&](const FeeClass &c) { return c.id == id; });

@@ -41,6 +41,9 @@ public:
     // starts k−1 months after it.
     std::vector<Money> monthlyDues(qint64 household, const QDate &reference, int months) const;
 
+    // The households whose settings on day have the main-set class, or second sets of the class.
+    int householdsIn(qint64 feeClass, const QDate &day) const;
+
     const FeeTables &tables() const { return m_tables; }
     const FeeClass *feeClass(qint64 id) const;
     const FeeClass *feeClassNamed(const QString &name) const;

@@ -2,8 +2,12 @@
 
 #include "common/gbk.h"
 #include "common/textconv.h"
+#include "platform/filesystem.h"
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
+
+#include <QSet>
+#include <functional>
 
 namespace vendrel {
 
@@ -76,6 +80,11 @@ Status checkFee(const FeeBook &book, const HouseholdFee &fee)
 
 } // namespace
 
+bool maySetFees(const QString &role)
+{
+    return role == QStringLiteral("管理员");
+}
+
 Result<FeeBook> loadFeeBook(const RecordDb &db, Money standardFee, std::optional<qint64> household)
 {
     Result<FeeTables> tables = readFeeTables(db, household);
@@ -110,6 +119,23 @@ QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover)
 QString pastPriceQuestion(const QString &months)
 {
     return QStringLiteral("%1已经结转过，新价格不改变这些月份已记的欠费，只用于以后结转的月份。是否继续?").arg(months);
+}
+
+Status setStandardFeeFromToday(FileSystem &files, const QString &subscriberPath, Money feeSoFar, Money fee,
+                               const QDateTime &now)
+{
+    if (!files.exists(subscriberPath))
+        return {};
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(subscriberPath, ShareMode::Exclusive);
+    if (!opened)
+        return Status::error(opened.status().code(),
+                             QStringLiteral("月租标准没有改变：用户数据中的收费标准无法写入（%1）").arg(opened.message()));
+    // Before any price was written the office charged feeSoFar for every month.
+    if (Status s = setPriceFrom(**opened, feeSoFar.isZero() ? fee : feeSoFar, {kStandardClass, now.date(), fee},
+                                {QString(), now});
+        !s)
+        return Status::error(s.code(), QStringLiteral("月租标准没有改变：") + s.message());
+    return {};
 }
 
 Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QString &name, bool secondSet,
@@ -245,11 +271,15 @@ Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &
     return transaction.commit();
 }
 
-Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village)
+namespace {
+
+// The ids of the subscribers (not the system record) that chosen takes, given
+// their name and field k. The cursor stays where it was.
+Result<std::vector<qint64>> householdsWhere(RecordDb &db, int k, const std::function<bool(const QString &)> &chosen)
 {
     std::vector<int> positions;
-    Status scanned = db.scan({sub::Name, sub::Address}, [&](const RecordDb::ScanRow &row) {
-        if (!row.text(0).isEmpty() && containsText(row.text(1), village))
+    Status scanned = db.scan({sub::Name, k}, [&](const RecordDb::ScanRow &row) {
+        if (!row.text(0).isEmpty() && chosen(row.text(1)))
             positions.push_back(row.recNo());
         return true;
     });
@@ -264,6 +294,19 @@ Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &vil
     }
     db.go(was);
     return households;
+}
+
+} // namespace
+
+Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village)
+{
+    return householdsWhere(db, sub::Address, [&](const QString &address) { return containsText(address, village); });
+}
+
+Result<std::vector<qint64>> householdsNumbered(RecordDb &db, const QStringList &userNumbers)
+{
+    const QSet<QString> numbers(userNumbers.begin(), userNumbers.end());
+    return householdsWhere(db, sub::UserNumber, [&](const QString &number) { return numbers.contains(number); });
 }
 
 QString reliefText(const Relief &relief)

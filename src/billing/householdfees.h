@@ -9,12 +9,18 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
 namespace vendrel {
 
+class FileSystem;
 class RecordDb;
+
+// Prices, classes and batches change what every household owes: the administrator's work.
+bool maySetFees(const QString &role);
+inline const QString kFeesNotAllowed = QStringLiteral("只有管理员可以设置收费标准和批量设置");
 
 // The book of db (of one household only, where named): 标准 at standardFee where
 // the pair has no fee tables.
@@ -29,6 +35,12 @@ QString freeHouseholdMessage(const QString &name);
 // already charged (from the date to the last rollover): empty when there are none.
 QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover);
 QString pastPriceQuestion(const QString &months);
+
+// The monthly fee standard set in the login window: 标准's price from today in
+// the subscriber pair at subscriberPath (its first price the fee so far), where
+// there is one yet.
+Status setStandardFeeFromToday(FileSystem &files, const QString &subscriberPath, Money feeSoFar, Money fee,
+                               const QDateTime &now);
 
 // A new class; a blank name, one GBK cannot carry or one taken is refused.
 Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QString &name, bool secondSet,
@@ -59,6 +71,8 @@ BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &househ
 // The households whose address holds the village's name (the registry's rule).
 // The cursor stays where it was.
 Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village);
+// The households of a list of user numbers, in file order.
+Result<std::vector<qint64>> householdsNumbered(RecordDb &db, const QStringList &userNumbers);
 // All of the households or none, with one journal entry for the batch.
 Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                   const Actor &actor);

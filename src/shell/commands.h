@@ -50,6 +50,9 @@ enum class Command {
     DayClosing,
     RestoreData,
     ImportSubscribers,
+    FeeClasses,
+    HouseholdFee,
+    BatchFee,
 };
 
 class CommandTable {

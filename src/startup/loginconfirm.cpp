@@ -1,5 +1,6 @@
 #include "startup/loginconfirm.h"
 
+#include "billing/householdfees.h"
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
@@ -10,6 +11,7 @@
 #include "storage/layouts.h"
 #include "storage/subscriberdb.h"
 
+#include <functional>
 #include <optional>
 
 namespace vendrel {
@@ -90,8 +92,9 @@ std::optional<ConfirmOutcome> changePassword(RecordDb &db, LoginJob chosen, cons
 // switched off.
 enum class Sign { PositiveOnly, AnyButZero };
 
+// first: what must land before the setting is written (an error leaves the setting as it was).
 ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QString &what, Sign sign,
-                         const QString &succeeded)
+                         const QString &succeeded, const std::function<Status(Money)> &first = {})
 {
     const auto refuse = [&](const QString &why) {
         return ConfirmOutcome{{warning(what + why + QStringLiteral(",请重新输入"))}, AfterConfirm::Stay, {}};
@@ -114,6 +117,9 @@ ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QSt
                                                  : QStringLiteral("不能为0(填负数则不再提醒)"));
     if (sign == Sign::PositiveOnly && amount < Money())
         return refuse(QStringLiteral("不能是负数"));
+    if (first)
+        if (const Status s = first(amount); !s)
+            return {{warning(s.message())}, AfterConfirm::EndProgram, {}};
     const Status written = writeSetting(db, field, amount.stored());
     return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram, {}};
 }
@@ -181,7 +187,10 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, Logi
 
     if (form.box2Plain && job == LoginJob::SetMonthlyFee)
         return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"), Sign::PositiveOnly,
-                         QStringLiteral("月租标准设置成功"));
+                         QStringLiteral("月租标准设置成功"), [&](Money fee) {
+                             return setStandardFeeFromToday(services.files, services.file(files::kSubscribers),
+                                                            start.monthlyFee, fee, services.clock.now());
+                         });
 
     if (start.arrearsThreshold.isZero() && job != LoginJob::SetArrearsThreshold) {
         outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));

@@ -2,6 +2,7 @@
 
 #include "backup/ui/backupcommands.h"
 #include "billing/ui/bookscommands.h"
+#include "billing/ui/feecommands.h"
 #include "billing/ui/rollovercommands.h"
 #include "billing/ui/paymentcommands.h"
 #include "mainwindow/ui/mainwindow.h"
@@ -38,10 +39,11 @@
 //   催收通知 (menuNotices)        actNoticeOne, actNoticesMany
 //                              actStartPrinting
 // 关于软件 (menuAbout)         actAbout
-// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers
+// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers,
+//                             actFeeClasses, actHouseholdFee, actBatchFee
 // toolbar (toolBar)           tbRefresh, tbNewSubscriber, tbMonthlyRollover, tbCashPayment,
 //                             tbStartPrinting, tbSubscriberList, tbOnDemandBackup, tbCloseProgram
-// 右击 pop-up (treeMenu)       popCashPayment, popUndoPayment, popRecordsOfHousehold,
+// 右击 pop-up (treeMenu)       popCashPayment, popHouseholdFee, popUndoPayment, popRecordsOfHousehold,
 //                             popVillageTotal, popUnregisterVillage
 
 namespace vendrel {
@@ -81,6 +83,9 @@ bool startsWindowJob(Command command)
     case Command::Journal:
     case Command::Reversal:
     case Command::DayClosing:
+    case Command::FeeClasses:
+    case Command::HouseholdFee:
+    case Command::BatchFee:
         return true;
     default:
         return false;
@@ -178,6 +183,10 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
     books->addSeparator();
     add(books, Command::RestoreData, "actRestoreData", QStringLiteral("&H.恢复数据"));
     add(books, Command::ImportSubscribers, "actImportSubscribers", QStringLiteral("&I.导入用户"));
+    books->addSeparator();
+    add(books, Command::FeeClasses, "actFeeClasses", QStringLiteral("&S.收费标准"));
+    add(books, Command::HouseholdFee, "actHouseholdFee", QStringLiteral("&F.本户收费"));
+    add(books, Command::BatchFee, "actBatchFee", QStringLiteral("&B.批量设置"));
 
     // The toolbar: eight captioned buttons with gaps between them.
     struct Button {
@@ -223,6 +232,8 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
     m_treeMenu = new QMenu(QStringLiteral("右击"), owner);
     m_treeMenu->setObjectName(QStringLiteral("treeMenu"));
     add(m_treeMenu, Command::CashPayment, "popCashPayment", QStringLiteral("本户交费"));
+    m_treeMenu->addSeparator();
+    add(m_treeMenu, Command::HouseholdFee, "popHouseholdFee", QStringLiteral("本户收费"));
     m_treeMenu->addSeparator();
     add(m_treeMenu, Command::UndoPayment, "popUndoPayment", QStringLiteral("取消交费"));
     m_treeMenu->addSeparator();
@@ -285,6 +296,7 @@ void connectCommands(CommandTable &table, MainWindow &window, const Services &se
     connectBackupCommands(commands, services, office, window);
     connectPaymentCommands(commands, services, office, window);
     connectBooksCommands(commands, services, office, window);
+    connectFeeCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }
 
