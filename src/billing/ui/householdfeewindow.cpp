@@ -26,6 +26,7 @@ HouseholdFeeWindow::HouseholdFeeWindow(const Services &services, Office &office,
     setObjectName(QStringLiteral("householdFeeWindow"));
     setWindowTitle(QStringLiteral("本户收费"));
     setModal(true);
+    setMinimumWidth(380);
     RecordDb &db = office.atCurrent();
     const Result<SubscriberRecord> record = currentSubscriber(db);
     m_name = record ? record->name : QString();
@@ -100,7 +101,8 @@ void HouseholdFeeWindow::showSettings()
     const QDate today = m_services.clock.now().date();
     const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
     m_heading->setText(QStringLiteral("用户: %1").arg(m_name));
-    const HouseholdFee *fee = m_book->settingsOn(m_household, today);
+    // The settings from the day in the box: after a change made from a later day, the change.
+    const HouseholdFee *fee = m_book->settingsOn(m_household, m_from->date());
     const HouseholdFee shown = fee ? *fee : HouseholdFee{m_household, today};
     m_mainClass->setCurrentIndex(m_mainClass->findData(shown.mainClass));
     for (auto &[id, box] : m_secondSets)
