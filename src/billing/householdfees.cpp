@@ -274,36 +274,28 @@ Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &
 namespace {
 
 // The ids of the subscribers (not the system record) that chosen takes, given
-// their name and field k. The cursor stays where it was.
-Result<std::vector<qint64>> householdsWhere(RecordDb &db, int k, const std::function<bool(const QString &)> &chosen)
+// their field k.
+Result<std::vector<qint64>> householdsWhere(const RecordDb &db, int k, const std::function<bool(const QString &)> &chosen)
 {
-    std::vector<int> positions;
+    std::vector<qint64> households;
     Status scanned = db.scan({sub::Name, k}, [&](const RecordDb::ScanRow &row) {
         if (!row.text(0).isEmpty() && chosen(row.text(1)))
-            positions.push_back(row.recNo());
+            households.push_back(row.household());
         return true;
     });
     if (!scanned)
         return scanned;
-    const int was = db.recNo();
-    std::vector<qint64> households;
-    households.reserve(positions.size());
-    for (const int position : positions) {
-        db.go(position);
-        households.push_back(db.currentOrigin().record);
-    }
-    db.go(was);
     return households;
 }
 
 } // namespace
 
-Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village)
+Result<std::vector<qint64>> householdsOfVillage(const RecordDb &db, const QString &village)
 {
     return householdsWhere(db, sub::Address, [&](const QString &address) { return containsText(address, village); });
 }
 
-Result<std::vector<qint64>> householdsNumbered(RecordDb &db, const QStringList &userNumbers)
+Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QStringList &userNumbers)
 {
     const QSet<QString> numbers(userNumbers.begin(), userNumbers.end());
     return householdsWhere(db, sub::UserNumber, [&](const QString &number) { return numbers.contains(number); });

@@ -69,10 +69,9 @@ HouseholdFee batchedFee(const FeeBook &book, qint64 household, const BatchFee &b
 BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                           const QDate &today);
 // The households whose address holds the village's name (the registry's rule).
-// The cursor stays where it was.
-Result<std::vector<qint64>> householdsOfVillage(RecordDb &db, const QString &village);
+Result<std::vector<qint64>> householdsOfVillage(const RecordDb &db, const QString &village);
 // The households of a list of user numbers, in file order.
-Result<std::vector<qint64>> householdsNumbered(RecordDb &db, const QStringList &userNumbers);
+Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QStringList &userNumbers);
 // All of the households or none, with one journal entry for the batch.
 Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                   const Actor &actor);

@@ -34,7 +34,12 @@ SettlementRun::SettlementRun(RecordDb &db, Money monthlyFee, Actor actor, Receip
 
 Result<JournalEntry> SettlementRun::settle(const SubscriberRecord &before)
 {
-    Posting posting = settlementPosting(before, m_monthlyFee, m_actor.now, m_actor.role);
+    return settle(before, m_monthlyFee);
+}
+
+Result<JournalEntry> SettlementRun::settle(const SubscriberRecord &before, Money monthlyDue)
+{
+    Posting posting = settlementPosting(before, monthlyDue, m_actor.now, m_actor.role);
     const Result<qint64> number = m_numbers.next(m_db);
     if (!number)
         return number.status();

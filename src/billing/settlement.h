@@ -32,9 +32,11 @@ public:
 
     // Whether the transaction began; nothing is settled when it did not.
     const Status &status() const { return m_transaction.status(); }
-    // Settles db's current record, read before as before; gives its journal
+    // Settles db's current record, read before as before, its months counted at
+    // its monthly due (the run's fee where none is given); gives its journal
     // entry, with the receipt number.
     Result<JournalEntry> settle(const SubscriberRecord &before);
+    Result<JournalEntry> settle(const SubscriberRecord &before, Money monthlyDue);
     // The numbers settled so far have been printed: they are given out whether or
     // not the commit lands.
     Status commit();

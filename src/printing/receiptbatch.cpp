@@ -1,5 +1,7 @@
 #include "printing/receiptbatch.h"
 
+#include "billing/householdfees.h"
+
 #include "billing/settlement.h"
 #include "printing/receipt.h"
 #include "storage/layouts.h"
@@ -45,6 +47,10 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
         return result;
     }
 
+    // Each household's months are counted at its own due today.
+    Result<FeeBook> book = loadFeeBook(db, run.monthlyFee);
+    if (!book)
+        return failed(book.status());
     std::optional<SettlementRun> settlement;
     if (run.settle) {
         if (!run.numbers)
@@ -67,9 +73,10 @@ BatchResult printBatchReceipts(RecordDb &db, PrintGrid &grid, Printer &printer, 
         Result<SubscriberRecord> record = readSubscriber(db);
         if (!record)
             return atRecord(db, record.status());
-        Receipt receipt = batchReceipt(*record, run.monthlyFee, today);
+        const Money due = book->due(db.currentOrigin().record, today);
+        Receipt receipt = batchReceipt(*record, due, today);
         if (settlement) {
-            const Result<JournalEntry> settled = settlement->settle(*record);
+            const Result<JournalEntry> settled = settlement->settle(*record, due);
             if (!settled)
                 return atRecord(db, settled.status());
             receipt.number = settled->receipt;

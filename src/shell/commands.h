@@ -53,6 +53,7 @@ enum class Command {
     FeeClasses,
     HouseholdFee,
     BatchFee,
+    EndingReliefs,
 };
 
 class CommandTable {

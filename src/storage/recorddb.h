@@ -434,6 +434,8 @@ private:
 class RecordDb::ScanRow {
 public:
     int recNo() const { return m_pos; }
+    // The record's household id (RecordDb::currentOrigin().record).
+    qint64 household() const;
     QString text(int i) const;
     double number(int i) const;
     QDateTime date(int i) const;

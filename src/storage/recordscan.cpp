@@ -64,7 +64,7 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
     }
     // Each record is proved against its check value as it goes by (the last column).
     const int checkColumn = int(fields.size()) + 1;
-    Statement *st = statement(sql + ", " + readCheckSql() + " FROM main.records ORDER BY id");
+    Statement *st = statement(sql + ", " + readCheckSql() + ", " + householdSql() + " FROM main.records ORDER BY id");
     if (!st) {
         noteReadError(readError());
         return m_readStatus;
@@ -91,6 +91,12 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
         noteReadError(Status::error(StatusCode::NotFound,
                                     QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
     return m_readStatus;
+}
+
+qint64 RecordDb::ScanRow::household() const
+{
+    // After the fields and the check column.
+    return sqlite3_column_int64(m_stmt, int(m_fields.size()) + 2);
 }
 
 QVariant RecordDb::ScanRow::value(int i) const

@@ -4,11 +4,14 @@
 #include "billing/ui/batchfeewindow.h"
 #include "billing/ui/feeclasseswindow.h"
 #include "billing/ui/householdfeewindow.h"
+#include "platform/clock.h"
 #include "platform/prompts.h"
+#include "reports/classledger.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
+#include "shell/stage.h"
 
 namespace vendrel {
 
@@ -44,6 +47,17 @@ void connectFeeCommands(CommandTable &commands, const Services &services, Office
         BatchFeeWindow window(services, office, view.widget());
         window.exec();
         view.refreshDisplay();
+    });
+    commands.setHandler(Command::EndingReliefs, [&] {
+        const QDate today = services.clock.now().date();
+        const Result<FeeBook> book = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
+        const Result<std::vector<EndingRelief>> ending =
+            book ? reliefsEndingWithinAMonth(office.subscribers(), *book, today) : book.status();
+        if (!ending) {
+            services.prompts.message(ending.message(), PromptIcon::Warning);
+            return;
+        }
+        view.stage().showSummary(endingReliefsText(*ending), {});
     });
 }
 

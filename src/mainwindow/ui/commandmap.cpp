@@ -40,7 +40,7 @@
 //                              actStartPrinting
 // 关于软件 (menuAbout)         actAbout
 // 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers,
-//                             actFeeClasses, actHouseholdFee, actBatchFee
+//                             actFeeClasses, actHouseholdFee, actBatchFee, actEndingReliefs
 // toolbar (toolBar)           tbRefresh, tbNewSubscriber, tbMonthlyRollover, tbCashPayment,
 //                             tbStartPrinting, tbSubscriberList, tbOnDemandBackup, tbCloseProgram
 // 右击 pop-up (treeMenu)       popCashPayment, popHouseholdFee, popUndoPayment, popRecordsOfHousehold,
@@ -187,6 +187,7 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
     add(books, Command::FeeClasses, "actFeeClasses", QStringLiteral("&S.收费标准"));
     add(books, Command::HouseholdFee, "actHouseholdFee", QStringLiteral("&F.本户收费"));
     add(books, Command::BatchFee, "actBatchFee", QStringLiteral("&B.批量设置"));
+    add(books, Command::EndingReliefs, "actEndingReliefs", QStringLiteral("&E.减免到期"));
 
     // The toolbar: eight captioned buttons with gaps between them.
     struct Button {

@@ -2,7 +2,10 @@
 
 #include "platform/ui/busycursor.h"
 #include "printing/ledgertable.h"
+#include "billing/householdfees.h"
+#include "reports/classledger.h"
 #include "reports/ledger.h"
+#include "storage/feetables.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -28,7 +31,19 @@ void ledgerCommand(const Services &services, Office &office, Stage &stage, const
         services.prompts.message(QStringLiteral("总帐生成失败：") + totals.message(), PromptIcon::Warning);
         return;
     }
-    stage.showSummary(ledgerText(*totals, !village.isEmpty()), {});
+    QString text = ledgerText(*totals, !village.isEmpty());
+    // An office with fee classes sees them too; one without reads as it always did.
+    if (hasFeeTables(office.subscribers())) {
+        const Result<FeeBook> book = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
+        const Result<std::vector<ClassLine>> lines =
+            book ? classLines(office.subscribers(), *book, village, services.clock.now().date()) : book.status();
+        if (!lines) {
+            services.prompts.message(QStringLiteral("总帐生成失败：") + lines.message(), PromptIcon::Warning);
+            return;
+        }
+        text += classLinesText(*lines);
+    }
+    stage.showSummary(text, {});
     stage.showLedgerButtons();
 }
 

@@ -1,0 +1,77 @@
+#include "reports/classledger.h"
+
+#include "billing/householdfees.h"
+#include "common/textconv.h"
+#include "storage/layouts.h"
+#include "storage/recorddb.h"
+
+#include <map>
+
+namespace vendrel {
+
+Result<std::vector<ClassLine>> classLines(const RecordDb &subscribers, const FeeBook &book, const QString &village,
+                                          const QDate &today)
+{
+    const QDate monthStart(today.year(), today.month(), 1);
+    std::map<qint64, ClassLine> byClass;
+    Status scanned = subscribers.scan({sub::Name, sub::Address, sub::Arrears}, [&](const RecordDb::ScanRow &row) {
+        if (row.text(0).isEmpty() || (!village.isEmpty() && !containsText(row.text(1), village)))
+            return true;
+        const HouseholdFee *fee = book.settingsOn(row.household(), today);
+        ClassLine &line = byClass[fee ? fee->mainClass : kStandardClass];
+        ++line.households;
+        line.monthlyDue += book.due(row.household(), monthStart);
+        line.arrears += Money::fromStored(row.number(2));
+        return true;
+    });
+    if (!scanned)
+        return scanned;
+    std::vector<ClassLine> lines;
+    for (auto &[id, line] : byClass) {
+        const FeeClass *feeClass = book.feeClass(id);
+        line.name = feeClass ? feeClass->name : kStandardClassName;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+QString classLinesText(const std::vector<ClassLine> &lines)
+{
+    QString text = QStringLiteral("\r\n\r\n按收费类别:");
+    for (const ClassLine &line : lines)
+        text += QStringLiteral("\r\n%1: %2户，本月应收%3元，欠费%4元")
+                    .arg(line.name)
+                    .arg(line.households)
+                    .arg(moneyText(line.monthlyDue), moneyText(line.arrears));
+    return text;
+}
+
+Result<std::vector<EndingRelief>> reliefsEndingWithinAMonth(const RecordDb &subscribers, const FeeBook &book,
+                                                           const QDate &today)
+{
+    const QDate last = today.addMonths(1);
+    std::vector<EndingRelief> ending;
+    Status scanned = subscribers.scan({sub::Name, sub::UserNumber, sub::Address}, [&](const RecordDb::ScanRow &row) {
+        if (row.text(0).isEmpty())
+            return true;
+        const HouseholdFee *fee = book.settingsOn(row.household(), today);
+        if (fee && reliefValidOn(fee->relief, today) && fee->relief.to.isValid() && fee->relief.to <= last)
+            ending.push_back({row.text(0), row.text(1), row.text(2), fee->relief});
+        return true;
+    });
+    if (!scanned)
+        return scanned;
+    return ending;
+}
+
+QString endingReliefsText(const std::vector<EndingRelief> &reliefs)
+{
+    if (reliefs.empty())
+        return QStringLiteral("一个月内没有到期的减免");
+    QString text = QStringLiteral("一个月内到期的减免共%1户:").arg(reliefs.size());
+    for (const EndingRelief &r : reliefs)
+        text += QStringLiteral("\r\n%1 %2 %3 %4").arg(r.name, r.userNumber, r.address, reliefText(r.relief));
+    return text;
+}
+
+} // namespace vendrel

@@ -1,0 +1,41 @@
+#pragma once
+// The general ledger's lines by fee class: for each main-set class the
+// households in it today, their monthly due this month and their arrears. An
+// office without fee tables has none, and its ledger reads as it always did.
+
+#include "billing/fees.h"
+#include "common/result.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace vendrel {
+
+class RecordDb;
+
+struct ClassLine {
+    QString name;
+    int households = 0;
+    Money monthlyDue; // the households' dues on the first day of the month
+    Money arrears;
+    bool operator==(const ClassLine &) const = default;
+};
+
+// The lines of the households of village (the whole office when empty), in the
+// order of the classes.
+Result<std::vector<ClassLine>> classLines(const RecordDb &subscribers, const FeeBook &book, const QString &village,
+                                          const QDate &today);
+// The lines as text for the detail box, after the totals.
+QString classLinesText(const std::vector<ClassLine> &lines);
+
+// The reliefs that end from today to a month after: one line a household.
+struct EndingRelief {
+    QString name, userNumber, address;
+    Relief relief;
+};
+Result<std::vector<EndingRelief>> reliefsEndingWithinAMonth(const RecordDb &subscribers, const FeeBook &book,
+                                                           const QDate &today);
+QString endingReliefsText(const std::vector<EndingRelief> &reliefs);
+
+} // namespace vendrel
