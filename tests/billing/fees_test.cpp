@@ -4,11 +4,14 @@
 #include "billing/householdfees.h"
 #include "billing/paymentposting.h"
 #include "billing/rollover.h"
+#include "platform/filesystem.h"
+#include "reports/classledger.h"
 #include "storage/feetables.h"
 #include "storage/journal.h"
 #include "subscribers/subscriberfixture.h"
 #include "support/money.h"
 #include "support/rawsql.h"
+#include "support/tempdir.h"
 
 #include <random>
 
@@ -160,6 +163,9 @@ TEST_F(FeeOffice, EachMonthIsChargedAtThePriceOfItsFirstDay)
     };
     std::vector<Case> cases;
     const QDate now = clock.now().date();
+    // One commit for the whole set-up, written straight into the tables.
+    RecordDb::Transaction setUp(db());
+    ASSERT_TRUE(ensureFeeTables(db(), office->settings().monthlyFee).isOk());
     for (int i = 0; i < 120; ++i) {
         Case c;
         c.months = 1 + int(random() % 36);
@@ -167,12 +173,15 @@ TEST_F(FeeOffice, EachMonthIsChargedAtThePriceOfItsFirstDay)
         c.change = c.reference.addDays(int(random() % c.reference.daysTo(now)));
         c.before = Money::fromFen(1 + qint64(random() % 10000));
         c.after = Money::fromFen(1 + qint64(random() % 10000));
-        const qint64 feeClass = newClass(QStringLiteral("类%1").arg(i), false, c.before, c.reference.addYears(-1));
-        ASSERT_TRUE(setPriceFrom(db(), office->settings().monthlyFee, {feeClass, c.change, c.after}, actor()).isOk());
+        const Result<qint64> feeClass = addFeeClass(db(), QStringLiteral("类%1").arg(i), false);
+        ASSERT_TRUE(feeClass.isOk());
+        ASSERT_TRUE(setFeePrice(db(), {*feeClass, c.reference.addYears(-1), c.before}).isOk());
+        ASSERT_TRUE(setFeePrice(db(), {*feeClass, c.change, c.after}).isOk());
         c.recNo = addCharged(c.reference);
-        ASSERT_TRUE(changeHouseholdFee(db(), book(), {idOf(c.recNo), day(2000, 1, 1), feeClass}, actor()).isOk());
+        ASSERT_TRUE(setHouseholdFee(db(), {idOf(c.recNo), day(2000, 1, 1), *feeClass}).isOk());
         cases.push_back(c);
     }
+    ASSERT_TRUE(setUp.commit().isOk());
     ASSERT_TRUE(runMonthlyRollover(db(), office->settings().monthlyFee, actor()).isOk());
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.reference.toString(Qt::ISODate).toStdString() << ", "
@@ -295,4 +304,59 @@ TEST_F(FeeOffice, TablesAreProvedOnReadAndTravelWithTheSortTwin)
     const Result<FeeTables> damaged = readFeeTables(**opened);
     ASSERT_FALSE(damaged.isOk());
     EXPECT_EQ(damaged.status().code(), StatusCode::Damaged);
+}
+
+TEST_F(FeeOffice, TheLedgerLinesByClassAndTheReliefsEndingWithinAMonth)
+{
+    const qint64 town = newClass(QStringLiteral("城镇"), false, yuan(25));
+    const int inTown = addCharged(day(2027, 1, 1));
+    const int ending = addCharged(day(2027, 1, 1), QStringLiteral("西庄"));
+    const int later = addCharged(day(2027, 1, 1), QStringLiteral("西庄"));
+    ASSERT_TRUE(db().go(inTown) && db().modify({{sub::Arrears, yuan(50).stored()}}).isOk());
+    ASSERT_TRUE(changeHouseholdFee(db(), book(), {idOf(inTown), day(2026, 1, 1), town}, actor()).isOk());
+    ASSERT_TRUE(changeHouseholdFee(db(), book(),
+                                   {idOf(ending), day(2026, 1, 1), town, {}, relief(ReliefKind::Fixed, 800, {}, day(2027, 2, 20))},
+                                   actor())
+                    .isOk());
+    ASSERT_TRUE(changeHouseholdFee(db(), book(),
+                                   {idOf(later), day(2026, 1, 1), kStandardClass, {}, relief(ReliefKind::Free, 0, {}, day(2027, 3, 1))},
+                                   actor())
+                    .isOk());
+
+    const Result<std::vector<ClassLine>> lines = classLines(db(), book(), QString(), clock.now().date());
+    ASSERT_TRUE(lines.isOk());
+    EXPECT_EQ(*lines, (std::vector<ClassLine>{{kStandardClassName, 1, Money(), Money()}, {QStringLiteral("城镇"), 2, yuan(33), yuan(50)}}));
+    const Result<std::vector<ClassLine>> west = classLines(db(), book(), QStringLiteral("西庄"), clock.now().date());
+    ASSERT_TRUE(west.isOk());
+    EXPECT_EQ(west->size(), 2u);
+
+    const Result<std::vector<EndingRelief>> soon = reliefsEndingWithinAMonth(db(), book(), clock.now().date());
+    ASSERT_TRUE(soon.isOk());
+    ASSERT_EQ(soon->size(), 1u);
+    EXPECT_EQ(soon->front().name, record(ending).name);
+}
+
+TEST(StandardFee, TheLoginWindowsFeePrices标准FromTodayAndKeepsTheFeeSoFarBefore)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("xdgj.kvf"));
+    const QDateTime now(QDate(2027, 1, 28), QTime(9, 0));
+    qint64 household = 0;
+    {
+        ASSERT_TRUE(RecordDb::create(path, subscriberFields(), now).isOk());
+        Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
+        ASSERT_TRUE(db.isOk());
+        ASSERT_TRUE((*db)->add({{sub::Name, QStringLiteral("张三")}}).isOk());
+        household = (*db)->currentOrigin().record;
+    }
+    LocalFileSystem files;
+    ASSERT_TRUE(setStandardFeeFromToday(files, path, yuan(20), yuan(24), now).isOk());
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
+    ASSERT_TRUE(db.isOk());
+    const Result<FeeBook> book = loadFeeBook(**db, yuan(24));
+    ASSERT_TRUE(book.isOk());
+    EXPECT_EQ(book->due(household, day(2026, 12, 28)), yuan(20));
+    EXPECT_EQ(book->due(household, day(2027, 1, 28)), yuan(24));
+    // No pair yet (the first run): nothing to price.
+    EXPECT_TRUE(setStandardFeeFromToday(files, dir.file(QStringLiteral("none.kvf")), yuan(0), yuan(24), now).isOk());
 }
