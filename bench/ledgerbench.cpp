@@ -1,6 +1,8 @@
 #include "ledgerbench.h"
 
+#include "billing/householdfees.h"
 #include "printing/notices.h"
+#include "reports/classledger.h"
 #include "reports/ledger.h"
 #include "storage/datafiles.h"
 
@@ -37,6 +39,13 @@ void LedgerBench::ledger(const QString &village)
         fail(totals.message());
     if (ledgerText(*totals, !village.isEmpty()).isEmpty() || totals->subscribers == 0)
         fail(QStringLiteral("the ledger counted nobody"));
+    // The lines by class the ledger window adds.
+    const Result<FeeBook> book = loadFeeBook(*m_subscribers, OfficeGenerator::kMonthlyFee);
+    if (!book)
+        fail(book.message());
+    const Result<std::vector<ClassLine>> lines = classLines(*m_subscribers, *book, village, m_office.now().date());
+    if (!lines || lines->size() < 3)
+        fail(lines ? QStringLiteral("the ledger has too few class lines") : lines.message());
 }
 
 // A page from the middle of the office, shown in a detail box.

@@ -4,6 +4,7 @@
 // Names after N run only those lines, to profile them (every group is still set
 // up). To measure more, add a group of measurements below.
 #include "backupbench.h"
+#include "feebench.h"
 #include "feesurveybench.h"
 #include "journalbench.h"
 #include "ledgerbench.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
     run(RemindersBench(office, in("reminders")));
     run(RolloverBench(office, in("rollover")));
     run(LedgerBench(office, in("ledger")));
+    run(FeeBench(office, in("fees")));
     run(BackupBench(office, in("backup")));
     run(RestoreBench(office, in("restore")));
     run(PaymentBench(office, in("payments")));

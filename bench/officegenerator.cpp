@@ -2,10 +2,12 @@
 
 #include "common/textconv.h"
 #include "storage/datafiles.h"
+#include "storage/feetables.h"
 #include "storage/inifile.h"
 #include "storage/layouts.h"
 
 #include <QDir>
+#include <tuple>
 
 namespace vendrel::bench {
 
@@ -178,13 +180,65 @@ Status OfficeGenerator::writeSubscribers(const QString &mainPath) const
     if (Status s = db.beginTransaction(); !s)
         return s;
     Status status = db.add(systemRecord());
-    for (int i = 0; status && i < m_subscribers; ++i)
+    std::vector<qint64> households;
+    households.reserve(size_t(m_subscribers));
+    for (int i = 0; status && i < m_subscribers; ++i) {
         status = db.add(subscriber(i));
+        households.push_back(db.currentOrigin().record);
+    }
+    if (status)
+        status = writeFees(db, households);
     if (!status) {
         db.rollback();
         return status;
     }
     return db.commit();
+}
+
+Status OfficeGenerator::writeFees(RecordDb &db, const std::vector<qint64> &households) const
+{
+    if (Status s = ensureFeeTables(db, kMonthlyFee); !s)
+        return s;
+    qint64 town = 0, business = 0, ownBox = 0, officeBox = 0;
+    for (auto [id, name, second, price] : {std::tuple{&town, "城镇", false, 25}, std::tuple{&business, "商业", false, 20},
+                                           std::tuple{&ownBox, "自备副机", true, 5}, std::tuple{&officeBox, "站配副机", true, 13}}) {
+        Result<qint64> added = addFeeClass(db, QString::fromUtf8(name), second);
+        if (!added)
+            return added.status();
+        *id = *added;
+        if (Status s = setFeePrice(db, {*id, QDate(2000, 1, 1), Money::fromYuan(price)}); !s)
+            return s;
+    }
+    // One price change inside the run the rollover line makes (a month after now).
+    if (Status s = setFeePrice(db, {town, m_now.date().addDays(10), Money::fromYuan(28)}); !s)
+        return s;
+    const QDate from(2000, 1, 1);
+    for (size_t i = 0; i < households.size(); ++i) {
+        HouseholdFee fee{households[i], from};
+        switch (i % 10) {
+        case 0:
+            fee.mainClass = town;
+            break;
+        case 1:
+            fee.mainClass = business;
+            break;
+        case 2:
+            fee.secondSets = {{ownBox, 1}, {officeBox, 1}};
+            break;
+        case 3: {
+            const ReliefKind kinds[] = {ReliefKind::Free, ReliefKind::Fixed, ReliefKind::Share};
+            const ReliefKind kind = kinds[(i / 10) % 3];
+            fee.relief = {kind, kind == ReliefKind::Fixed ? 800 : kind == ReliefKind::Share ? 50 : 0, from,
+                          m_now.date().addMonths(6), QStringLiteral("证%1").arg(i)};
+            break;
+        }
+        default:
+            continue;
+        }
+        if (Status s = setHouseholdFee(db, fee); !s)
+            return s;
+    }
+    return {};
 }
 
 Status OfficeGenerator::writeOffice(const QString &dir) const

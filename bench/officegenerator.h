@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <vector>
 
 namespace vendrel::bench {
 
@@ -36,12 +37,18 @@ public:
     Status writeVillages(const QString &dir) const;
     // daik.kvf: the one settings record (unit name, fee, reminder threshold; no passwords yet).
     Status writeSettings(const QString &dir) const;
-    // The subscriber database at mainPath: the system record, then every subscriber, in one commit.
+    // The subscriber database at mainPath: the system record, then every subscriber,
+    // and the fee tables (below), in one commit.
     Status writeSubscribers(const QString &mainPath) const;
     // All of the above into dir, under the program's own file names.
     Status writeOffice(const QString &dir) const;
 
 private:
+    // Four fee classes (two of main sets, two of second sets), 30 % of the
+    // households in them, 10 % with a relief, and one price change a few days
+    // after now.
+    Status writeFees(RecordDb &db, const std::vector<qint64> &households) const;
+
     int m_subscribers;
     QDateTime m_now;
     quint64 m_seed;

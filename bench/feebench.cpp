@@ -1,0 +1,55 @@
+#include "feebench.h"
+
+#include "billing/householdfees.h"
+#include "storage/datafiles.h"
+
+#include <QDir>
+
+namespace vendrel::bench {
+
+namespace {
+constexpr int kBatchHouseholds = 20000;
+} // namespace
+
+FeeBench::FeeBench(const OfficeGenerator &office, const QString &dir) : m_office(office)
+{
+    QDir().mkpath(dir);
+    check(office.writeOffice(dir));
+    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    if (!db)
+        fail(db.message());
+    m_subscribers = std::move(*db);
+}
+
+std::vector<Measurement> FeeBench::measurements()
+{
+    return {{"batch_class", [this] { batchClass(); }, {}}};
+}
+
+// The generated villages hold some 500 households each: the batch takes the
+// households of as many villages as make 20,000, found as the window finds one.
+void FeeBench::batchClass()
+{
+    std::vector<qint64> households;
+    for (const QString &village : m_office.villages()) {
+        Result<std::vector<qint64>> found = householdsOfVillage(*m_subscribers, village);
+        if (!found)
+            fail(found.message());
+        households.insert(households.end(), found->begin(), found->end());
+        if (households.size() >= size_t(kBatchHouseholds))
+            break;
+    }
+    households.resize(std::min(households.size(), size_t(kBatchHouseholds)));
+    Result<FeeBook> book = loadFeeBook(*m_subscribers, OfficeGenerator::kMonthlyFee);
+    if (!book)
+        fail(book.message());
+    const FeeClass *feeClass = book->feeClassNamed(QStringLiteral("商业"));
+    if (!feeClass)
+        fail(QStringLiteral("the office has no class 商业"));
+    const BatchFee batch{feeClass->id, std::nullopt, m_office.now().date().addMonths(1)};
+    if (previewBatch(*book, households, batch, m_office.now().date()).households != int(households.size()))
+        fail(QStringLiteral("the preview counted otherwise"));
+    check(applyBatch(*m_subscribers, *book, households, batch, {QStringLiteral("管理员"), m_office.now()}));
+}
+
+} // namespace vendrel::bench
