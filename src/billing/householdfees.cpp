@@ -6,6 +6,7 @@
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 
@@ -299,6 +300,57 @@ Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QString
 {
     const QSet<QString> numbers(userNumbers.begin(), userNumbers.end());
     return householdsWhere(db, sub::UserNumber, [&](const QString &number) { return numbers.contains(number); });
+}
+
+Result<std::optional<HouseholdFee>> importedFee(const FeeBook &book, const QString &className,
+                                                const QString &secondSets, const QString &relief,
+                                                const QString &reliefTo)
+{
+    if (className.isEmpty() && secondSets.isEmpty() && relief.isEmpty() && reliefTo.isEmpty())
+        return std::optional<HouseholdFee>();
+    if (!book.feeClass(kStandardClass))
+        return refused(QStringLiteral("还没有设置收费标准，不能导入收费类别、副机和减免"));
+    HouseholdFee fee;
+    if (!className.isEmpty()) {
+        const FeeClass *main = book.feeClassNamed(className);
+        if (!main || main->secondSet)
+            return refused(QStringLiteral("没有名为“%1”的主机收费类别").arg(className));
+        fee.mainClass = main->id;
+    }
+    if (!secondSets.isEmpty()) {
+        bool ok = false;
+        const int count = secondSets.toInt(&ok);
+        const auto second = std::find_if(book.tables().classes.begin(), book.tables().classes.end(),
+                                         [](const FeeClass &c) { return c.secondSet; });
+        if (!ok || count < 0 || count > 2)
+            return refused(QStringLiteral("副机数“%1”应为0到2").arg(secondSets));
+        if (count > 0 && second == book.tables().classes.end())
+            return refused(QStringLiteral("还没有副机收费类别"));
+        if (count > 0)
+            fee.secondSets.push_back({second->id, count});
+    }
+    if (!relief.isEmpty()) {
+        static const QRegularExpression fixed(QStringLiteral("^定额\\s*(\\d+(\\.\\d{1,2})?)元?$"));
+        static const QRegularExpression share(QStringLiteral("^减\\s*(\\d{1,3})\\s*[%％]?$"));
+        if (relief == QStringLiteral("免费")) {
+            fee.relief.kind = ReliefKind::Free;
+        } else if (const QRegularExpressionMatch m = fixed.match(relief); m.hasMatch()) {
+            fee.relief = {ReliefKind::Fixed, moneyFromText(m.captured(1))->fen()};
+        } else if (const QRegularExpressionMatch m = share.match(relief); m.hasMatch()) {
+            fee.relief = {ReliefKind::Share, m.captured(1).toInt()};
+        } else {
+            return refused(QStringLiteral("减免“%1”应写作免费、定额16.5或减50%").arg(relief));
+        }
+        if (!reliefTo.isEmpty()) {
+            const std::optional<QDateTime> to = parseDate(reliefTo);
+            if (!to || isEmptyDate(*to))
+                return refused(QStringLiteral("减免截止日期“%1”无法识别").arg(reliefTo));
+            fee.relief.to = to->date();
+        }
+    }
+    if (Status s = checkFee(book, fee); !s)
+        return s;
+    return std::optional<HouseholdFee>(fee);
 }
 
 QString reliefText(const Relief &relief)

@@ -76,6 +76,15 @@ Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QString
 Status applyBatch(RecordDb &db, const FeeBook &book, const std::vector<qint64> &households, const BatchFee &batch,
                   const Actor &actor);
 
+// A household's fee as an import's columns give it: the main-set class by name
+// (blank: 标准), the count of second sets (of the office's first second-set
+// class), the relief as "免费", "定额16.5" or "减50%" and its last day. None when
+// every text is blank; an unknown class or an unreadable text is refused. The
+// settings apply from the beginning: the household came in with them.
+Result<std::optional<HouseholdFee>> importedFee(const FeeBook &book, const QString &className,
+                                                const QString &secondSets, const QString &relief,
+                                                const QString &reliefTo);
+
 // The relief as words: "五保/免费", "定额8元", "减50%", with its dates.
 QString reliefText(const Relief &relief);
 

@@ -1,5 +1,6 @@
 #include "subscribers/subscriberimport.h"
 
+#include "billing/householdfees.h"
 #include "common/gbk.h"
 #include "common/textconv.h"
 #include "storage/layouts.h"
@@ -35,6 +36,10 @@ const std::vector<FieldNames> &fieldNames()
         {ImportField::YearTotal, QStringLiteral("本年累交"), {QStringLiteral("本年累交"), QStringLiteral("累交")}},
         {ImportField::Remarks, QStringLiteral("备注"), {QStringLiteral("备注")}},
         {ImportField::Village, QStringLiteral("村名"), {QStringLiteral("村名"), QStringLiteral("村"), QStringLiteral("村庄")}},
+        {ImportField::FeeClass, QStringLiteral("收费类别"), {QStringLiteral("收费类别"), QStringLiteral("类别")}},
+        {ImportField::SecondSets, QStringLiteral("副机"), {QStringLiteral("副机"), QStringLiteral("副机数")}},
+        {ImportField::Relief, QStringLiteral("减免"), {QStringLiteral("减免")}},
+        {ImportField::ReliefTo, QStringLiteral("减免截止"), {QStringLiteral("减免截止"), QStringLiteral("减免到期")}},
     };
     return names;
 }
@@ -72,6 +77,19 @@ Result<FieldValues> storedValues(const RowCells &row, const QDate &today)
     // A new household has never been rolled over, as one added in the editor.
     values.emplace_back(sub::Rollover, emptyDate());
     return values;
+}
+
+// The row's fee settings, none when its fee columns are blank.
+Result<std::optional<HouseholdFee>> rowFee(const FeeBook &book, const RowCells &row)
+{
+    return importedFee(book, row[ImportField::FeeClass], row[ImportField::SecondSets], row[ImportField::Relief],
+                       row[ImportField::ReliefTo]);
+}
+
+// The office's classes and prices (no household's settings): what a row's fee is checked against.
+Result<FeeBook> officeClasses(const RecordDb &db)
+{
+    return loadFeeBook(db, Money(), qint64(0));
 }
 
 QString duplicateKey(const QString &name, const QString &address)
@@ -215,6 +233,7 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     plan.today = today;
     const int total = int(sheet.rowCount());
     Holders holders = existingHouseholds(db, total);
+    const Result<FeeBook> classes = officeClasses(db);
     for (int i = 1; i < total; ++i) {
         if (!goOn(progress, i, total - 1))
             break;
@@ -237,6 +256,10 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
             }
             if (const Result<FieldValues> values = storedValues(row, today); !values)
                 return values.message();
+            if (!classes)
+                return classes.message();
+            if (const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, row); !fee)
+                return fee.message();
             return {};
         }();
         if (registersVillage && checked.refusal.isEmpty())
@@ -276,6 +299,9 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
     ImportDone done{0, source, actor.now, {}};
     const int total = plan.toImport(options);
     {
+        const Result<FeeBook> classes = officeClasses(db);
+        if (!classes)
+            return classes.status();
         const RecordDb::BulkWork bulk(db);
         RecordDb::Transaction transaction(db);
         if (!transaction.status())
@@ -288,6 +314,16 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
                 return Status::error(values.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(values.message()));
             if (Status added = db.add(*values); !added)
                 return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
+            // The new household's fee, keyed by the id it has just been given.
+            const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, RowCells(sheet.row(row.line - 1), plan.columns));
+            Status feeSet = fee.status();
+            if (fee && *fee) {
+                HouseholdFee settings = **fee;
+                settings.household = db.currentOrigin().record;
+                feeSet = setHouseholdFee(db, settings);
+            }
+            if (!feeSet)
+                return Status::error(feeSet.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(feeSet.message()));
             ++done.count;
             if (!goOn(progress, done.count, total))
                 return Status::error(StatusCode::Cancelled, QStringLiteral("导入已取消，没有导入任何用户"));

@@ -18,8 +18,9 @@ namespace vendrel {
 
 // What a column holds. Village is not stored: it names the village of a row's
 // address, registered with the import when the operator asks for it.
+// FeeClass .. ReliefTo give the household's fee settings (billing/householdfees).
 enum class ImportField { None, Name, UserNumber, Address, Phone, InstallFee, InstallDate, PaidUntil, Arrears, YearTotal,
-                         Remarks, Village };
+                         Remarks, Village, FeeClass, SecondSets, Relief, ReliefTo };
 
 // Every field a column can be mapped to, None first.
 const std::vector<ImportField> &importFields();

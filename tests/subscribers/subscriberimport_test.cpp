@@ -1,5 +1,6 @@
 #include "subscribers/subscriberimport.h"
 
+#include "billing/householdfees.h"
 #include "common/gbk.h"
 #include "storage/subscriber.h"
 #include "subscribers/subscriberfixture.h"
@@ -253,4 +254,39 @@ TEST_F(SubscriberImport, AnImportKilledHalfWayLeavesTheDatabaseAsItWas)
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, f.clock.today());
     ASSERT_EQ(importSubscribers(**db, f.files, f.file(files::kVillages), sheet, plan, {}, {}, {QStringLiteral("管理员"), f.clock.now()})->count, kKillRows);
     EXPECT_EQ((*db)->recordCount(), int(before.size()) + kKillRows);
+}
+
+TEST_F(SubscriberImport, FeeColumnsSetTheNewHouseholdsFeeAndAnUnknownClassIsRefused)
+{
+    const Actor admin{QStringLiteral("管理员"), f.clock.now()};
+    const Result<qint64> town = addFeeClassJournalled(f.db(), Money::fromYuan(20), QStringLiteral("城镇"), false, admin);
+    ASSERT_TRUE(town.isOk());
+    ASSERT_TRUE(setPriceFrom(f.db(), Money::fromYuan(20), {*town, QDate(2000, 1, 1), Money::fromYuan(25)}, admin).isOk());
+    ASSERT_TRUE(addFeeClassJournalled(f.db(), Money::fromYuan(20), QStringLiteral("自备副机"), true, admin).isOk());
+    const QStringList header{QStringLiteral("姓名"), QStringLiteral("住址"), QStringLiteral("收视结止"),
+                             QStringLiteral("收费类别"), QStringLiteral("副机"), QStringLiteral("减免"), QStringLiteral("减免截止")};
+    const Sheet sheet{{header,
+                       {QStringLiteral("李四"), QStringLiteral("东庄2号"), QStringLiteral("20090301"), QStringLiteral("城镇"),
+                        QStringLiteral("1"), QString(), QString()},
+                       {QStringLiteral("王五"), QStringLiteral("东庄3号"), QStringLiteral("20090301"), QString(), QString(),
+                        QStringLiteral("定额8"), QStringLiteral("20091231")},
+                       {QStringLiteral("赵六"), QStringLiteral("西庄1号"), QStringLiteral("20090301"), QStringLiteral("乡村"),
+                        QString(), QString(), QString()},
+                       {QStringLiteral("钱七"), QStringLiteral("西庄2号"), QStringLiteral("20090301"), QString(), QString(),
+                        QStringLiteral("半价"), QString()}}};
+    const ImportPlan plan = check(sheet);
+    ASSERT_EQ(plan.rows.size(), 4u);
+    EXPECT_TRUE(plan.rows[0].refusal.isEmpty()) << plan.rows[0].refusal.toStdString();
+    EXPECT_TRUE(plan.rows[1].refusal.isEmpty()) << plan.rows[1].refusal.toStdString();
+    EXPECT_EQ(plan.rows[2].refusal, QStringLiteral("没有名为“乡村”的主机收费类别"));
+    EXPECT_FALSE(plan.rows[3].refusal.isEmpty());
+    const Result<ImportDone> done = import(sheet, plan);
+    ASSERT_TRUE(done.isOk()) << done.message().toStdString();
+    ASSERT_EQ(done->count, 2);
+    const int first = f.db().recordCount() - 1;
+    const QDate day(2009, 6, 1);
+    f.db().go(first);
+    EXPECT_EQ(*currentHouseholdDue(f.db(), Money::fromYuan(20), day), Money::fromYuan(25)); // 城镇 and a second set of no price
+    f.db().go(first + 1);
+    EXPECT_EQ(*currentHouseholdDue(f.db(), Money::fromYuan(20), day), Money::fromYuan(8));
 }
