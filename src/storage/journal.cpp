@@ -100,12 +100,6 @@ struct JournalAccess {
         return {};
     }
 
-    static void bindText(sqlite3_stmt *s, int index, const QString &text)
-    {
-        const QByteArray bytes = gbk::encodeLossy(text);
-        sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-
     static QByteArray insertSql(const RecordDb &db)
     {
         QByteArray params;
@@ -113,47 +107,79 @@ struct JournalAccess {
             params += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
         if (!db.m_checked)
             return QByteArray("INSERT INTO main.journal(") + kColumns + ") VALUES(" + params + ")";
-        const QByteArray origin = "?" + QByteArray::number(kColumnCount + 1);
-        return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", " + origin
-               + ", vendrel_check((SELECT chk FROM main.journal ORDER BY id DESC LIMIT 1), " + params + ", " + origin
-               + "))";
+        return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", ?"
+               + QByteArray::number(kColumnCount + 1) + ", ?" + QByteArray::number(kColumnCount + 2) + ")";
     }
 
-    static Status insert(RecordDb &db, JournalEntry &entry)
+    static QVariant text(const QString &text) { return gbk::encodeLossy(text); }
+    static QVariant number(qint64 n) { return qlonglong(n); }
+
+    // The predecessor's check value (none for the first entry), then the entry's
+    // columns and origin as they are stored: what chainSql() proves it by.
+    static std::vector<QVariant> chained(const QVariant &prev, const JournalEntry &e)
+    {
+        return {prev,
+                number(stored::encodeDate(e.time)),
+                number(dayNumber(e.time.date())),
+                text(e.role),
+                number(int(e.kind)),
+                number(e.household),
+                number(e.recordNo),
+                text(e.name),
+                text(e.userNumber),
+                number(e.amount.fen()),
+                number(e.months),
+                number(stored::encodeDate(e.paidUntilBefore)),
+                number(stored::encodeDate(e.paidUntilAfter)),
+                number(e.arrearsBefore.fen()),
+                number(e.arrearsAfter.fen()),
+                number(e.yearTotalBefore.fen()),
+                number(e.yearTotalAfter.fen()),
+                number(stored::encodeDate(e.rolloverBefore)),
+                number(stored::encodeDate(e.rolloverAfter)),
+                number(e.receipt),
+                number(e.reverses),
+                text(e.detail),
+                e.origin.isEmpty() ? QVariant() : QVariant(e.origin)};
+    }
+
+    // The last entry's check value, from which the next one's is made.
+    static Result<QVariant> lastCheck(const RecordDb &db)
+    {
+        RecordDb::Statement *st = db.statement("SELECT chk FROM main.journal ORDER BY id DESC LIMIT 1");
+        if (!st)
+            return db.readError();
+        sqlite3_stmt *s = st->reset();
+        const int rc = sqlite3_step(s);
+        const QVariant last = rc == SQLITE_ROW ? stored::read(s, 0) : QVariant();
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return db.readError();
+        return last;
+    }
+
+    // Inserts entry after the entry whose check value is prev, which becomes the new entry's.
+    static Status insert(RecordDb &db, JournalEntry &entry, QVariant &prev)
     {
         RecordDb::Statement *st = db.statement(insertSql(db));
         if (!st)
             return db.writeError();
         sqlite3_stmt *s = st->reset();
-        int i = 0;
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.time));
-        sqlite3_bind_int64(s, ++i, dayNumber(entry.time.date()));
-        bindText(s, ++i, entry.role);
-        sqlite3_bind_int(s, ++i, int(entry.kind));
-        sqlite3_bind_int64(s, ++i, entry.household);
-        sqlite3_bind_int(s, ++i, entry.recordNo);
-        bindText(s, ++i, entry.name);
-        bindText(s, ++i, entry.userNumber);
-        sqlite3_bind_int64(s, ++i, entry.amount.fen());
-        sqlite3_bind_int(s, ++i, entry.months);
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilBefore));
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilAfter));
-        sqlite3_bind_int64(s, ++i, entry.arrearsBefore.fen());
-        sqlite3_bind_int64(s, ++i, entry.arrearsAfter.fen());
-        sqlite3_bind_int64(s, ++i, entry.yearTotalBefore.fen());
-        sqlite3_bind_int64(s, ++i, entry.yearTotalAfter.fen());
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverBefore));
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverAfter));
-        sqlite3_bind_int64(s, ++i, entry.receipt);
-        sqlite3_bind_int64(s, ++i, entry.reverses);
-        bindText(s, ++i, entry.detail);
-        if (db.m_checked && !entry.origin.isEmpty())
-            sqlite3_bind_blob(s, ++i, entry.origin.constData(), int(entry.origin.size()), SQLITE_TRANSIENT);
+        const std::vector<QVariant> values = chained(prev, entry);
+        const int columns = db.m_checked ? kColumnCount + 1 : kColumnCount; // with the origin
+        for (int i = 1; i <= columns; ++i)
+            stored::bind(s, i, values[size_t(i)]);
+        QByteArray check;
+        if (db.m_checked) {
+            check = stored::checkValue(values);
+            stored::bind(s, kColumnCount + 2, check);
+        }
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
             return db.writeError();
         entry.id = sqlite3_last_insert_rowid(db.m_db);
+        prev = check;
         return {};
     }
 
@@ -169,8 +195,11 @@ struct JournalAccess {
                 if (make)
                     if (Status s = makeTable(db); !s)
                         return s;
+                Result<QVariant> prev = db.m_checked ? lastCheck(db) : Result<QVariant>(QVariant());
+                if (!prev)
+                    return prev.status();
                 for (JournalEntry *entry : entries)
-                    if (Status s = insert(db, *entry); !s)
+                    if (Status s = insert(db, *entry, *prev); !s)
                         return s;
                 return {};
             },

@@ -451,6 +451,10 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     if (status)
         status = checkFiles(check);
     m_exclusive = mode == ShareMode::Exclusive;
+    if (status && check == OpenCheck::Integrity && m_checked) {
+        status = proveCheckValues();
+        m_proved = status && m_exclusive;
+    }
     if (status && !exec("COMMIT"))
         status = readError();
     if (!status)
@@ -832,6 +836,40 @@ QByteArray RecordDb::memoCheckSql() const
     return m_proved ? "chk" : "vendrel_verified(chk, text)";
 }
 
+// Every record, memo text and journal entry against its check value, one pass
+// over each; the first that does not match is the error, named.
+Status RecordDb::proveCheckValues()
+{
+    if (Status records = firstDamage(); records.code() != StatusCode::NotFound)
+        return records;
+    Statement *memo = statement("SELECT id FROM memo.memo WHERE NOT (vendrel_check(text) IS chk) ORDER BY id LIMIT 1");
+    if (!memo)
+        return readError(m_memoPath);
+    sqlite3_stmt *s = memo->reset();
+    const int rc = sqlite3_step(s);
+    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW)
+        return memoDamaged(id);
+    if (rc != SQLITE_DONE)
+        return readError(m_memoPath);
+    return checkJournal(*this);
+}
+
+Status RecordDb::memoDamaged(qint64 id) const
+{
+    return Status::error(StatusCode::Damaged,
+                         QStringLiteral("无法读取 %1: 第%2段备注内容与其校验值不符，文件已损坏，不能使用其中的数据")
+                             .arg(m_memoPath)
+                             .arg(id));
+}
+
+Status RecordDb::damageFound() const
+{
+    const Status found = firstDamage();
+    return found.code() == StatusCode::NotFound ? damaged() : found;
+}
+
 Status RecordDb::firstDamage() const
 {
     Statement *st = statement("SELECT id FROM main.records WHERE NOT (" + recordCheckSql() + ") ORDER BY id LIMIT 1");
@@ -841,6 +879,8 @@ Status RecordDb::firstDamage() const
     const int rc = sqlite3_step(s);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
+    if (rc == SQLITE_DONE)
+        return Status::error(StatusCode::NotFound, {}); // every record matches
     const int pos = id > 0 ? positionOfId(id) : 0;
     return pos > 0 ? damageAt(pos) : damaged();
 }
@@ -976,8 +1016,8 @@ bool RecordDb::everyValueFits() const
     IdSet memoIds;
     if (std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Memo; })) {
         // The texts are selected, not only the ids, so that their pages are read.
-        Statement *texts = statement(m_checked ? "SELECT id, text, vendrel_check(text) IS chk FROM memo.memo ORDER BY id"
-                                               : "SELECT id, text, 1 FROM memo.memo ORDER BY id");
+        Statement *texts = statement(m_checked && !m_proved ? "SELECT id, text, vendrel_check(text) IS chk FROM memo.memo ORDER BY id"
+                                                            : "SELECT id, text, 1 FROM memo.memo ORDER BY id");
         if (!texts)
             return false;
         sqlite3_stmt *s = texts->reset();
@@ -992,7 +1032,7 @@ bool RecordDb::everyValueFits() const
     QByteArray columns;
     for (int k = 1; k <= fieldCount(); ++k)
         columns += ", " + stored::column(k);
-    Statement *records = statement("SELECT id" + columns + ", " + recordCheckSql() + " FROM main.records ORDER BY id");
+    Statement *records = statement("SELECT id" + columns + ", " + readCheckSql() + " FROM main.records ORDER BY id");
     if (!records)
         return false;
     sqlite3_stmt *s = records->reset();
@@ -1061,7 +1101,7 @@ Status RecordDb::readEveryRecord()
                 (void)value(k);
         m_pos = saved;
     }
-    if (m_readStatus)
+    if (m_readStatus && !m_proved)
         noteReadError(checkJournal(*this));
     // An exclusive handle is the only writer: what it has proved stays proved for
     // its life, since every change it writes makes its check value from proved
@@ -1198,10 +1238,7 @@ Result<QByteArray> RecordDb::memoBytes(qint64 id) const
     if (rc == SQLITE_DONE)
         return damaged(m_memoPath);
     if (!matches)
-        return Status::error(StatusCode::Damaged,
-                             QStringLiteral("无法读取 %1: 第%2段备注内容与其校验值不符，文件已损坏，不能使用其中的数据")
-                                 .arg(m_memoPath)
-                                 .arg(id));
+        return memoDamaged(id);
     if (rc != SQLITE_ROW)
         return readError(m_memoPath);
     return bytes;

@@ -302,8 +302,13 @@ private:
     QByteArray verifiedSql(const QByteArray &prefix) const;
     // A memo text's check value as SQL over memo's columns, proving the stored one where there is one.
     QByteArray memoCheckSql() const;
-    // The first record that does not match its check value, as a read error.
+    // The first record that does not match its check value, as a read error;
+    // NotFound when every record matches.
     Status firstDamage() const;
+    // After a statement failed as damaged: the record that is, or the file.
+    Status damageFound() const;
+    Status proveCheckValues();
+    Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
     Status checkFiles(OpenCheck check);

@@ -30,7 +30,7 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
     }
     if (sqlite3_column_int64(st->stmt, int(amountFields.size()) + 1) > 0) {
         sqlite3_reset(st->stmt);
-        return firstDamage();
+        return damageFound();
     }
     AmountTotals totals;
     totals.records = sqlite3_column_int(st->stmt, 0);
