@@ -292,20 +292,29 @@ struct JournalAccess {
     {
         if (!db.m_checked || !hasTable(db))
             return {};
-        RecordDb::Statement *st = db.statement("SELECT id, " + chainSql("lag(chk) OVER (ORDER BY id)", "")
-                                               + " IS chk FROM main.journal ORDER BY id");
+        // Each entry against its predecessor's stored check value: the proofs are
+        // independent of one another, so they run on idle cores.
+        RecordDb::Statement *st = db.statement(QByteArray("SELECT id, ") + kColumns + ", origin, chk FROM main.journal ORDER BY id");
         if (!st)
             return db.readError();
         sqlite3_stmt *s = st->reset();
+        stored::CheckProof proof;
+        QVariant prev;
         int rc;
-        qint64 damaged = 0;
-        while (damaged == 0 && (rc = sqlite3_step(s)) == SQLITE_ROW)
-            if (sqlite3_column_int(s, 1) != 1)
-                damaged = sqlite3_column_int64(s, 0);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            proof.begin(sqlite3_column_int64(s, 0));
+            proof.value(prev);
+            for (int col = 1; col <= kColumnCount + 1; ++col)
+                proof.column(s, col);
+            proof.end(s, kColumnCount + 2);
+            prev = stored::read(s, kColumnCount + 2);
+        }
         sqlite3_reset(s);
-        if (damaged > 0)
+        if (rc != SQLITE_DONE)
+            return db.readError();
+        if (const qint64 damaged = proof.firstMismatch(); damaged > 0)
             return entryDamaged(db, damaged);
-        return rc == SQLITE_DONE ? Status() : db.readError();
+        return {};
     }
 
     // A pair from before check values: each entry gets its check value, in order.

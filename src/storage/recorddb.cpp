@@ -450,10 +450,12 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         status = loadRowids();
     if (status)
         status = checkFiles(check);
-    m_exclusive = mode == ShareMode::Exclusive;
     if (status && check == OpenCheck::Integrity && m_checked) {
+        // Every record, text and entry proved against its check value once: later
+        // reads through this handle need not prove them again. What this program
+        // writes meanwhile, through any handle, carries its right check value.
         status = proveCheckValues();
-        m_proved = status && m_exclusive;
+        m_proved = status.isOk();
     }
     if (status && !exec("COMMIT"))
         status = readError();
@@ -840,19 +842,38 @@ QByteArray RecordDb::memoCheckSql() const
 // over each; the first that does not match is the error, named.
 Status RecordDb::proveCheckValues()
 {
-    if (Status records = firstDamage(); records.code() != StatusCode::NotFound)
-        return records;
-    Statement *memo = statement("SELECT id FROM memo.memo WHERE NOT (vendrel_check(text) IS chk) ORDER BY id LIMIT 1");
+    // Id, then the values the check value is over, then the check value.
+    const auto firstMismatch = [&](const QByteArray &sql, int values) -> Result<qint64> {
+        Statement *st = statement(sql);
+        if (!st)
+            return readError();
+        sqlite3_stmt *s = st->reset();
+        stored::CheckProof proof;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            proof.begin(sqlite3_column_int64(s, 0));
+            for (int col = 1; col <= values; ++col)
+                proof.column(s, col);
+            proof.end(s, values + 1);
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return readError();
+        return proof.firstMismatch();
+    };
+    QByteArray columns;
+    for (int k = 1; k <= fieldCount(); ++k)
+        columns += ", " + stored::column(k);
+    const Result<qint64> record = firstMismatch("SELECT id, hid" + columns + ", chk FROM main.records ORDER BY id", fieldCount() + 1);
+    if (!record)
+        return record.status();
+    if (*record != 0)
+        return damageAt(positionOfId(*record));
+    const Result<qint64> memo = firstMismatch("SELECT id, text, chk FROM memo.memo ORDER BY id", 1);
     if (!memo)
-        return readError(m_memoPath);
-    sqlite3_stmt *s = memo->reset();
-    const int rc = sqlite3_step(s);
-    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-    sqlite3_reset(s);
-    if (rc == SQLITE_ROW)
-        return memoDamaged(id);
-    if (rc != SQLITE_DONE)
-        return readError(m_memoPath);
+        return memo.status();
+    if (*memo != 0)
+        return memoDamaged(*memo);
     return checkJournal(*this);
 }
 
@@ -1103,11 +1124,8 @@ Status RecordDb::readEveryRecord()
     }
     if (m_readStatus && !m_proved)
         noteReadError(checkJournal(*this));
-    // An exclusive handle is the only writer: what it has proved stays proved for
-    // its life, since every change it writes makes its check value from proved
-    // values, so its later reads need not prove the records again.
-    if (m_readStatus && m_exclusive && m_checked)
-        m_proved = true;
+    if (m_readStatus && m_checked)
+        m_proved = true; // as after the whole-file check of an open
     return m_readStatus;
 }
 

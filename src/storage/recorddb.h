@@ -410,8 +410,7 @@ private:
     QDateTime m_created;
     QByteArray m_pairId;
     bool m_checked = true; // the pair has household ids and check values
-    bool m_exclusive = false;
-    bool m_proved = false; // every record and memo text proved against its check value since open
+    bool m_proved = false; // every record, memo text and journal entry proved against its check value
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order

@@ -2,12 +2,11 @@
 
 #include "common/textconv.h"
 
+#include "storage/checkvalue.h"
+
 #include <QFileInfo>
 #include <QUrl>
-#include <QtEndian>
 #include <algorithm>
-#include <cstring>
-#include <sodium.h>
 #include <thread>
 
 namespace vendrel::stored {
@@ -15,184 +14,8 @@ namespace vendrel::stored {
 namespace {
 constexpr qint64 kMsPerDay = 86400000LL;
 
-// The bytes a check value is made over: per value a tag, then a 64-bit number
-// (little-endian; a real as its bits) or a 32-bit length and the bytes. Kept in a
-// buffer on the stack and hashed in one call; what does not fit goes through
-// the hash's own state.
-class CheckInput {
-public:
-    CheckInput() { crypto_generichash_init(&m_state, nullptr, 0, kCheckBytes); }
-
-    void null() { put("n", 1); }
-    void number(char tag, quint64 bits)
-    {
-        char bytes[9];
-        bytes[0] = tag;
-        const quint64 le = qToLittleEndian(bits);
-        std::memcpy(bytes + 1, &le, 8);
-        put(bytes, 9);
-    }
-    void real(double d)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &d, 8);
-        number('r', bits);
-    }
-    void bytes(const void *data, int size)
-    {
-        char head[5];
-        head[0] = 'b';
-        const quint32 le = qToLittleEndian(quint32(size));
-        std::memcpy(head + 1, &le, 4);
-        put(head, 5);
-        if (size > 0)
-            put(data, size_t(size));
-    }
-    void value(sqlite3_value *v)
-    {
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL:
-            return null();
-        case SQLITE_INTEGER:
-            return number('i', quint64(sqlite3_value_int64(v)));
-        case SQLITE_FLOAT:
-            return real(sqlite3_value_double(v));
-        default: { // texts and byte strings alike: the program stores both as bytes
-            const void *data = sqlite3_value_blob(v);
-            return bytes(data, sqlite3_value_bytes(v));
-        }
-        }
-    }
-    void value(const QVariant &v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            return null();
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-            return number('i', quint64(v.toLongLong()));
-        case QMetaType::Double:
-            return real(v.toDouble());
-        default: {
-            const QByteArray b = v.toByteArray();
-            return bytes(b.constData(), int(b.size()));
-        }
-        }
-    }
-    void finish(unsigned char *out)
-    {
-        flush();
-        crypto_generichash_final(&m_state, out, kCheckBytes);
-    }
-
-private:
-    void put(const void *data, size_t size)
-    {
-        if (m_used + size > sizeof m_buffer)
-            flush();
-        if (size > sizeof m_buffer) {
-            crypto_generichash_update(&m_state, static_cast<const unsigned char *>(data), size);
-            return;
-        }
-        std::memcpy(m_buffer + m_used, data, size);
-        m_used += size;
-    }
-    void flush()
-    {
-        if (m_used > 0)
-            crypto_generichash_update(&m_state, m_buffer, m_used);
-        m_used = 0;
-    }
-
-    crypto_generichash_state m_state;
-    unsigned char m_buffer[1024];
-    size_t m_used = 0;
-};
-
-void checkFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    CheckInput in;
-    for (int i = 0; i < argc; ++i)
-        in.value(argv[i]);
-    unsigned char out[kCheckBytes];
-    in.finish(out);
-    sqlite3_result_blob(context, out, kCheckBytes, SQLITE_TRANSIENT);
-}
-
-void verifiedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    if (argc < 1)
-        return sqlite3_result_null(context);
-    CheckInput in;
-    for (int i = 1; i < argc; ++i)
-        in.value(argv[i]);
-    unsigned char out[kCheckBytes];
-    in.finish(out);
-    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kCheckBytes
-        || std::memcmp(sqlite3_value_blob(argv[0]), out, kCheckBytes) != 0) {
-        sqlite3_result_error(context, "check value mismatch", -1);
-        sqlite3_result_error_code(context, SQLITE_CORRUPT);
-        return;
-    }
-    sqlite3_result_value(context, argv[0]);
-}
-
-// vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm): proves check against the
-// values v0..vn (as vendrel_verified does) and gives the check value of the same
-// values with v[k1..km] replaced by w1..wm: a change of some fields of a record
-// in one statement, without reading the record out.
-void recheckedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    const int m = argc >= 2 ? sqlite3_value_int(argv[1]) : -1;
-    const int n = argc - 2 - 2 * m; // values v0..v(n-1)
-    if (m < 0 || n < 1)
-        return sqlite3_result_error(context, "vendrel_rechecked: wrong arguments", -1);
-    sqlite3_value **keys = argv + 2;
-    sqlite3_value **values = argv + 2 + m;
-    sqlite3_value **replacements = argv + 2 + m + n;
-    CheckInput before, after;
-    int next = 0; // keys ascend
-    for (int i = 0; i < n; ++i) {
-        before.value(values[i]);
-        if (next < m && sqlite3_value_int(keys[next]) == i)
-            after.value(replacements[next++]);
-        else
-            after.value(values[i]);
-    }
-    unsigned char was[kCheckBytes], now[kCheckBytes];
-    before.finish(was);
-    after.finish(now);
-    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kCheckBytes
-        || std::memcmp(sqlite3_value_blob(argv[0]), was, kCheckBytes) != 0) {
-        sqlite3_result_error(context, "check value mismatch", -1);
-        sqlite3_result_error_code(context, SQLITE_CORRUPT);
-        return;
-    }
-    sqlite3_result_blob(context, now, kCheckBytes, SQLITE_TRANSIENT);
-}
-
-void defineCheckFunctions(sqlite3 *db)
-{
-    static const bool ready = sodium_init() >= 0; // picks the fastest BLAKE2b; thread-safe
-    (void)ready;
-    // Not for the schema of a file: only statements the program writes call them.
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    sqlite3_create_function_v2(db, "vendrel_check", -1, flags, nullptr, checkFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vendrel_verified", -1, flags, nullptr, verifiedFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vendrel_rechecked", -1, flags, nullptr, recheckedFunction, nullptr, nullptr, nullptr);
-}
-
 } // namespace
 
-QByteArray checkValue(std::span<const QVariant> values)
-{
-    CheckInput in;
-    for (const QVariant &v : values)
-        in.value(v);
-    QByteArray out(kCheckBytes, '\0');
-    in.finish(reinterpret_cast<unsigned char *>(out.data()));
-    return out;
-}
 
 qint64 encodeDate(const QDateTime &dateTime)
 {

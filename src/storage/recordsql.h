@@ -3,6 +3,7 @@
 // statements and the stored form of field values. Used inside storage/, and by
 // the benchmark's SQLite baseline so that it stores values the same way.
 
+#include "storage/checkvalue.h"
 #include "storage/recorddb.h"
 
 #include <span>
@@ -75,22 +76,7 @@ void defend(sqlite3 *db);
 // The URI SQLite is given for a file (also for ATTACH).
 QByteArray fileUri(const QString &path, bool create);
 
-// Check values: BLAKE2b (libsodium's crypto_generichash, unkeyed: they find
-// damage, not forgery, and a copy must check anywhere) over stored values in a
-// form that is the same on every system. Every connection openFile() makes has
-// them as SQL functions, for the program's own statements only:
-//   vendrel_check(v1, ..., vn)           the check value of the values
-//   vendrel_verified(check, v1, ..., vn) check when it is the values' check value;
-//                                        otherwise the statement fails as SQLITE_CORRUPT
-//   vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm)
-//                                        the same proof, then the check value of the
-//                                        values with v[k1..km] replaced by w1..wm
-// A record's check value is over its household id and every field's stored value
-// (memo references included); a memo text's over its text; a journal entry's over
-// its predecessor's check value and its own columns, so the entries form a chain.
-constexpr int kCheckBytes = 16;
-// The check value of stored values, as vendrel_check gives it.
-QByteArray checkValue(std::span<const QVariant> values);
+// Check values (storage/checkvalue.h) are defined on every connection openFile() makes.
 
 } // namespace stored
 } // namespace vendrel

@@ -165,7 +165,7 @@ TEST(HostilePairs, TheUndoRefusesEachAsAPaymentBackup)
     }
 }
 
-TEST(HostilePairs, TheLivePairIsRefusedAtItsFirstOpen)
+TEST(HostilePairs, TheLivePairIsRefusedAtOpenOrAtTheFirstRead)
 {
     for (const Hostile &h : hostilePairs()) {
         SCOPED_TRACE(h.what);
@@ -186,11 +186,16 @@ TEST(HostilePairs, TheLivePairIsRefusedAtItsFirstOpen)
             ASSERT_FALSE(opened.isOk());
             expectNames(opened.message(), spoiledFile(h, live), h);
             break;
-        case LiveOpen::ReadError:
-            // Found by the whole-file check of the first open, which reads every value.
-            ASSERT_FALSE(opened.isOk());
-            expectNames(opened.message(), spoiledFile(h, live), h);
+        case LiveOpen::ReadError: {
+            ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
+            RecordDb &db = **opened;
+            const Status read = db.readEveryRecord();
+            ASSERT_FALSE(read.isOk());
+            expectNames(read.message(), spoiledFile(h, live), h);
+            db.go(2);
+            EXPECT_FALSE(db.modify({{sub::Arrears, 1.0}}).isOk()) << "nothing is written after a value that could not be read";
             break;
+        }
         case LiveOpen::Opens:
             ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
             EXPECT_TRUE((*opened)->readEveryRecord().isOk());
