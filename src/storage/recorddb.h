@@ -290,7 +290,8 @@ private:
     const Row *currentRow() const { return rowAt(m_pos); }
     const Row *rowAt(int pos) const;
     void fetchRows(int firstPos, int count) const;
-    QVariant valueOf(int k, const QVariant &raw) const;
+    QVariant valueOf(int k, const QVariant &raw, int pos = 0) const;
+    QString recordLabel(int pos) const;
     QDateTime dateOf(qint64 stored) const;
     QByteArray dateGbkText(qint64 stored) const;
     void forgetCache() const;

@@ -1,10 +1,12 @@
 #include "storage/recordsql.h"
 
+#include "common/money.h"
 #include "common/textconv.h"
 
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace vendrel::stored {
@@ -32,6 +34,19 @@ qint64 emptyDateKey()
 {
     static const qint64 key = encodeDate(emptyDate());
     return key;
+}
+
+bool plausibleDate(qint64 key)
+{
+    static const qint64 first = QDate(1900, 1, 1).toJulianDay() * kMsPerDay;
+    static const qint64 end = QDate(2200, 1, 1).toJulianDay() * kMsPerDay;
+    return (key >= first && key < end) || key == emptyDateKey();
+}
+
+bool plausibleAmount(double value)
+{
+    // As Money::fromStored rounds it: up to the storable fen, not a number never.
+    return std::abs(value) * 100 < double(Money::kMaxStorableFen) + 0.5;
 }
 
 QByteArray column(int k)

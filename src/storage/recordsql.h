@@ -51,6 +51,12 @@ QDateTime decodeDate(qint64 ms);
 // The stored form of a field never written: what the empty value sorts as.
 qint64 emptyDateKey();
 
+// The bounds of a stored value that is data, not damage: a date from 1900 to 2199
+// (or the empty date), an amount a single holds to the fen. A value outside them
+// is a read error, and is never written.
+bool plausibleDate(qint64 key);
+bool plausibleAmount(double value);
+
 // Column of field k (1-based) in the records table.
 QByteArray column(int k);
 
