@@ -3,9 +3,14 @@
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
 #include "common/gbk.h"
+#include "platform/filesizelimit.h"
 #include "subscribers/treecache.h"
 #include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace vendrel;
 
@@ -230,3 +235,61 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOpe
     }
     EXPECT_TRUE(completed) << "the backup never ran to its end";
 }
+
+// --- A write past the file-size limit ----------------------------------------------
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Below the size of the subscriber pair, above that of the backup's explanation.
+constexpr rlim_t kFileSizeLimit = 8192;
+
+// Run in a child process: the program's start, then the file-size limit set as
+// `ulimit -f` sets it, then one backup; reports the operator's message.
+int backupPastSizeLimitJob(const QString &dir)
+{
+    failWritesPastFileSizeLimit();
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    LocalFileSystem fs;
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    const auto open = [&](const QString &path) { return openSubscriberDatabase(fs, path, kSecondTime); };
+    Result<std::unique_ptr<RecordDb>> db = open(where.file(files::kSubscribers));
+    if (!db)
+        return 1;
+    Office office(std::move(*db), RunSettings{});
+    const BackupOutcome outcome = backUpNow(office, fs, where, kSecondTime, open);
+    if (!outcome.reopened)
+        return 2;
+    test::report(QString(outcome.copies.message()).replace(u'\n', u'|').toUtf8());
+    return 0;
+}
+
+const bool kSizeLimitJobRegistered = test::registerChildJob("backup-past-size-limit", &backupPastSizeLimitJob);
+
+} // namespace
+
+// With `ulimit -f` reached the backup is not killed: the copy fails as on a full
+// disk, the operator is told which file, and the folder keeps the earlier backup.
+TEST_F(OnDemandBackup, AWritePastTheFileSizeLimitIsReportedAndTheEarlierBackupStays)
+{
+    expectDone(backUp());
+    const auto earlier = f.folderBytes(folder());
+    ASSERT_GT(QFileInfo(f.file(files::kSubscribers)).size(), qint64(kFileSizeLimit));
+    QByteArray told;
+    const Status closed = f.office->withSubscribersClosed(
+        [&](const QString &) {
+            test::ChildProcess child("backup-past-size-limit", f.dir.path());
+            told = child.nextLine();
+            EXPECT_FALSE(child.endsKilled(60000)) << "ended by a signal";
+        },
+        f.opener());
+    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+    const QString message = QString::fromUtf8(told);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("这次随时备份没有完成，“随时备份”文件夹中仍是上一次的备份。|")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("无法把 %1 复制到").arg(files::kSubscribers))) << message.toStdString();
+    EXPECT_EQ(f.folderBytes(folder()), earlier);
+}
+#endif
