@@ -170,7 +170,7 @@ TEST(HostilePairs, TheRestoreRefusesEachAndChangesNothing)
         Status reopened;
         const Result<RestoreDone> done = restoreBackup(*f.office, f.files, f.services.locations, chosen,
                                                       {QStringLiteral("管理员"), f.clock.now()}, f.opener(), reopened);
-        ASSERT_FALSE(done.isOk());
+        EXPECT_FALSE(done.isOk());
         expectNames(done.message(), spoiledFile(h, backupMain), h);
         EXPECT_TRUE(reopened.isOk());
         EXPECT_EQ(f.treeBytes(f.dir.path()), program) << "the program folder is byte-identical";

@@ -234,7 +234,7 @@ TEST_F(Restore, ATotalThatCannotCountEveryHouseholdIsAnErrorNamingIt)
         Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(backupMain, ShareMode::Shared);
         ASSERT_TRUE(backup.isOk()) << backup.message().toStdString();
         const Result<PairTotals> totals = pairTotals(**backup);
-        ASSERT_FALSE(totals.isOk()) << "a total of " << totals->households << " households";
+        EXPECT_FALSE(totals.isOk()) << "a total of " << (totals ? totals->households : 0) << " households";
         EXPECT_TRUE(totals.message().contains(c.named)) << totals.message().toStdString();
         backup = Status();
 

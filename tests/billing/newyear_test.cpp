@@ -76,7 +76,7 @@ TEST(NewYearBounds, ATotalBeyondTheFieldStopsTheRunAndNamesTheHousehold)
         const auto before = f.pairBytes();
 
         const Status s = runNewYearRollover(f.db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))});
-        ASSERT_FALSE(s.isOk());
+        EXPECT_FALSE(s.isOk());
         EXPECT_TRUE(newYearFailedMessage(s).contains(c.named)) << s.message().toStdString();
         EXPECT_TRUE(f.pairBytes() == before) << "nothing reset, nothing journalled";
     }

@@ -266,7 +266,7 @@ TEST(RolloverBounds, AChargeBeyondTheFieldOrAValueNoOfficeHasStopsTheRunAndNames
         const auto before = f.pairBytes();
 
         const Result<RolloverTally> tally = runMonthlyRollover(f.db(), yuan(100), {QStringLiteral("管理员"), at(2009, 6, 20)});
-        ASSERT_FALSE(tally.isOk());
+        EXPECT_FALSE(tally.isOk());
         const QString message = rolloverFailedMessage(tally.status());
         EXPECT_TRUE(message.startsWith(QStringLiteral("月租结转没有完成"))) << message.toStdString();
         EXPECT_TRUE(message.contains(c.named)) << message.toStdString();

@@ -50,7 +50,7 @@ TEST(NotADataFile, IsNamedAsWhatItIsByTheOpenAndTheIncomingCheck)
             for (const auto &[how, read] : readers) {
                 SCOPED_TRACE(std::string(kind.what) + (memo ? " as the memo file, " : " as the main file, ") + how);
                 const Status s = read(main);
-                ASSERT_FALSE(s.isOk());
+                EXPECT_FALSE(s.isOk());
                 EXPECT_TRUE(s.message().contains(replaced + QStringLiteral(" ") + kind.named)) << s.message().toStdString();
                 EXPECT_FALSE(s.message().contains(QStringLiteral("不存在"))) << s.message().toStdString();
             }
