@@ -599,6 +599,11 @@ Status RecordDb::sqlError(const QString &what) const
         return Status::error(StatusCode::Damaged, QStringLiteral("%1: 文件已损坏或不是本系统的数据库").arg(what));
     case SQLITE_FULL:
         return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满").arg(what));
+    case SQLITE_IOERR:
+        // A write the system refused: past the file-size limit it fails as on a full disk.
+        if (sqlite3_extended_errcode(m_db) == SQLITE_IOERR_WRITE)
+            return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满或文件超过了系统允许的大小").arg(what));
+        return Status::error(StatusCode::Io, QStringLiteral("%1: 读写磁盘时出错").arg(what));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:

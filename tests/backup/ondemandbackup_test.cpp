@@ -245,7 +245,8 @@ namespace {
 constexpr rlim_t kFileSizeLimit = 8192;
 
 // Run in a child process: the program's start, then the file-size limit set as
-// `ulimit -f` sets it, then one backup; reports the operator's message.
+// `ulimit -f` sets it, then one backup and households added until the database
+// outgrows the limit; reports the backup's message, then the refused write's.
 int backupPastSizeLimitJob(const QString &dir)
 {
     failWritesPastFileSizeLimit();
@@ -263,7 +264,15 @@ int backupPastSizeLimitJob(const QString &dir)
     if (!outcome.reopened)
         return 2;
     test::report(QString(outcome.copies.message()).replace(u'\n', u'|').toUtf8());
-    return 0;
+    for (int i = 0; i < 1000; ++i) {
+        const Status added = office.subscribers().add({{sub::Name, QStringLiteral("户%1").arg(i)},
+                                                       {sub::Address, QStringLiteral("东庄%1号").arg(i).repeated(4)}});
+        if (!added) {
+            test::report(added.message().toUtf8());
+            return 0;
+        }
+    }
+    return 4;
 }
 
 const bool kSizeLimitJobRegistered = test::registerChildJob("backup-past-size-limit", &backupPastSizeLimitJob);
@@ -277,19 +286,23 @@ TEST_F(OnDemandBackup, AWritePastTheFileSizeLimitIsReportedAndTheEarlierBackupSt
     expectDone(backUp());
     const auto earlier = f.folderBytes(folder());
     ASSERT_GT(QFileInfo(f.file(files::kSubscribers)).size(), qint64(kFileSizeLimit));
-    QByteArray told;
+    const QStringList records = f.records(f.db());
+    QString backupMessage, writeMessage;
     const Status closed = f.office->withSubscribersClosed(
         [&](const QString &) {
             test::ChildProcess child("backup-past-size-limit", f.dir.path());
-            told = child.nextLine();
+            backupMessage = QString::fromUtf8(child.nextLine());
+            writeMessage = QString::fromUtf8(child.nextLine());
             EXPECT_FALSE(child.endsKilled(60000)) << "ended by a signal";
         },
         f.opener());
     ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
-    const QString message = QString::fromUtf8(told);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("这次随时备份没有完成，“随时备份”文件夹中仍是上一次的备份。|")))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("无法把 %1 复制到").arg(files::kSubscribers))) << message.toStdString();
+    EXPECT_TRUE(backupMessage.startsWith(QStringLiteral("这次随时备份没有完成，“随时备份”文件夹中仍是上一次的备份。|")))
+        << backupMessage.toStdString();
+    EXPECT_TRUE(backupMessage.contains(QStringLiteral("无法把 %1 复制到").arg(files::kSubscribers))) << backupMessage.toStdString();
     EXPECT_EQ(f.folderBytes(folder()), earlier);
+    // The write that outgrew the limit is refused whole, and in words.
+    EXPECT_TRUE(writeMessage.contains(QStringLiteral("磁盘已满或文件超过了系统允许的大小"))) << writeMessage.toStdString();
+    EXPECT_EQ(f.records(f.db()).mid(0, records.size()), records);
 }
 #endif
