@@ -2,7 +2,6 @@
 // summary of a whole file that need not read every record.
 #include "storage/recorddb.h"
 
-#include "common/money.h"
 #include "storage/recordsql.h"
 
 namespace vendrel {
@@ -11,22 +10,20 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
 {
     if (k < 1 || k > fieldCount() || m_fields[k - 1].type != FieldType::Text)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是文本字段").arg(k));
-    // Only what a read takes as an amount is summed, round() to the fen as
-    // Money::fromStored takes it (half away from zero); anything else is counted,
-    // so that a total is never short of a value it could not read.
-    const QByteArray bound = QByteArray::number(Money::kMaxStorableFen) + ".5";
-    QByteArray sql = "SELECT count(*)", misfits = "0";
+    // round() to the fen as Money::fromStored takes it: half away from zero.
+    // total() sums in a double, which never overflows and is exact for whole fen
+    // far beyond any office. The least and the greatest stored value tell, at no
+    // cost per record, whether every one is an amount: a text or blob is greater
+    // than any number.
+    QByteArray sql = "SELECT count(*)";
     for (int amount : amountFields) {
         if (amount < 1 || amount > fieldCount() || m_fields[amount - 1].type != FieldType::Float)
             return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是金额字段").arg(amount));
         const QByteArray c = stored::column(amount);
-        // Times 100.0: a real, which no stored integer overflows.
-        const QByteArray fits = "(typeof(" + c + ") IN ('integer', 'real') AND abs(" + c + " * 100.0) < " + bound + ")";
-        sql += ", sum(CASE WHEN " + fits + " THEN CAST(round(" + c + " * 100) AS INTEGER) END)";
-        misfits += " + sum(" + c + " IS NOT NULL AND NOT " + fits + ")";
+        sql += ", total(round(" + c + " * 100)), min(" + c + "), max(" + c + ")";
     }
     const QByteArray text = stored::column(k);
-    sql += ", " + misfits + " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
+    sql += " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
     Statement *st = statement(sql);
     if (!st || sqlite3_step(st->reset()) != SQLITE_ROW) {
         const Status error = readError();
@@ -34,15 +31,29 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
             sqlite3_reset(st->stmt);
         return error;
     }
+    const auto isAmount = [&](int col) {
+        switch (sqlite3_column_type(st->stmt, col)) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return stored::plausibleAmount(sqlite3_column_double(st->stmt, col));
+        default:
+            return false;
+        }
+    };
     AmountTotals totals;
     totals.records = sqlite3_column_int(st->stmt, 0);
-    for (int i = 0; i < int(amountFields.size()); ++i)
-        totals.fen.push_back(sqlite3_column_int64(st->stmt, i + 1));
-    const bool misfit = sqlite3_column_int64(st->stmt, int(amountFields.size()) + 1) > 0;
+    bool amounts = true;
+    for (int i = 0; i < int(amountFields.size()); ++i) {
+        totals.fen.push_back(qint64(sqlite3_column_double(st->stmt, 3 * i + 1)));
+        amounts = amounts && isAmount(3 * i + 2) && isAmount(3 * i + 3);
+    }
     sqlite3_reset(st->stmt);
-    if (!misfit)
+    if (amounts)
         return totals;
-    // The reads name the record and what is wrong with its value.
+    // Never a total short of a value that is no amount: the reads name the record
+    // and what is wrong with its value.
     const QList<int> fields(amountFields.begin(), amountFields.end());
     const Status read = scan(fields, [&](const ScanRow &row) {
         for (int i = 0; i < fields.size(); ++i)
