@@ -12,8 +12,49 @@
 namespace vendrel::stored {
 
 namespace {
+
 constexpr qint64 kMsPerDay = 86400000LL;
+
+// fen_total(): one pass of C per record, with the test of every value, costs
+// less than SQLite's own sum of rounded products.
+struct FenTotal {
+    qint64 fen;
+    bool misfit;
+};
+
+void fenTotalStep(sqlite3_context *context, int, sqlite3_value **args)
+{
+    auto *total = static_cast<FenTotal *>(sqlite3_aggregate_context(context, sizeof(FenTotal))); // zeroed at first
+    if (!total) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    switch (sqlite3_value_type(args[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (const double value = sqlite3_value_double(args[0]); plausibleAmount(value)) {
+            total->fen += qint64(std::round(value * 100));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    total->misfit = true;
 }
+
+void fenTotalFinal(sqlite3_context *context)
+{
+    const auto *total = static_cast<FenTotal *>(sqlite3_aggregate_context(context, 0)); // none: no record
+    if (total && total->misfit)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int64(context, total ? total->fen : 0);
+}
+
+} // namespace
 
 qint64 encodeDate(const QDateTime &dateTime)
 {
@@ -109,6 +150,8 @@ int openFile(const QString &path, bool create, sqlite3 **db)
         // few MB; the statement itself still runs on the handle's one thread.
         const int idle = int(std::thread::hardware_concurrency()) - 1;
         sqlite3_limit(*db, SQLITE_LIMIT_WORKER_THREADS, std::clamp(idle, 0, 4));
+        sqlite3_create_function_v2(*db, kFenTotal, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, fenTotalStep, fenTotalFinal, nullptr);
     }
     return rc;
 }

@@ -10,17 +10,11 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
 {
     if (k < 1 || k > fieldCount() || m_fields[k - 1].type != FieldType::Text)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是文本字段").arg(k));
-    // round() to the fen as Money::fromStored takes it: half away from zero.
-    // total() sums in a double, which never overflows and is exact for whole fen
-    // far beyond any office. The least and the greatest stored value tell, at no
-    // cost per record, whether every one is an amount: a text or blob is greater
-    // than any number.
     QByteArray sql = "SELECT count(*)";
     for (int amount : amountFields) {
         if (amount < 1 || amount > fieldCount() || m_fields[amount - 1].type != FieldType::Float)
             return Status::error(StatusCode::RefusedInput, QStringLiteral("第%1个字段不是金额字段").arg(amount));
-        const QByteArray c = stored::column(amount);
-        sql += ", total(round(" + c + " * 100)), min(" + c + "), max(" + c + ")";
+        sql += ", " + QByteArray(stored::kFenTotal) + "(" + stored::column(amount) + ")";
     }
     const QByteArray text = stored::column(k);
     sql += " FROM main.records WHERE " + text + " IS NOT NULL AND length(" + text + ") > 0";
@@ -31,23 +25,12 @@ Result<RecordDb::AmountTotals> RecordDb::amountTotals(int k, const std::vector<i
             sqlite3_reset(st->stmt);
         return error;
     }
-    const auto isAmount = [&](int col) {
-        switch (sqlite3_column_type(st->stmt, col)) {
-        case SQLITE_NULL:
-            return true;
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return stored::plausibleAmount(sqlite3_column_double(st->stmt, col));
-        default:
-            return false;
-        }
-    };
     AmountTotals totals;
     totals.records = sqlite3_column_int(st->stmt, 0);
     bool amounts = true;
     for (int i = 0; i < int(amountFields.size()); ++i) {
-        totals.fen.push_back(qint64(sqlite3_column_double(st->stmt, 3 * i + 1)));
-        amounts = amounts && isAmount(3 * i + 2) && isAmount(3 * i + 3);
+        amounts = amounts && sqlite3_column_type(st->stmt, i + 1) == SQLITE_INTEGER;
+        totals.fen.push_back(sqlite3_column_int64(st->stmt, i + 1));
     }
     sqlite3_reset(st->stmt);
     if (amounts)
