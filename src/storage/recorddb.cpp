@@ -4,9 +4,11 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "storage/idset.h"
 #include "storage/journal.h"
+#include "storage/layouts.h"
 #include "storage/recordsql.h"
 
 #include <QDir>
@@ -152,6 +154,20 @@ bool isReadOnly(const QFileInfo &info)
     return !info.isWritable() || !(info.permissions() & writable);
 }
 
+// Why there is no data file at path, as the operator is told it (name: how the
+// file is called); none when a file is there. A folder, a device or a pipe is
+// something, only not a data file, and is named as what it is.
+std::optional<Status> noDataFile(const QFileInfo &info, const QString &name)
+{
+    const QString path = info.filePath();
+    if (info.isFile())
+        return std::nullopt;
+    if (!info.exists())
+        return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2").arg(name, path));
+    const QString what = info.isDir() ? QStringLiteral("一个文件夹") : QStringLiteral("设备、管道之类的特殊文件");
+    return Status::error(StatusCode::Damaged, QStringLiteral("%1 是%2，不是数据文件").arg(path, what));
+}
+
 // Whether one file of a pair loads as an SQLite database on its own. Read-only:
 // it only tells which file of a pair that failed to open is the damaged one.
 bool loadsAlone(const QString &path)
@@ -220,37 +236,52 @@ bool looksWhole(const QString &path, QString *why)
     return true;
 }
 
-// Whether a stored value (not null) of SQLite type sqlType has the form written
-// for a field of this type; integer and real hold the value where it is one.
-bool storedFits(FieldType type, int sqlType, qint64 integer, double real)
+// What a stored value (not null) of SQLite type sqlType is for a field of this
+// type: of the form written for it, and then inside the bounds of real data or
+// not; integer and real hold the value where it is one.
+enum class StoredForm { Fits, WrongForm, OutOfBounds };
+
+StoredForm storedForm(FieldType type, int sqlType, qint64 integer, double real)
 {
+    const auto formed = [](bool ok) { return ok ? StoredForm::Fits : StoredForm::WrongForm; };
+    const auto bounded = [](bool plausible) { return plausible ? StoredForm::Fits : StoredForm::OutOfBounds; };
     switch (type) {
     case FieldType::Int32:
-        return sqlType == SQLITE_INTEGER && integer >= std::numeric_limits<qint32>::min()
-               && integer <= std::numeric_limits<qint32>::max();
+        return formed(sqlType == SQLITE_INTEGER && integer >= std::numeric_limits<qint32>::min()
+                      && integer <= std::numeric_limits<qint32>::max());
     case FieldType::Int64:
-    case FieldType::DateTime:
     case FieldType::Memo: // the id of its text in the memo file
-        return sqlType == SQLITE_INTEGER;
+        return formed(sqlType == SQLITE_INTEGER);
+    case FieldType::DateTime:
+        if (sqlType != SQLITE_INTEGER)
+            return StoredForm::WrongForm;
+        return bounded(stored::plausibleDate(integer));
     case FieldType::Float:
-        return sqlType == SQLITE_INTEGER || (sqlType == SQLITE_FLOAT && std::isfinite(real));
+        if (sqlType != SQLITE_INTEGER && sqlType != SQLITE_FLOAT)
+            return StoredForm::WrongForm;
+        return bounded(stored::plausibleAmount(sqlType == SQLITE_INTEGER ? double(integer) : real));
     case FieldType::Text:
     case FieldType::Bytes:
-        return sqlType == SQLITE_BLOB || sqlType == SQLITE_TEXT;
+        return formed(sqlType == SQLITE_BLOB || sqlType == SQLITE_TEXT);
     }
-    return false;
+    return StoredForm::WrongForm;
+}
+
+bool storedFits(FieldType type, int sqlType, qint64 integer, double real)
+{
+    return storedForm(type, sqlType, integer, real) == StoredForm::Fits;
 }
 
 // The same for a value as stored::read() gives it.
-bool storedFits(FieldType type, const QVariant &raw)
+StoredForm storedForm(FieldType type, const QVariant &raw)
 {
     switch (raw.typeId()) {
     case QMetaType::LongLong:
-        return storedFits(type, SQLITE_INTEGER, raw.toLongLong(), 0);
+        return storedForm(type, SQLITE_INTEGER, raw.toLongLong(), 0);
     case QMetaType::Double:
-        return storedFits(type, SQLITE_FLOAT, 0, raw.toDouble());
+        return storedForm(type, SQLITE_FLOAT, 0, raw.toDouble());
     default:
-        return storedFits(type, SQLITE_BLOB, 0, 0);
+        return storedForm(type, SQLITE_BLOB, 0, 0);
     }
 }
 
@@ -272,6 +303,22 @@ QString typeWord(FieldType type)
         return QStringLiteral("备注");
     }
     return {};
+}
+
+// What is wrong with a stored value that is not what its field holds, after the
+// field's name in a read error.
+QString misfitText(FieldType type, StoredForm form, const QVariant &raw)
+{
+    if (form == StoredForm::WrongForm)
+        return QStringLiteral("中存放的不是%1").arg(typeWord(type));
+    if (type == FieldType::DateTime) {
+        const QDateTime date = stored::decodeDate(raw.toLongLong());
+        if (!date.isValid())
+            return QStringLiteral("中存放的不是真实的日期");
+        return QStringLiteral("是%1，不在1900年至2199年之间，不是真实的日期").arg(dateText(date));
+    }
+    return QStringLiteral("超出了一项金额最多能存的%1元，不是真实的金额")
+        .arg(moneyText(Money::fromFen(Money::kMaxStorableFen)));
 }
 
 // Removes a file with its journal and any super-journal a commit over both files left.
@@ -372,8 +419,8 @@ Status RecordDb::checkIncoming(const QString &mainPath)
 {
     constexpr qint64 kMostUnused = 1024 * 1024;
     for (const QString &path : {mainPath, memoPathFor(mainPath)}) {
-        if (!QFileInfo(path).isFile())
-            return Status::error(StatusCode::NotFound, QStringLiteral("文件不存在: %1").arg(path));
+        if (std::optional<Status> none = noDataFile(QFileInfo(path), QStringLiteral("文件")))
+            return *none;
         FileHeader header;
         QString why;
         if (!looksWhole(path, &why) || !readHeader(path, &header, &why))
@@ -473,10 +520,8 @@ Status RecordDb::refuseUnusable(ShareMode mode) const
         if (mode == ShareMode::Exclusive && info.isSymLink())
             return Status::error(StatusCode::Io,
                                  QStringLiteral("无法打开 %1: 这是指向别处的链接，不是数据文件本身，不能独占使用").arg(path));
-        if (info.isDir())
-            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2 是一个文件夹").arg(name, path));
-        if (!info.isFile())
-            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2").arg(name, path));
+        if (std::optional<Status> none = noDataFile(info, name))
+            return *none;
         if (mode == ShareMode::Exclusive && isReadOnly(info))
             return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
         // A file with a journal beside it is judged after SQLite has rolled the journal back.
@@ -567,6 +612,11 @@ Status RecordDb::sqlError(const QString &what) const
         return Status::error(StatusCode::Damaged, QStringLiteral("%1: 文件已损坏或不是本系统的数据库").arg(what));
     case SQLITE_FULL:
         return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满").arg(what));
+    case SQLITE_IOERR:
+        // A write the system refused: past the file-size limit it fails as on a full disk.
+        if (sqlite3_extended_errcode(m_db) == SQLITE_IOERR_WRITE)
+            return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满或文件超过了系统允许的大小").arg(what));
+        return Status::error(StatusCode::Io, QStringLiteral("%1: 读写磁盘时出错").arg(what));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
@@ -1269,19 +1319,23 @@ QVariant RecordDb::value(int k) const
     if (m_conditionRow)
         return m_conditionRow->value(k - 1);
     const Row *row = currentRow();
-    return valueOf(k, row ? (*row)[k - 1] : QVariant());
+    return valueOf(k, row ? (*row)[k - 1] : QVariant(), m_pos);
 }
 
-// The value of field k from its stored form. A stored value of another form than
-// the one written for the field's type (a text in a number field, say) is a read
-// error: reading it as 0 would let the program compute, and store, from nothing.
-QVariant RecordDb::valueOf(int k, const QVariant &raw) const
+// The value of field k from its stored form, read from the record at pos (0: not
+// known). A stored value of another form than the one written for the field's type
+// (a text in a number field, say), or outside the bounds of real data (a date in the
+// year 9, an amount no single holds to the fen), is a read error naming the record:
+// reading it as 0, or as it is, would let the program compute, and store, from nothing.
+QVariant RecordDb::valueOf(int k, const QVariant &raw, int pos) const
 {
     const FieldDef &f = m_fields[k - 1];
-    if (!raw.isNull() && !storedFits(f.type, raw)) {
+    if (const StoredForm form = raw.isNull() ? StoredForm::Fits : storedForm(f.type, raw); form != StoredForm::Fits) {
+        const QString record = recordLabel(pos);
         noteReadError(Status::error(StatusCode::Damaged,
-                                    QStringLiteral("无法读取 %1: “%2”中存放的不是%3，文件已损坏或被别的程序改动过")
-                                        .arg(m_path, f.name, typeWord(f.type))));
+                                    QStringLiteral("无法读取 %1: %2“%3”%4，文件已损坏或被别的程序改动过")
+                                        .arg(m_path, record.isEmpty() ? QString() : record + QStringLiteral("的"),
+                                             f.name, misfitText(f.type, form, raw))));
         return valueOf(k, QVariant());
     }
     switch (f.type) {
@@ -1307,6 +1361,38 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
     }
     }
     return {};
+}
+
+// How a read error names the record at pos: by its position, and by the
+// household's name and number where the layout has those fields. Read straight
+// from the file; a name or number that is itself damaged is left out.
+QString RecordDb::recordLabel(int pos) const
+{
+    if (pos < 1 || pos > recordCount())
+        return {};
+    QString label = QStringLiteral("第%1条记录").arg(pos);
+    const int name = fieldNumber(subscriberFieldName(sub::Name));
+    const int number = fieldNumber(subscriberFieldName(sub::UserNumber));
+    if (name == 0 || number == 0 || field(name).type != FieldType::Text || field(number).type != FieldType::Text)
+        return label;
+    Statement *st = statement("SELECT " + stored::column(name) + ", " + stored::column(number)
+                              + " FROM main.records WHERE id = ?");
+    if (!st)
+        return label;
+    sqlite3_stmt *s = st->reset();
+    sqlite3_bind_int64(s, 1, m_rowids[pos - 1]);
+    QStringList names;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        const auto text = [&](int col) {
+            return sqlite3_column_type(s, col) == SQLITE_BLOB ? gbk::decode(stored::read(s, col).toByteArray()) : QString();
+        };
+        if (const QString household = text(0); !household.isEmpty())
+            names << household;
+        if (const QString userNumber = text(1); !userNumber.isEmpty())
+            names << QStringLiteral("用户编号%1").arg(userNumber);
+    }
+    sqlite3_reset(s);
+    return names.isEmpty() ? label : QStringLiteral("%1（%2）").arg(label, names.join(QStringLiteral("，")));
 }
 
 QDateTime RecordDb::dateOf(qint64 stored) const

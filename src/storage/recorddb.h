@@ -144,7 +144,9 @@ public:
     QByteArray bytes(int k) const;
 
     // The first read error since open: a damaged page, a memo text that is not
-    // there. A value read after it may be empty for that reason alone, so a caller
+    // there, a stored value of the wrong form or one no write would store (see
+    // add()), which is named with its record and field.
+    // A value read after it may be empty for that reason alone, so a caller
     // that shows or uses values checks it after reading. It stays for the life of
     // the handle, and every write and commit is refused while it holds an error:
     // nothing computed from a value that could not be read is ever stored.
@@ -169,7 +171,8 @@ public:
 
     // Each write lands whole or not at all. A value that does not fit its field (a
     // text longer than its length in GBK bytes, a character GBK cannot carry, a
-    // number out of range, a text that is no date) is refused and nothing is written.
+    // number out of range, a text that is no date, a date outside 1900 to 2199, an
+    // amount beyond what a single holds to the fen) is refused and nothing is written.
     Status add(const FieldValues &values = {}); // the new record becomes current
     Status modify(const FieldValues &values);   // the current record
     Status appendMemo(int k, const QString &text);
@@ -332,7 +335,8 @@ private:
     }
     const Row *rowAt(int pos) const;
     void fetchRows(int firstPos, int count) const;
-    QVariant valueOf(int k, const QVariant &raw) const;
+    QVariant valueOf(int k, const QVariant &raw, int pos = 0) const;
+    QString recordLabel(int pos) const;
     QDateTime dateOf(qint64 stored) const;
     QByteArray dateGbkText(qint64 stored) const;
     void forgetCache() const;

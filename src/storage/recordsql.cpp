@@ -1,5 +1,6 @@
 #include "storage/recordsql.h"
 
+#include "common/money.h"
 #include "common/textconv.h"
 
 #include "storage/checkvalue.h"
@@ -7,15 +8,55 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace vendrel::stored {
 
 namespace {
+
 constexpr qint64 kMsPerDay = 86400000LL;
 
-} // namespace
+// fen_total(): one pass of C per record, with the test of every value, costs
+// less than SQLite's own sum of rounded products.
+struct FenTotal {
+    qint64 fen;
+    bool misfit;
+};
 
+void fenTotalStep(sqlite3_context *context, int, sqlite3_value **args)
+{
+    auto *total = static_cast<FenTotal *>(sqlite3_aggregate_context(context, sizeof(FenTotal))); // zeroed at first
+    if (!total) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    switch (sqlite3_value_type(args[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (const double value = sqlite3_value_double(args[0]); plausibleAmount(value)) {
+            total->fen += qint64(std::round(value * 100));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    total->misfit = true;
+}
+
+void fenTotalFinal(sqlite3_context *context)
+{
+    const auto *total = static_cast<FenTotal *>(sqlite3_aggregate_context(context, 0)); // none: no record
+    if (total && total->misfit)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int64(context, total ? total->fen : 0);
+}
+
+} // namespace
 
 qint64 encodeDate(const QDateTime &dateTime)
 {
@@ -36,6 +77,19 @@ qint64 emptyDateKey()
 {
     static const qint64 key = encodeDate(emptyDate());
     return key;
+}
+
+bool plausibleDate(qint64 key)
+{
+    static const qint64 first = QDate(1900, 1, 1).toJulianDay() * kMsPerDay;
+    static const qint64 end = QDate(2200, 1, 1).toJulianDay() * kMsPerDay;
+    return (key >= first && key < end) || key == emptyDateKey();
+}
+
+bool plausibleAmount(double value)
+{
+    // As Money::fromStored rounds it: up to the storable fen, not a number never.
+    return std::abs(value) * 100 < double(Money::kMaxStorableFen) + 0.5;
 }
 
 QByteArray column(int k)
@@ -99,6 +153,8 @@ int openFile(const QString &path, bool create, sqlite3 **db)
         // few MB; the statement itself still runs on the handle's one thread.
         const int idle = int(std::thread::hardware_concurrency()) - 1;
         sqlite3_limit(*db, SQLITE_LIMIT_WORKER_THREADS, std::clamp(idle, 0, 4));
+        sqlite3_create_function_v2(*db, kFenTotal, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, fenTotalStep, fenTotalFinal, nullptr);
     }
     return rc;
 }

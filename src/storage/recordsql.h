@@ -58,6 +58,12 @@ QDateTime decodeDate(qint64 ms);
 // The stored form of a field never written: what the empty value sorts as.
 qint64 emptyDateKey();
 
+// The bounds of a stored value that is data, not damage: a date from 1900 to 2199
+// (or the empty date), an amount a single holds to the fen. A value outside them
+// is a read error, and is never written.
+bool plausibleDate(qint64 key);
+bool plausibleAmount(double value);
+
 // Column of field k (1-based) in the records table.
 QByteArray column(int k);
 
@@ -66,8 +72,13 @@ void bind(sqlite3_stmt *stmt, int index, const QVariant &value);
 QVariant read(sqlite3_stmt *stmt, int col);
 
 // Opens a file as an SQLite database: read-write, never created unless asked,
-// with the connection defended (defend()).
+// with the connection defended (defend()) and given fen_total().
 int openFile(const QString &path, bool create, sqlite3 **db);
+// The SQL aggregate fen_total(amount): the sum of the stored amounts, each
+// rounded to the fen as Money::fromStored rounds it, in whole fen; NULL when a
+// value is no amount (not a number, or one plausibleAmount() refuses). Only SQL
+// the program runs may call it, never a file's schema.
+inline constexpr const char *kFenTotal = "fen_total";
 // A file may come from anywhere (a floppy, a backup): SQLite's defensive mode,
 // schema items untrusted, and no trigger or view of a file ever run. The program
 // makes none; the schema check keeps files holding one out, and this is the
