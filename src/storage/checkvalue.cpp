@@ -1,5 +1,6 @@
 #include "storage/checkvalue.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -64,23 +65,6 @@ void encode(Sink &sink, sqlite3_value *v)
     default: { // texts and byte strings alike: the program stores both as bytes
         const void *data = sqlite3_value_blob(v);
         return encodeBytes(sink, data, sqlite3_value_bytes(v));
-    }
-    }
-}
-
-template <typename Sink>
-void encode(Sink &sink, sqlite3_stmt *row, int col)
-{
-    switch (sqlite3_column_type(row, col)) {
-    case SQLITE_NULL:
-        return sink.put("n", 1);
-    case SQLITE_INTEGER:
-        return encodeNumber(sink, 'i', quint64(sqlite3_column_int64(row, col)));
-    case SQLITE_FLOAT:
-        return encodeReal(sink, sqlite3_column_double(row, col));
-    default: {
-        const void *data = sqlite3_column_blob(row, col);
-        return encodeBytes(sink, data, sqlite3_column_bytes(row, col));
     }
     }
 }
@@ -224,8 +208,8 @@ struct CheckProof::Items {
 
 namespace {
 
-// Items proved together: enough that handing them to other cores pays.
-constexpr size_t kProofBatch = 8192;
+// Items proved together: enough that handing them to other cores pays for the threads.
+constexpr size_t kProofBatch = 65536;
 
 // The index of the first item of [from, to) that does not match, or to.
 size_t firstFailing(const CheckProof::Items &all, size_t from, size_t to)
@@ -249,23 +233,22 @@ CheckProof::CheckProof() : m_items(std::make_unique<Items>())
 
 CheckProof::~CheckProof() = default;
 
-void CheckProof::begin(qint64 id)
+void CheckProof::add(qint64 id, const QVariant &first, sqlite3_stmt *row, int encodedCol, int checkCol)
 {
     m_items->items.push_back({id, m_items->data.size(), 0, {}, false});
+    encode(*m_items, first);
+    add(row, encodedCol, checkCol);
 }
 
-void CheckProof::column(sqlite3_stmt *row, int col)
+void CheckProof::add(qint64 id, sqlite3_stmt *row, int encodedCol, int checkCol)
 {
-    encode(*m_items, row, col);
+    m_items->items.push_back({id, m_items->data.size(), 0, {}, false});
+    add(row, encodedCol, checkCol);
 }
 
-void CheckProof::value(const QVariant &v)
+void CheckProof::add(sqlite3_stmt *row, int encodedCol, int checkCol)
 {
-    encode(*m_items, v);
-}
-
-void CheckProof::end(sqlite3_stmt *row, int checkCol)
-{
+    m_items->put(sqlite3_column_blob(row, encodedCol), size_t(sqlite3_column_bytes(row, encodedCol)));
     auto &item = m_items->items.back();
     item.end = m_items->data.size();
     item.hasCheck = sqlite3_column_type(row, checkCol) == SQLITE_BLOB && sqlite3_column_bytes(row, checkCol) == kCheckBytes;
@@ -321,6 +304,24 @@ QByteArray checkValue(std::span<const QVariant> values)
     return out;
 }
 
+namespace {
+
+// A growing blob for vendrel_encoded.
+struct EncodedRow {
+    QVarLengthArray<char, 512> bytes;
+    void put(const void *data, size_t size) { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+void encodedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    EncodedRow row;
+    for (int i = 0; i < argc; ++i)
+        encode(row, argv[i]);
+    sqlite3_result_blob(context, row.bytes.constData(), int(row.bytes.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void defineCheckFunctions(sqlite3 *db)
 {
     useFastestHash();
@@ -329,6 +330,7 @@ void defineCheckFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "vendrel_check", -1, flags, nullptr, checkFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vendrel_verified", -1, flags, nullptr, verifiedFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vendrel_rechecked", -1, flags, nullptr, recheckedFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vendrel_encoded", -1, flags, nullptr, encodedFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace vendrel::stored

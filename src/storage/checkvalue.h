@@ -16,6 +16,8 @@
 //   vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm)
 //                                        the same proof, then the check value of the
 //                                        values with v[k1..km] replaced by w1..wm
+//   vendrel_encoded(v1, ..., vn)         the bytes the check value is made over, for a
+//                                        CheckProof to hash
 
 #include <QByteArray>
 #include <QVariant>
@@ -47,12 +49,11 @@ public:
     CheckProof(const CheckProof &) = delete;
     CheckProof &operator=(const CheckProof &) = delete;
 
-    // One item: its id, its stored values one by one (a column of a row, or a
-    // value), then the column holding the check value it carries.
-    void begin(qint64 id);
-    void column(sqlite3_stmt *row, int col);
-    void value(const QVariant &v);
-    void end(sqlite3_stmt *row, int checkCol);
+    // One item: its id, what it is to be proved by (a value encoded first, such
+    // as a journal entry's predecessor's check value, then the column with
+    // vendrel_encoded's bytes), and the column holding the check value it carries.
+    void add(qint64 id, const QVariant &first, sqlite3_stmt *row, int encodedCol, int checkCol);
+    void add(qint64 id, sqlite3_stmt *row, int encodedCol, int checkCol);
 
     // The id of the first item whose check value does not match; 0 when every one does.
     qint64 firstMismatch();
@@ -60,6 +61,7 @@ public:
     struct Items; // those not proved yet
 
 private:
+    void add(sqlite3_stmt *row, int encodedCol, int checkCol);
     void prove();
     std::unique_ptr<Items> m_items;
     qint64 m_mismatch = 0;

@@ -892,20 +892,16 @@ QByteArray RecordDb::memoCheckSql() const
 // over each; the first that does not match is the error, named.
 Status RecordDb::proveCheckValues()
 {
-    // Id, then the values the check value is over, then the check value.
-    const auto firstMismatch = [&](const QByteArray &sql, int values) -> Result<qint64> {
+    // Id, the values the check value is over as vendrel_encoded gives them, the check value.
+    const auto firstMismatch = [&](const QByteArray &sql) -> Result<qint64> {
         Statement *st = statement(sql);
         if (!st)
             return readError();
         sqlite3_stmt *s = st->reset();
         stored::CheckProof proof;
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            proof.begin(sqlite3_column_int64(s, 0));
-            for (int col = 1; col <= values; ++col)
-                proof.column(s, col);
-            proof.end(s, values + 1);
-        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            proof.add(sqlite3_column_int64(s, 0), s, 1, 2);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
             return readError();
@@ -914,12 +910,12 @@ Status RecordDb::proveCheckValues()
     QByteArray columns;
     for (int k = 1; k <= fieldCount(); ++k)
         columns += ", " + stored::column(k);
-    const Result<qint64> record = firstMismatch("SELECT id, hid" + columns + ", chk FROM main.records ORDER BY id", fieldCount() + 1);
+    const Result<qint64> record = firstMismatch("SELECT id, vendrel_encoded(hid" + columns + "), chk FROM main.records ORDER BY id");
     if (!record)
         return record.status();
     if (*record != 0)
         return damageAt(positionOfId(*record));
-    const Result<qint64> memo = firstMismatch("SELECT id, text, chk FROM memo.memo ORDER BY id", 1);
+    const Result<qint64> memo = firstMismatch("SELECT id, vendrel_encoded(text), chk FROM memo.memo ORDER BY id");
     if (!memo)
         return memo.status();
     if (*memo != 0)
