@@ -548,6 +548,10 @@ Status addJournalCheckValues(RecordDb &db)
 
 Status keepJournalIn(const RecordDb &db, const QString &incomingMain)
 {
+    // A pair from before check values has its journal in the kept folder only:
+    // its entries carry no chain to join (the office's own open upgrades it).
+    if (!db.hasCheckValues())
+        return {};
     QByteArray origin;
     {
         Result<std::unique_ptr<RecordDb>> incoming = RecordDb::open(incomingMain, ShareMode::Exclusive, OpenCheck::Header);
