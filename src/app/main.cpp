@@ -4,6 +4,7 @@
 #include "backup/ui/restorecommands.h"
 #include "mainwindow/ui/mainwindow.h"
 #include "platform/clock.h"
+#include "platform/filesizelimit.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
 #include "platform/ui/applicationsetup.h"
@@ -19,6 +20,8 @@
 int main(int argc, char **argv)
 {
     using namespace vendrel;
+    // A write past the file-size limit fails and is reported, instead of ending the run.
+    failWritesPastFileSizeLimit();
     QApplication app(argc, argv);
     // Without the translation file Qt's own dialogs stay in English; the program works
     // all the same and writes no diagnostics, so there is nobody to tell.

@@ -55,6 +55,21 @@ FieldValues rolloverWrites(const SubscriberRecord &before, const SubscriberRecor
     return values;
 }
 
+// A charge that takes the arrears beyond what the field holds to the fen is never
+// made: it comes from a reference date decades back, or arrears long unpaid, and
+// the operator must look at the household first.
+Status chargeBeyondTheField(const RecordDb &db, int months, Money arrears)
+{
+    const QString number = db.text(sub::UserNumber);
+    return Status::error(StatusCode::RefusedInput,
+                         QStringLiteral("用户“%1”%2要结转%3个月的月租，欠费将达到%4元，超出一项金额最多能存的%5元，"
+                                        "请先核对该户的收视结止、结转日期和欠费")
+                             .arg(db.text(sub::Name),
+                                  number.isEmpty() ? QString() : QStringLiteral("（用户编号%1）").arg(number))
+                             .arg(months)
+                             .arg(moneyText(arrears), moneyText(Money::fromFen(Money::kMaxStorableFen))));
+}
+
 } // namespace
 
 RolloverChange rolloverChange(const SubscriberRecord &record, bool systemRecord, Money monthlyFee,
@@ -121,14 +136,18 @@ Result<RolloverTally> runMonthlyRollover(RecordDb &subscribers, Money monthlyFee
         const RolloverChange change = rolloverChange(*before, isSystemRecord(subscribers, *before), dues, actor.now);
         const FieldValues changed = rolloverWrites(*before, change.after);
         if (change.outcome == RolloverOutcome::Charged) {
-            ++tally.charged;
             const Money charge = change.after.arrears - before->arrears;
+            // The months the run counted, not charge ÷ fee: the dues may differ month by month.
+            const int months = int(change.dues.size());
+            if (!change.after.arrears.isStorable())
+                return chargeBeyondTheField(subscribers, months, change.after.arrears);
+            ++tally.charged;
             charged += charge;
             before->name = subscribers.text(sub::Name);
             before->userNumber = subscribers.text(sub::UserNumber);
             JournalEntry entry = householdEntry(JournalKind::RolloverCharge, subscribers, *before, change.after, actor);
             entry.amount = charge;
-            entry.months = int(change.dues.size());
+            entry.months = months;
             entry.detail = duesText(change.dues);
             if (Status s = postings.post(changed, std::move(entry)); !s)
                 return s;

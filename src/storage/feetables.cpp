@@ -249,22 +249,9 @@ struct FeeTableAccess {
         if (!hasTables(db))
             return {};
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
-        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
-        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS feecopy");
-        if (!attach)
-            return cannotWrite;
-        const QByteArray uri = stored::fileUri(mainPath, false);
-        sqlite3_stmt *s = attach->reset();
-        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return cannotWrite;
-        QByteArray script = "BEGIN IMMEDIATE;";
-        for (const SideSchemaItem &item : feeSchema()) {
-            const QByteArray create = item.type == QByteArray("table") ? "CREATE TABLE " : "CREATE UNIQUE INDEX ";
-            script += QByteArray(item.sql).replace(create + item.name, create + "feecopy." + item.name) + ";";
-        }
+        if (!SideTables::attach(self, mainPath, "feecopy"))
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
+        QByteArray script = "BEGIN IMMEDIATE;" + SideTables::createIn(feeSchema(), "feecopy");
         for (const SideSchemaItem &item : feeSchema())
             if (item.type == QByteArray("table"))
                 script += QByteArray("INSERT INTO feecopy.") + item.name + " SELECT * FROM main." + item.name + ";";

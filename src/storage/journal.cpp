@@ -100,12 +100,6 @@ struct JournalAccess {
         return {};
     }
 
-    static void bindText(sqlite3_stmt *s, int index, const QString &text)
-    {
-        const QByteArray bytes = gbk::encodeLossy(text);
-        sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-
     static QByteArray insertSql(const RecordDb &db)
     {
         QByteArray params;
@@ -113,47 +107,79 @@ struct JournalAccess {
             params += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
         if (!db.m_checked)
             return QByteArray("INSERT INTO main.journal(") + kColumns + ") VALUES(" + params + ")";
-        const QByteArray origin = "?" + QByteArray::number(kColumnCount + 1);
-        return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", " + origin
-               + ", vendrel_check((SELECT chk FROM main.journal ORDER BY id DESC LIMIT 1), " + params + ", " + origin
-               + "))";
+        return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", ?"
+               + QByteArray::number(kColumnCount + 1) + ", ?" + QByteArray::number(kColumnCount + 2) + ")";
     }
 
-    static Status insert(RecordDb &db, JournalEntry &entry)
+    static QVariant text(const QString &text) { return gbk::encodeLossy(text); }
+    static QVariant number(qint64 n) { return qlonglong(n); }
+
+    // The predecessor's check value (none for the first entry), then the entry's
+    // columns and origin as they are stored: what chainSql() proves it by.
+    static std::vector<QVariant> chained(const QVariant &prev, const JournalEntry &e)
+    {
+        return {prev,
+                number(stored::encodeDate(e.time)),
+                number(dayNumber(e.time.date())),
+                text(e.role),
+                number(int(e.kind)),
+                number(e.household),
+                number(e.recordNo),
+                text(e.name),
+                text(e.userNumber),
+                number(e.amount.fen()),
+                number(e.months),
+                number(stored::encodeDate(e.paidUntilBefore)),
+                number(stored::encodeDate(e.paidUntilAfter)),
+                number(e.arrearsBefore.fen()),
+                number(e.arrearsAfter.fen()),
+                number(e.yearTotalBefore.fen()),
+                number(e.yearTotalAfter.fen()),
+                number(stored::encodeDate(e.rolloverBefore)),
+                number(stored::encodeDate(e.rolloverAfter)),
+                number(e.receipt),
+                number(e.reverses),
+                text(e.detail),
+                e.origin.isEmpty() ? QVariant() : QVariant(e.origin)};
+    }
+
+    // The last entry's check value, from which the next one's is made.
+    static Result<QVariant> lastCheck(const RecordDb &db)
+    {
+        RecordDb::Statement *st = db.statement("SELECT chk FROM main.journal ORDER BY id DESC LIMIT 1");
+        if (!st)
+            return db.readError();
+        sqlite3_stmt *s = st->reset();
+        const int rc = sqlite3_step(s);
+        const QVariant last = rc == SQLITE_ROW ? stored::read(s, 0) : QVariant();
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return db.readError();
+        return last;
+    }
+
+    // Inserts entry after the entry whose check value is prev, which becomes the new entry's.
+    static Status insert(RecordDb &db, JournalEntry &entry, QVariant &prev)
     {
         RecordDb::Statement *st = db.statement(insertSql(db));
         if (!st)
             return db.writeError();
         sqlite3_stmt *s = st->reset();
-        int i = 0;
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.time));
-        sqlite3_bind_int64(s, ++i, dayNumber(entry.time.date()));
-        bindText(s, ++i, entry.role);
-        sqlite3_bind_int(s, ++i, int(entry.kind));
-        sqlite3_bind_int64(s, ++i, entry.household);
-        sqlite3_bind_int(s, ++i, entry.recordNo);
-        bindText(s, ++i, entry.name);
-        bindText(s, ++i, entry.userNumber);
-        sqlite3_bind_int64(s, ++i, entry.amount.fen());
-        sqlite3_bind_int(s, ++i, entry.months);
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilBefore));
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.paidUntilAfter));
-        sqlite3_bind_int64(s, ++i, entry.arrearsBefore.fen());
-        sqlite3_bind_int64(s, ++i, entry.arrearsAfter.fen());
-        sqlite3_bind_int64(s, ++i, entry.yearTotalBefore.fen());
-        sqlite3_bind_int64(s, ++i, entry.yearTotalAfter.fen());
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverBefore));
-        sqlite3_bind_int64(s, ++i, stored::encodeDate(entry.rolloverAfter));
-        sqlite3_bind_int64(s, ++i, entry.receipt);
-        sqlite3_bind_int64(s, ++i, entry.reverses);
-        bindText(s, ++i, entry.detail);
-        if (db.m_checked && !entry.origin.isEmpty())
-            sqlite3_bind_blob(s, ++i, entry.origin.constData(), int(entry.origin.size()), SQLITE_TRANSIENT);
+        const std::vector<QVariant> values = chained(prev, entry);
+        const int columns = db.m_checked ? kColumnCount + 1 : kColumnCount; // with the origin
+        for (int i = 1; i <= columns; ++i)
+            stored::bind(s, i, values[size_t(i)]);
+        QByteArray check;
+        if (db.m_checked) {
+            check = stored::checkValue(values);
+            stored::bind(s, kColumnCount + 2, check);
+        }
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
             return db.writeError();
         entry.id = sqlite3_last_insert_rowid(db.m_db);
+        prev = check;
         return {};
     }
 
@@ -169,8 +195,11 @@ struct JournalAccess {
                 if (make)
                     if (Status s = makeTable(db); !s)
                         return s;
+                Result<QVariant> prev = db.m_checked ? lastCheck(db) : Result<QVariant>(QVariant());
+                if (!prev)
+                    return prev.status();
                 for (JournalEntry *entry : entries)
-                    if (Status s = insert(db, *entry); !s)
+                    if (Status s = insert(db, *entry, *prev); !s)
                         return s;
                 return {};
             },
@@ -263,20 +292,26 @@ struct JournalAccess {
     {
         if (!db.m_checked || !hasTable(db))
             return {};
-        RecordDb::Statement *st = db.statement("SELECT id, " + chainSql("lag(chk) OVER (ORDER BY id)", "")
-                                               + " IS chk FROM main.journal ORDER BY id");
+        // Each entry against its predecessor's stored check value: the proofs are
+        // independent of one another, so they run on idle cores.
+        RecordDb::Statement *st =
+            db.statement(QByteArray("SELECT id, vendrel_encoded(") + kColumns + ", origin), chk FROM main.journal ORDER BY id");
         if (!st)
             return db.readError();
         sqlite3_stmt *s = st->reset();
+        stored::CheckProof proof;
+        QVariant prev;
         int rc;
-        qint64 damaged = 0;
-        while (damaged == 0 && (rc = sqlite3_step(s)) == SQLITE_ROW)
-            if (sqlite3_column_int(s, 1) != 1)
-                damaged = sqlite3_column_int64(s, 0);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            proof.add(sqlite3_column_int64(s, 0), prev, s, 1, 2);
+            prev = stored::read(s, 2);
+        }
         sqlite3_reset(s);
-        if (damaged > 0)
+        if (rc != SQLITE_DONE)
+            return db.readError();
+        if (const qint64 damaged = proof.firstMismatch(); damaged > 0)
             return entryDamaged(db, damaged);
-        return rc == SQLITE_DONE ? Status() : db.readError();
+        return {};
     }
 
     // A pair from before check values: each entry gets its check value, in order.
@@ -321,18 +356,9 @@ struct JournalAccess {
     static Status keepIn(const RecordDb &db, const QString &incomingMain, const QByteArray &origin)
     {
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
-        const QString incomingFile = incomingMain;
-        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(incomingFile));
-        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS incoming");
-        if (!attach)
-            return cannotWrite;
-        const QByteArray uri = stored::fileUri(incomingMain, false);
-        sqlite3_stmt *a = attach->reset();
-        sqlite3_bind_text(a, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int attached = sqlite3_step(a);
-        sqlite3_reset(a);
-        if (attached != SQLITE_DONE)
-            return cannotWrite;
+        const QString &incomingFile = incomingMain;
+        if (!SideTables::attach(self, incomingMain, "incoming"))
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(incomingFile));
         const bool ours = hasTable(db);
         // The arrived entries wait in a table of their own; a pair without a journal brings none.
         QByteArray script = "BEGIN IMMEDIATE; CREATE TEMP TABLE arrived AS SELECT * FROM main.journal WHERE 0;";
@@ -346,10 +372,7 @@ struct JournalAccess {
         }
         if (theirs)
             script += "INSERT INTO temp.arrived SELECT * FROM incoming.journal ORDER BY id; DROP TABLE incoming.journal;";
-        for (const SideSchemaItem &item : journalSchema()) {
-            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
-            script += QByteArray(item.sql).replace(create + item.name, create + "incoming." + item.name) + ";";
-        }
+        script += SideTables::createIn(journalSchema(), "incoming");
         if (ours)
             script += "INSERT INTO incoming.journal SELECT * FROM main.journal ORDER BY id;";
         Status status = self.exec(script);
@@ -406,22 +429,9 @@ struct JournalAccess {
         if (!hasTable(db))
             return {};
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
-        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
-        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS journalcopy");
-        if (!attach)
-            return cannotWrite;
-        const QByteArray uri = stored::fileUri(mainPath, false);
-        sqlite3_stmt *s = attach->reset();
-        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return cannotWrite;
-        QByteArray script = "BEGIN IMMEDIATE;";
-        for (const SideSchemaItem &item : journalSchema()) {
-            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
-            script += QByteArray(item.sql).replace(create + item.name, create + "journalcopy." + item.name) + ";";
-        }
+        if (!SideTables::attach(self, mainPath, "journalcopy"))
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
+        QByteArray script = "BEGIN IMMEDIATE;" + SideTables::createIn(journalSchema(), "journalcopy");
         script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal; COMMIT;";
         Status status = self.exec(script);
         if (!status) {
@@ -513,6 +523,10 @@ Status addJournalCheckValues(RecordDb &db)
 
 Status keepJournalIn(const RecordDb &db, const QString &incomingMain)
 {
+    // A pair from before check values has its journal in the kept folder only:
+    // its entries carry no chain to join (the office's own open upgrades it).
+    if (!db.hasCheckValues())
+        return {};
     QByteArray origin;
     {
         Result<std::unique_ptr<RecordDb>> incoming = RecordDb::open(incomingMain, ShareMode::Exclusive, OpenCheck::Header);

@@ -443,7 +443,7 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         if (copied && copied->missing())
             return damaged(m_memoPath); // a memo text that is referenced but missing
         if ((rc & 0xff) == SQLITE_CORRUPT)
-            return firstDamage();
+            return damageFound();
         // Every chosen id is a record of this file: a missing one means the copy is short.
         if (rc != SQLITE_DONE || sqlite3_changes64(m_db) != chosen.count)
             return writeError();
@@ -812,7 +812,7 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
         if ((copied & 0xff) == SQLITE_CORRUPT)
-            return other.firstDamage();
+            return other.damageFound();
         if (copied != SQLITE_DONE)
             return writeError();
         if (sqlite3_changes64(m_db) != count)

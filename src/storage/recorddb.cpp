@@ -4,9 +4,11 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
 #include "common/textconv.h"
 #include "storage/idset.h"
 #include "storage/journal.h"
+#include "storage/layouts.h"
 #include "storage/recordsql.h"
 
 #include <QDir>
@@ -162,6 +164,20 @@ bool isReadOnly(const QFileInfo &info)
     return !info.isWritable() || !(info.permissions() & writable);
 }
 
+// Why there is no data file at path, as the operator is told it (name: how the
+// file is called); none when a file is there. A folder, a device or a pipe is
+// something, only not a data file, and is named as what it is.
+std::optional<Status> noDataFile(const QFileInfo &info, const QString &name)
+{
+    const QString path = info.filePath();
+    if (info.isFile())
+        return std::nullopt;
+    if (!info.exists())
+        return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2").arg(name, path));
+    const QString what = info.isDir() ? QStringLiteral("一个文件夹") : QStringLiteral("设备、管道之类的特殊文件");
+    return Status::error(StatusCode::Damaged, QStringLiteral("%1 是%2，不是数据文件").arg(path, what));
+}
+
 // Whether one file of a pair loads as an SQLite database on its own. Read-only:
 // it only tells which file of a pair that failed to open is the damaged one.
 bool loadsAlone(const QString &path)
@@ -230,37 +246,52 @@ bool looksWhole(const QString &path, QString *why)
     return true;
 }
 
-// Whether a stored value (not null) of SQLite type sqlType has the form written
-// for a field of this type; integer and real hold the value where it is one.
-bool storedFits(FieldType type, int sqlType, qint64 integer, double real)
+// What a stored value (not null) of SQLite type sqlType is for a field of this
+// type: of the form written for it, and then inside the bounds of real data or
+// not; integer and real hold the value where it is one.
+enum class StoredForm { Fits, WrongForm, OutOfBounds };
+
+StoredForm storedForm(FieldType type, int sqlType, qint64 integer, double real)
 {
+    const auto formed = [](bool ok) { return ok ? StoredForm::Fits : StoredForm::WrongForm; };
+    const auto bounded = [](bool plausible) { return plausible ? StoredForm::Fits : StoredForm::OutOfBounds; };
     switch (type) {
     case FieldType::Int32:
-        return sqlType == SQLITE_INTEGER && integer >= std::numeric_limits<qint32>::min()
-               && integer <= std::numeric_limits<qint32>::max();
+        return formed(sqlType == SQLITE_INTEGER && integer >= std::numeric_limits<qint32>::min()
+                      && integer <= std::numeric_limits<qint32>::max());
     case FieldType::Int64:
-    case FieldType::DateTime:
     case FieldType::Memo: // the id of its text in the memo file
-        return sqlType == SQLITE_INTEGER;
+        return formed(sqlType == SQLITE_INTEGER);
+    case FieldType::DateTime:
+        if (sqlType != SQLITE_INTEGER)
+            return StoredForm::WrongForm;
+        return bounded(stored::plausibleDate(integer));
     case FieldType::Float:
-        return sqlType == SQLITE_INTEGER || (sqlType == SQLITE_FLOAT && std::isfinite(real));
+        if (sqlType != SQLITE_INTEGER && sqlType != SQLITE_FLOAT)
+            return StoredForm::WrongForm;
+        return bounded(stored::plausibleAmount(sqlType == SQLITE_INTEGER ? double(integer) : real));
     case FieldType::Text:
     case FieldType::Bytes:
-        return sqlType == SQLITE_BLOB || sqlType == SQLITE_TEXT;
+        return formed(sqlType == SQLITE_BLOB || sqlType == SQLITE_TEXT);
     }
-    return false;
+    return StoredForm::WrongForm;
+}
+
+bool storedFits(FieldType type, int sqlType, qint64 integer, double real)
+{
+    return storedForm(type, sqlType, integer, real) == StoredForm::Fits;
 }
 
 // The same for a value as stored::read() gives it.
-bool storedFits(FieldType type, const QVariant &raw)
+StoredForm storedForm(FieldType type, const QVariant &raw)
 {
     switch (raw.typeId()) {
     case QMetaType::LongLong:
-        return storedFits(type, SQLITE_INTEGER, raw.toLongLong(), 0);
+        return storedForm(type, SQLITE_INTEGER, raw.toLongLong(), 0);
     case QMetaType::Double:
-        return storedFits(type, SQLITE_FLOAT, 0, raw.toDouble());
+        return storedForm(type, SQLITE_FLOAT, 0, raw.toDouble());
     default:
-        return storedFits(type, SQLITE_BLOB, 0, 0);
+        return storedForm(type, SQLITE_BLOB, 0, 0);
     }
 }
 
@@ -282,6 +313,22 @@ QString typeWord(FieldType type)
         return QStringLiteral("备注");
     }
     return {};
+}
+
+// What is wrong with a stored value that is not what its field holds, after the
+// field's name in a read error.
+QString misfitText(FieldType type, StoredForm form, const QVariant &raw)
+{
+    if (form == StoredForm::WrongForm)
+        return QStringLiteral("中存放的不是%1").arg(typeWord(type));
+    if (type == FieldType::DateTime) {
+        const QDateTime date = stored::decodeDate(raw.toLongLong());
+        if (!date.isValid())
+            return QStringLiteral("中存放的不是真实的日期");
+        return QStringLiteral("是%1，不在1900年至2199年之间，不是真实的日期").arg(dateText(date));
+    }
+    return QStringLiteral("超出了一项金额最多能存的%1元，不是真实的金额")
+        .arg(moneyText(Money::fromFen(Money::kMaxStorableFen)));
 }
 
 // Removes a file with its journal and any super-journal a commit over both files left.
@@ -382,8 +429,8 @@ Status RecordDb::checkIncoming(const QString &mainPath)
 {
     constexpr qint64 kMostUnused = 1024 * 1024;
     for (const QString &path : {mainPath, memoPathFor(mainPath)}) {
-        if (!QFileInfo(path).isFile())
-            return Status::error(StatusCode::NotFound, QStringLiteral("文件不存在: %1").arg(path));
+        if (std::optional<Status> none = noDataFile(QFileInfo(path), QStringLiteral("文件")))
+            return *none;
         FileHeader header;
         QString why;
         if (!looksWhole(path, &why) || !readHeader(path, &header, &why))
@@ -460,7 +507,13 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         status = loadRowids();
     if (status)
         status = checkFiles(check);
-    m_exclusive = mode == ShareMode::Exclusive;
+    if (status && check == OpenCheck::Integrity && m_checked) {
+        // Every record, text and entry proved against its check value once: later
+        // reads through this handle need not prove them again. What this program
+        // writes meanwhile, through any handle, carries its right check value.
+        status = proveCheckValues();
+        m_proved = status.isOk();
+    }
     if (status && !exec("COMMIT"))
         status = readError();
     if (!status)
@@ -477,10 +530,8 @@ Status RecordDb::refuseUnusable(ShareMode mode) const
         if (mode == ShareMode::Exclusive && info.isSymLink())
             return Status::error(StatusCode::Io,
                                  QStringLiteral("无法打开 %1: 这是指向别处的链接，不是数据文件本身，不能独占使用").arg(path));
-        if (info.isDir())
-            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2 是一个文件夹").arg(name, path));
-        if (!info.isFile())
-            return Status::error(StatusCode::NotFound, QStringLiteral("%1不存在: %2").arg(name, path));
+        if (std::optional<Status> none = noDataFile(info, name))
+            return *none;
         if (mode == ShareMode::Exclusive && isReadOnly(info))
             return Status::error(StatusCode::Io, QStringLiteral("无法打开 %1: 文件是只读的，不能写入").arg(path));
         // A file with a journal beside it is judged after SQLite has rolled the journal back.
@@ -571,6 +622,11 @@ Status RecordDb::sqlError(const QString &what) const
         return Status::error(StatusCode::Damaged, QStringLiteral("%1: 文件已损坏或不是本系统的数据库").arg(what));
     case SQLITE_FULL:
         return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满").arg(what));
+    case SQLITE_IOERR:
+        // A write the system refused: past the file-size limit it fails as on a full disk.
+        if (sqlite3_extended_errcode(m_db) == SQLITE_IOERR_WRITE)
+            return Status::error(StatusCode::Io, QStringLiteral("%1: 磁盘已满或文件超过了系统允许的大小").arg(what));
+        return Status::error(StatusCode::Io, QStringLiteral("%1: 读写磁盘时出错").arg(what));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
@@ -842,6 +898,55 @@ QByteArray RecordDb::memoCheckSql() const
     return m_proved ? "chk" : "vendrel_verified(chk, text)";
 }
 
+// Every record, memo text and journal entry against its check value, one pass
+// over each; the first that does not match is the error, named.
+Status RecordDb::proveCheckValues()
+{
+    // Id, the values the check value is over as vendrel_encoded gives them, the check value.
+    const auto firstMismatch = [&](const QByteArray &sql) -> Result<qint64> {
+        Statement *st = statement(sql);
+        if (!st)
+            return readError();
+        sqlite3_stmt *s = st->reset();
+        stored::CheckProof proof;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            proof.add(sqlite3_column_int64(s, 0), s, 1, 2);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return readError();
+        return proof.firstMismatch();
+    };
+    QByteArray columns;
+    for (int k = 1; k <= fieldCount(); ++k)
+        columns += ", " + stored::column(k);
+    const Result<qint64> record = firstMismatch("SELECT id, vendrel_encoded(hid" + columns + "), chk FROM main.records ORDER BY id");
+    if (!record)
+        return record.status();
+    if (*record != 0)
+        return damageAt(positionOfId(*record));
+    const Result<qint64> memo = firstMismatch("SELECT id, vendrel_encoded(text), chk FROM memo.memo ORDER BY id");
+    if (!memo)
+        return memo.status();
+    if (*memo != 0)
+        return memoDamaged(*memo);
+    return checkJournal(*this);
+}
+
+Status RecordDb::memoDamaged(qint64 id) const
+{
+    return Status::error(StatusCode::Damaged,
+                         QStringLiteral("无法读取 %1: 第%2段备注内容与其校验值不符，文件已损坏，不能使用其中的数据")
+                             .arg(m_memoPath)
+                             .arg(id));
+}
+
+Status RecordDb::damageFound() const
+{
+    const Status found = firstDamage();
+    return found.code() == StatusCode::NotFound ? damaged() : found;
+}
+
 Status RecordDb::firstDamage() const
 {
     Statement *st = statement("SELECT id FROM main.records WHERE NOT (" + recordCheckSql() + ") ORDER BY id LIMIT 1");
@@ -851,6 +956,8 @@ Status RecordDb::firstDamage() const
     const int rc = sqlite3_step(s);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
+    if (rc == SQLITE_DONE)
+        return Status::error(StatusCode::NotFound, {}); // every record matches
     const int pos = id > 0 ? positionOfId(id) : 0;
     return pos > 0 ? damageAt(pos) : damaged();
 }
@@ -986,8 +1093,8 @@ bool RecordDb::everyValueFits() const
     IdSet memoIds;
     if (std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef &f) { return f.type == FieldType::Memo; })) {
         // The texts are selected, not only the ids, so that their pages are read.
-        Statement *texts = statement(m_checked ? "SELECT id, text, vendrel_check(text) IS chk FROM memo.memo ORDER BY id"
-                                               : "SELECT id, text, 1 FROM memo.memo ORDER BY id");
+        Statement *texts = statement(m_checked && !m_proved ? "SELECT id, text, vendrel_check(text) IS chk FROM memo.memo ORDER BY id"
+                                                            : "SELECT id, text, 1 FROM memo.memo ORDER BY id");
         if (!texts)
             return false;
         sqlite3_stmt *s = texts->reset();
@@ -1002,7 +1109,7 @@ bool RecordDb::everyValueFits() const
     QByteArray columns;
     for (int k = 1; k <= fieldCount(); ++k)
         columns += ", " + stored::column(k);
-    Statement *records = statement("SELECT id" + columns + ", " + recordCheckSql() + " FROM main.records ORDER BY id");
+    Statement *records = statement("SELECT id" + columns + ", " + readCheckSql() + " FROM main.records ORDER BY id");
     if (!records)
         return false;
     sqlite3_stmt *s = records->reset();
@@ -1071,13 +1178,10 @@ Status RecordDb::readEveryRecord()
                 (void)value(k);
         m_pos = saved;
     }
-    if (m_readStatus)
+    if (m_readStatus && !m_proved)
         noteReadError(checkJournal(*this));
-    // An exclusive handle is the only writer: what it has proved stays proved for
-    // its life, since every change it writes makes its check value from proved
-    // values, so its later reads need not prove the records again.
-    if (m_readStatus && m_exclusive && m_checked)
-        m_proved = true;
+    if (m_readStatus && m_checked)
+        m_proved = true; // as after the whole-file check of an open
     return m_readStatus;
 }
 
@@ -1208,10 +1312,7 @@ Result<QByteArray> RecordDb::memoBytes(qint64 id) const
     if (rc == SQLITE_DONE)
         return damaged(m_memoPath);
     if (!matches)
-        return Status::error(StatusCode::Damaged,
-                             QStringLiteral("无法读取 %1: 第%2段备注内容与其校验值不符，文件已损坏，不能使用其中的数据")
-                                 .arg(m_memoPath)
-                                 .arg(id));
+        return memoDamaged(id);
     if (rc != SQLITE_ROW)
         return readError(m_memoPath);
     return bytes;
@@ -1224,19 +1325,23 @@ QVariant RecordDb::value(int k) const
     if (m_conditionRow)
         return m_conditionRow->value(k - 1);
     const Row *row = currentRow();
-    return valueOf(k, row ? (*row)[k - 1] : QVariant());
+    return valueOf(k, row ? (*row)[k - 1] : QVariant(), m_pos);
 }
 
-// The value of field k from its stored form. A stored value of another form than
-// the one written for the field's type (a text in a number field, say) is a read
-// error: reading it as 0 would let the program compute, and store, from nothing.
-QVariant RecordDb::valueOf(int k, const QVariant &raw) const
+// The value of field k from its stored form, read from the record at pos (0: not
+// known). A stored value of another form than the one written for the field's type
+// (a text in a number field, say), or outside the bounds of real data (a date in the
+// year 9, an amount no single holds to the fen), is a read error naming the record:
+// reading it as 0, or as it is, would let the program compute, and store, from nothing.
+QVariant RecordDb::valueOf(int k, const QVariant &raw, int pos) const
 {
     const FieldDef &f = m_fields[k - 1];
-    if (!raw.isNull() && !storedFits(f.type, raw)) {
+    if (const StoredForm form = raw.isNull() ? StoredForm::Fits : storedForm(f.type, raw); form != StoredForm::Fits) {
+        const QString record = recordLabel(pos);
         noteReadError(Status::error(StatusCode::Damaged,
-                                    QStringLiteral("无法读取 %1: “%2”中存放的不是%3，文件已损坏或被别的程序改动过")
-                                        .arg(m_path, f.name, typeWord(f.type))));
+                                    QStringLiteral("无法读取 %1: %2“%3”%4，文件已损坏或被别的程序改动过")
+                                        .arg(m_path, record.isEmpty() ? QString() : record + QStringLiteral("的"),
+                                             f.name, misfitText(f.type, form, raw))));
         return valueOf(k, QVariant());
     }
     switch (f.type) {
@@ -1262,6 +1367,38 @@ QVariant RecordDb::valueOf(int k, const QVariant &raw) const
     }
     }
     return {};
+}
+
+// How a read error names the record at pos: by its position, and by the
+// household's name and number where the layout has those fields. Read straight
+// from the file; a name or number that is itself damaged is left out.
+QString RecordDb::recordLabel(int pos) const
+{
+    if (pos < 1 || pos > recordCount())
+        return {};
+    QString label = QStringLiteral("第%1条记录").arg(pos);
+    const int name = fieldNumber(subscriberFieldName(sub::Name));
+    const int number = fieldNumber(subscriberFieldName(sub::UserNumber));
+    if (name == 0 || number == 0 || field(name).type != FieldType::Text || field(number).type != FieldType::Text)
+        return label;
+    Statement *st = statement("SELECT " + stored::column(name) + ", " + stored::column(number)
+                              + " FROM main.records WHERE id = ?");
+    if (!st)
+        return label;
+    sqlite3_stmt *s = st->reset();
+    sqlite3_bind_int64(s, 1, m_rowids[pos - 1]);
+    QStringList names;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        const auto text = [&](int col) {
+            return sqlite3_column_type(s, col) == SQLITE_BLOB ? gbk::decode(stored::read(s, col).toByteArray()) : QString();
+        };
+        if (const QString household = text(0); !household.isEmpty())
+            names << household;
+        if (const QString userNumber = text(1); !userNumber.isEmpty())
+            names << QStringLiteral("用户编号%1").arg(userNumber);
+    }
+    sqlite3_reset(s);
+    return names.isEmpty() ? label : QStringLiteral("%1（%2）").arg(label, names.join(QStringLiteral("，")));
 }
 
 QDateTime RecordDb::dateOf(qint64 stored) const

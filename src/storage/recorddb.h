@@ -144,7 +144,9 @@ public:
     QByteArray bytes(int k) const;
 
     // The first read error since open: a damaged page, a memo text that is not
-    // there. A value read after it may be empty for that reason alone, so a caller
+    // there, a stored value of the wrong form or one no write would store (see
+    // add()), which is named with its record and field.
+    // A value read after it may be empty for that reason alone, so a caller
     // that shows or uses values checks it after reading. It stays for the life of
     // the handle, and every write and commit is refused while it holds an error:
     // nothing computed from a value that could not be read is ever stored.
@@ -169,7 +171,8 @@ public:
 
     // Each write lands whole or not at all. A value that does not fit its field (a
     // text longer than its length in GBK bytes, a character GBK cannot carry, a
-    // number out of range, a text that is no date) is refused and nothing is written.
+    // number out of range, a text that is no date, a date outside 1900 to 2199, an
+    // amount beyond what a single holds to the fen) is refused and nothing is written.
     Status add(const FieldValues &values = {}); // the new record becomes current
     Status modify(const FieldValues &values);   // the current record
     Status appendMemo(int k, const QString &text);
@@ -274,6 +277,7 @@ private:
     friend Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck);
     friend struct JournalAccess;
     friend struct FeeTableAccess;
+    friend struct SideTables;
     RecordDb() = default;
     struct Statement;
     // Stored column values of one record, then its household id and check value.
@@ -303,8 +307,13 @@ private:
     QByteArray verifiedSql(const QByteArray &prefix) const;
     // A memo text's check value as SQL over memo's columns, proving the stored one where there is one.
     QByteArray memoCheckSql() const;
-    // The first record that does not match its check value, as a read error.
+    // The first record that does not match its check value, as a read error;
+    // NotFound when every record matches.
     Status firstDamage() const;
+    // After a statement failed as damaged: the record that is, or the file.
+    Status damageFound() const;
+    Status proveCheckValues();
+    Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
     Status checkFiles(OpenCheck check);
@@ -328,7 +337,8 @@ private:
     }
     const Row *rowAt(int pos) const;
     void fetchRows(int firstPos, int count) const;
-    QVariant valueOf(int k, const QVariant &raw) const;
+    QVariant valueOf(int k, const QVariant &raw, int pos = 0) const;
+    QString recordLabel(int pos) const;
     QDateTime dateOf(qint64 stored) const;
     QByteArray dateGbkText(qint64 stored) const;
     void forgetCache() const;
@@ -406,8 +416,7 @@ private:
     QDateTime m_created;
     QByteArray m_pairId;
     bool m_checked = true; // the pair has household ids and check values
-    bool m_exclusive = false;
-    bool m_proved = false; // every record and memo text proved against its check value since open
+    bool m_proved = false; // every record, memo text and journal entry proved against its check value
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order

@@ -12,7 +12,7 @@ namespace vendrel {
 namespace {
 
 // A date field's stored value in a row; none when the field is no date or holds
-// the wrong form (which value() reports).
+// the wrong form or no real date (which value() reports).
 std::optional<qint64> dateKey(FieldType type, sqlite3_stmt *stmt, int column)
 {
     if (type != FieldType::DateTime)
@@ -21,14 +21,35 @@ std::optional<qint64> dateKey(FieldType type, sqlite3_stmt *stmt, int column)
     case SQLITE_NULL:
         return stored::emptyDateKey();
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(stmt, column);
+        if (const qint64 key = sqlite3_column_int64(stmt, column); stored::plausibleDate(key))
+            return key;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// An amount field's stored value in a row; none when the field is no amount or
+// holds the wrong form or no real amount (which value() reports).
+std::optional<double> amount(FieldType type, sqlite3_stmt *stmt, int column)
+{
+    if (type != FieldType::Float)
+        return std::nullopt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER:
+        if (const double value = sqlite3_column_double(stmt, column); stored::plausibleAmount(value))
+            return value;
+        return std::nullopt;
     default:
         return std::nullopt;
     }
 }
 
 // A number field's text in a row, as valueText() gives it, without a QVariant;
-// none when the field is no number or holds the wrong form (which value() reports).
+// none when the field is no number or holds what value() reports.
 std::optional<QByteArray> numberText(FieldType type, sqlite3_stmt *stmt, int column)
 {
     const int t = sqlite3_column_type(stmt, column);
@@ -42,9 +63,9 @@ std::optional<QByteArray> numberText(FieldType type, sqlite3_stmt *stmt, int col
         return QByteArray::number(type == FieldType::Int32 ? qint64(int(sqlite3_column_int64(stmt, column)))
                                                            : sqlite3_column_int64(stmt, column));
     case FieldType::Float:
-        if (t != SQLITE_NULL && t != SQLITE_FLOAT && t != SQLITE_INTEGER)
-            return std::nullopt;
-        return moneyText(Money::fromStored(t == SQLITE_NULL ? 0.0 : sqlite3_column_double(stmt, column))).toLatin1();
+        if (const std::optional<double> value = amount(type, stmt, column))
+            return moneyText(Money::fromStored(*value)).toLatin1();
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -101,7 +122,7 @@ qint64 RecordDb::ScanRow::household() const
 
 QVariant RecordDb::ScanRow::value(int i) const
 {
-    return m_db.valueOf(m_fields[i], stored::read(m_stmt, column(i)));
+    return m_db.valueOf(m_fields[i], stored::read(m_stmt, column(i)), m_pos);
 }
 
 QString RecordDb::ScanRow::text(int i) const
@@ -125,11 +146,12 @@ QString RecordDb::ScanRow::text(int i) const
 double RecordDb::ScanRow::number(int i) const
 {
     const FieldType type = m_db.m_fields[m_fields[i] - 1].type;
+    if (const std::optional<double> held = amount(type, m_stmt, column(i)))
+        return *held;
     const int t = sqlite3_column_type(m_stmt, column(i));
-    if ((type == FieldType::Float && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
-        || (type == FieldType::Int64 && t == SQLITE_INTEGER))
+    if (type == FieldType::Int64 && t == SQLITE_INTEGER)
         return sqlite3_column_double(m_stmt, column(i));
-    if (t == SQLITE_NULL && (type == FieldType::Float || type == FieldType::Int64 || type == FieldType::Int32))
+    if (t == SQLITE_NULL && (type == FieldType::Int64 || type == FieldType::Int32))
         return 0;
     return value(i).toDouble();
 }

@@ -3,6 +3,7 @@
 // statements and the stored form of field values. Used inside storage/, and by
 // the benchmark's SQLite baseline so that it stores values the same way.
 
+#include "storage/checkvalue.h"
 #include "storage/recorddb.h"
 
 #include <span>
@@ -39,6 +40,15 @@ struct SideSchemaItem {
 const std::vector<SideSchemaItem> &journalSchema();
 // The fee tables: classes, prices by date, households' fees by date.
 const std::vector<SideSchemaItem> &feeSchema();
+
+// What the side tables' copies share: another main file attached to a pair's
+// connection, and side items made in it.
+struct SideTables {
+    // Attaches the main file at path to db's connection under schema.
+    static bool attach(RecordDb &db, const QString &path, const char *schema);
+    // The statements that make items in the attached schema.
+    static QByteArray createIn(const std::vector<SideSchemaItem> &items, const char *schema);
+};
 // The journal's table in a pair from before check values.
 const char *uncheckedJournalTable();
 
@@ -54,10 +64,17 @@ namespace stored {
 
 // Dates are kept as local, zone-free milliseconds from the Julian day origin,
 // so a file means the same date wherever it is read.
+// An invalid date-time is kept as the empty date.
 qint64 encodeDate(const QDateTime &dateTime);
 QDateTime decodeDate(qint64 ms);
 // The stored form of a field never written: what the empty value sorts as.
 qint64 emptyDateKey();
+
+// The bounds of a stored value that is data, not damage: a date from 1900 to 2199
+// (or the empty date), an amount a single holds to the fen. A value outside them
+// is a read error, and is never written.
+bool plausibleDate(qint64 key);
+bool plausibleAmount(double value);
 
 // Column of field k (1-based) in the records table.
 QByteArray column(int k);
@@ -67,8 +84,13 @@ void bind(sqlite3_stmt *stmt, int index, const QVariant &value);
 QVariant read(sqlite3_stmt *stmt, int col);
 
 // Opens a file as an SQLite database: read-write, never created unless asked,
-// with the connection defended (defend()).
+// with the connection defended (defend()) and given fen_total().
 int openFile(const QString &path, bool create, sqlite3 **db);
+// The SQL aggregate fen_total(amount): the sum of the stored amounts, each
+// rounded to the fen as Money::fromStored rounds it, in whole fen; NULL when a
+// value is no amount (not a number, or one plausibleAmount() refuses). Only SQL
+// the program runs may call it, never a file's schema.
+inline constexpr const char *kFenTotal = "fen_total";
 // A file may come from anywhere (a floppy, a backup): SQLite's defensive mode,
 // schema items untrusted, and no trigger or view of a file ever run. The program
 // makes none; the schema check keeps files holding one out, and this is the
@@ -77,22 +99,7 @@ void defend(sqlite3 *db);
 // The URI SQLite is given for a file (also for ATTACH).
 QByteArray fileUri(const QString &path, bool create);
 
-// Check values: BLAKE2b (libsodium's crypto_generichash, unkeyed: they find
-// damage, not forgery, and a copy must check anywhere) over stored values in a
-// form that is the same on every system. Every connection openFile() makes has
-// them as SQL functions, for the program's own statements only:
-//   vendrel_check(v1, ..., vn)           the check value of the values
-//   vendrel_verified(check, v1, ..., vn) check when it is the values' check value;
-//                                        otherwise the statement fails as SQLITE_CORRUPT
-//   vendrel_rechecked(check, m, k1..km, v0..vn, w1..wm)
-//                                        the same proof, then the check value of the
-//                                        values with v[k1..km] replaced by w1..wm
-// A record's check value is over its household id and every field's stored value
-// (memo references included); a memo text's over its text; a journal entry's over
-// its predecessor's check value and its own columns, so the entries form a chain.
-constexpr int kCheckBytes = 16;
-// The check value of stored values, as vendrel_check gives it.
-QByteArray checkValue(std::span<const QVariant> values);
+// Check values (storage/checkvalue.h) are defined on every connection openFile() makes.
 
 } // namespace stored
 } // namespace vendrel

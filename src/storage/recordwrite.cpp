@@ -3,6 +3,8 @@
 #include "storage/recorddb.h"
 
 #include "common/gbk.h"
+#include "common/money.h"
+#include "common/textconv.h"
 #include "storage/recordsql.h"
 
 #include <QRandomGenerator>
@@ -67,6 +69,10 @@ Result<QVariant> RecordDb::toStored(int k, const QVariant &v) const
         const double d = v.toDouble(&ok);
         if (!ok || !std::isfinite(float(d)))
             return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的数值无效或超出范围").arg(f.name));
+        // What no read would take back as an amount is never written.
+        if (!stored::plausibleAmount(double(float(d))))
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的金额太大，一项金额最多%2元")
+                                                               .arg(f.name, moneyText(Money::fromFen(Money::kMaxStorableFen))));
         return QVariant(double(float(d)));
     }
     case FieldType::DateTime: {
@@ -74,7 +80,13 @@ Result<QVariant> RecordDb::toStored(int k, const QVariant &v) const
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid() && !dateType)
             return Status::error(StatusCode::RefusedInput, QStringLiteral("“%1”的日期无效").arg(f.name));
-        return dt.isValid() ? QVariant(qlonglong(stored::encodeDate(dt))) : QVariant(); // invalid: the empty date
+        if (!dt.isValid())
+            return QVariant(); // the empty date
+        const qint64 key = stored::encodeDate(dt);
+        if (!stored::plausibleDate(key))
+            return Status::error(StatusCode::RefusedInput,
+                                 QStringLiteral("“%1”的日期%2不在1900年至2199年之间").arg(f.name, dateText(dt)));
+        return QVariant(qlonglong(key));
     }
     case FieldType::Text:
     case FieldType::Memo: {

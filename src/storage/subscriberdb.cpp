@@ -56,12 +56,6 @@ Result<std::unique_ptr<RecordDb>> openSubscriberDatabase(const FileSystem &fs, c
     RecordDb &db = **opened;
     if (Status layout = checkSubscriberLayout(db); !layout)
         return Status::error(layout.code(), layout.message() + QStringLiteral("，程序现在结束。\r\n") + kRestoreFromBackup);
-    // The whole-file check proves every record, memo text and journal entry
-    // against its check value once; the run's reads then need not again.
-    if (check == OpenCheck::Integrity)
-        if (Status whole = db.readEveryRecord(); !whole)
-            return Status::error(whole.code(),
-                                 QStringLiteral("用户数据库已损坏，程序现在结束。\r\n%1\r\n").arg(whole.message()) + kRestoreFromBackup);
     const auto cannotWrite = [](const Status &why) {
         return Status::error(why.code(), QStringLiteral("无法写入用户数据库，程序现在结束。\r\n%1").arg(why.message()));
     };

@@ -1,8 +1,11 @@
 // Pairs that arrive from outside (a floppy written by another tool, a backup from
 // another office) and are not the program's own: each is refused wherever a pair
-// comes in (the floppy import, the undo's backup check, the open of the live
-// pair), with a message naming the file and what is wrong, and nothing changes.
+// comes in (the floppy import, the restore, the undo's backup check, the open
+// of the live pair), with a message naming the file and what is wrong, and
+// nothing changes.
 #include "backup/floppy.h"
+#include "backup/ondemandbackup.h"
+#include "backup/restore.h"
 #include "billing/paymentbackup.h"
 #include "billing/paymentposting.h"
 #include "billing/undopayment.h"
@@ -40,6 +43,9 @@ void sql(const QString &path, const char *statements)
 {
     test::runSql(path, statements);
 }
+
+// 张三's name as stored (GBK), for SQL: the household of every pair and of the payment backup.
+const QByteArray kZhangSan = "x'D5C5C8FD'";
 
 const std::vector<Hostile> &hostilePairs()
 {
@@ -89,6 +95,19 @@ const std::vector<Hostile> &hostilePairs()
              test::resealRecords(p);
          },
          QStringLiteral("“欠费金额”中存放的不是数值"), LiveOpen::ReadError},
+        {"a paid-until in the year 9", Spoiled::Main,
+         [](const QString &p) {
+             const QByteArray year9 = QByteArray::number(QDate(9, 1, 1).toJulianDay() * 86400000LL);
+             sql(p, ("UPDATE records SET c6 = " + year9 + " WHERE c1 = " + kZhangSan).constData());
+             test::resealRecords(p);
+         },
+         QStringLiteral("（张三）的“收视结止”是9年1月1日，不在1900年至2199年之间"), LiveOpen::ReadError},
+        {"arrears of 1e39", Spoiled::Main,
+         [](const QString &p) {
+             sql(p, ("UPDATE records SET c7 = 1e39 WHERE c1 = " + kZhangSan).constData());
+             test::resealRecords(p);
+         },
+         QStringLiteral("（张三）的“欠费金额”超出了一项金额最多能存的131072元"), LiveOpen::ReadError},
         {"arrears typed as text", Spoiled::Main, [](const QString &p) { sql(p, "UPDATE fields SET type = 10 WHERE no = 7"); },
          QStringLiteral("第7个字段“欠费金额”")},
         {"a longer name field", Spoiled::Main, [](const QString &p) { sql(p, "UPDATE fields SET maxlen = 200 WHERE no = 1"); },
@@ -137,6 +156,35 @@ TEST(HostilePairs, TheFloppyImportRefusesEachAndChangesNothing)
     }
 }
 
+TEST(HostilePairs, TheRestoreRefusesEachAndChangesNothing)
+{
+    for (const Hostile &h : hostilePairs()) {
+        SCOPED_TRACE(h.what);
+        test::BackupFixture f;
+        const QStringList records = f.records(f.db());
+        const BackupOutcome backedUp = backUpNow(*f.office, f.files, f.services.locations, f.clock.now(), f.opener());
+        ASSERT_TRUE(backedUp.copies.isOk()) << backedUp.copies.message().toStdString();
+        const QString backupMain = f.backupFile(files::kSubscribers);
+        h.spoil(spoiledFile(h, backupMain));
+        const auto program = f.treeBytes(f.dir.path());
+
+        const std::vector<FoundBackup> found = findBackups(f.files, f.services.locations);
+        const auto listed = std::find_if(found.begin(), found.end(), [](const FoundBackup &b) { return b.kind == BackupKind::OnDemand; });
+        ASSERT_NE(listed, found.end());
+        // Listed as damaged or not, the backup chosen is checked whole again.
+        FoundBackup chosen = *listed;
+        chosen.problem = {};
+        Status reopened;
+        const Result<RestoreDone> done = restoreBackup(*f.office, f.files, f.services.locations, chosen,
+                                                      {QStringLiteral("管理员"), f.clock.now()}, f.opener(), reopened);
+        EXPECT_FALSE(done.isOk());
+        expectNames(done.message(), spoiledFile(h, backupMain), h);
+        EXPECT_TRUE(reopened.isOk());
+        EXPECT_EQ(f.treeBytes(f.dir.path()), program) << "the program folder is byte-identical";
+        EXPECT_EQ(f.records(f.db()), records);
+    }
+}
+
 TEST(HostilePairs, TheUndoRefusesEachAsAPaymentBackup)
 {
     for (const Hostile &h : hostilePairs()) {
@@ -165,7 +213,7 @@ TEST(HostilePairs, TheUndoRefusesEachAsAPaymentBackup)
     }
 }
 
-TEST(HostilePairs, TheLivePairIsRefusedAtItsFirstOpen)
+TEST(HostilePairs, TheLivePairIsRefusedAtOpenOrAtTheFirstRead)
 {
     for (const Hostile &h : hostilePairs()) {
         SCOPED_TRACE(h.what);
@@ -186,11 +234,16 @@ TEST(HostilePairs, TheLivePairIsRefusedAtItsFirstOpen)
             ASSERT_FALSE(opened.isOk());
             expectNames(opened.message(), spoiledFile(h, live), h);
             break;
-        case LiveOpen::ReadError:
-            // Found by the whole-file check of the first open, which reads every value.
-            ASSERT_FALSE(opened.isOk());
-            expectNames(opened.message(), spoiledFile(h, live), h);
+        case LiveOpen::ReadError: {
+            ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
+            RecordDb &db = **opened;
+            const Status read = db.readEveryRecord();
+            ASSERT_FALSE(read.isOk());
+            expectNames(read.message(), spoiledFile(h, live), h);
+            db.go(2);
+            EXPECT_FALSE(db.modify({{sub::Arrears, 1.0}}).isOk()) << "nothing is written after a value that could not be read";
             break;
+        }
         case LiveOpen::Opens:
             ASSERT_TRUE(opened.isOk()) << opened.message().toStdString();
             EXPECT_TRUE((*opened)->readEveryRecord().isOk());

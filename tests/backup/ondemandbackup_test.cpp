@@ -3,9 +3,14 @@
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
 #include "common/gbk.h"
+#include "platform/filesizelimit.h"
 #include "subscribers/treecache.h"
 #include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace vendrel;
 
@@ -230,3 +235,74 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOpe
     }
     EXPECT_TRUE(completed) << "the backup never ran to its end";
 }
+
+// --- A write past the file-size limit ----------------------------------------------
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Below the size of the subscriber pair, above that of the backup's explanation.
+constexpr rlim_t kFileSizeLimit = 8192;
+
+// Run in a child process: the program's start, then the file-size limit set as
+// `ulimit -f` sets it, then one backup and households added until the database
+// outgrows the limit; reports the backup's message, then the refused write's.
+int backupPastSizeLimitJob(const QString &dir)
+{
+    failWritesPastFileSizeLimit();
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    LocalFileSystem fs;
+    const Locations where(dir, QDir(dir).filePath(QStringLiteral("drive-a")));
+    const auto open = [&](const QString &path) { return openSubscriberDatabase(fs, path, kSecondTime); };
+    Result<std::unique_ptr<RecordDb>> db = open(where.file(files::kSubscribers));
+    if (!db)
+        return 1;
+    Office office(std::move(*db), RunSettings{});
+    const BackupOutcome outcome = backUpNow(office, fs, where, kSecondTime, open);
+    if (!outcome.reopened)
+        return 2;
+    test::report(QString(outcome.copies.message()).replace(u'\n', u'|').toUtf8());
+    for (int i = 0; i < 1000; ++i) {
+        const Status added = office.subscribers().add({{sub::Name, QStringLiteral("户%1").arg(i)},
+                                                       {sub::Address, QStringLiteral("东庄%1号").arg(i).repeated(4)}});
+        if (!added) {
+            test::report(added.message().toUtf8());
+            return 0;
+        }
+    }
+    return 4;
+}
+
+const bool kSizeLimitJobRegistered = test::registerChildJob("backup-past-size-limit", &backupPastSizeLimitJob);
+
+} // namespace
+
+// With `ulimit -f` reached the backup is not killed: the copy fails as on a full
+// disk, the operator is told which file, and the folder keeps the earlier backup.
+TEST_F(OnDemandBackup, AWritePastTheFileSizeLimitIsReportedAndTheEarlierBackupStays)
+{
+    expectDone(backUp());
+    const auto earlier = f.folderBytes(folder());
+    ASSERT_GT(QFileInfo(f.file(files::kSubscribers)).size(), qint64(kFileSizeLimit));
+    const QStringList records = f.records(f.db());
+    QString backupMessage, writeMessage;
+    const Status closed = f.office->withSubscribersClosed(
+        [&](const QString &) {
+            test::ChildProcess child("backup-past-size-limit", f.dir.path());
+            backupMessage = QString::fromUtf8(child.nextLine());
+            writeMessage = QString::fromUtf8(child.nextLine());
+            EXPECT_FALSE(child.endsKilled(60000)) << "ended by a signal";
+        },
+        f.opener());
+    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+    EXPECT_TRUE(backupMessage.startsWith(QStringLiteral("这次随时备份没有完成，“随时备份”文件夹中仍是上一次的备份。|")))
+        << backupMessage.toStdString();
+    EXPECT_TRUE(backupMessage.contains(QStringLiteral("无法把 %1 复制到").arg(files::kSubscribers))) << backupMessage.toStdString();
+    EXPECT_EQ(f.folderBytes(folder()), earlier);
+    // The write that outgrew the limit is refused whole, and in words.
+    EXPECT_TRUE(writeMessage.contains(QStringLiteral("磁盘已满或文件超过了系统允许的大小"))) << writeMessage.toStdString();
+    EXPECT_EQ(f.records(f.db()).mid(0, records.size()), records);
+}
+#endif

@@ -8,6 +8,7 @@
 #include "storage/journal.h"
 #include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
+#include "support/rawsql.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -211,6 +212,41 @@ TEST_F(Restore, ABackupThatDoesNotOpenWholeIsListedAsDamagedAndCannotBeRestored)
         EXPECT_FALSE(restore(listedWhole).isOk());
         EXPECT_EQ(f.records(f.db()), live);
         EXPECT_TRUE(f.treeBytes(f.dir.path()) == program);
+    }
+}
+
+// A household whose amounts are no amounts makes a backup's total an error naming
+// it, never a total short of it: the backup is listed with that problem.
+TEST_F(Restore, ATotalThatCannotCountEveryHouseholdIsAnErrorNamingIt)
+{
+    const struct {
+        const char *stored; // in 张三's record
+        QString named;
+    } cases[] = {
+        {"c7 = 'abc'", QStringLiteral("第2条记录（张三）的“欠费金额”中存放的不是数值")},
+        {"c7 = '12.5'", QStringLiteral("第2条记录（张三）的“欠费金额”中存放的不是数值")},
+        {"c7 = 1e39", QStringLiteral("第2条记录（张三）的“欠费金额”超出了一项金额最多能存的131072元")},
+        {"c12 = -9223372036854775807 - 1", QStringLiteral("第2条记录（张三）的“本年累交”超出了")},
+    };
+    const QString folder = QStringLiteral("2026年12月13日");
+    const QString backupMain = QDir(f.file(folder)).filePath(files::kSubscribers);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        saveLive(folder, 60);
+        test::runSql(backupMain, (QByteArray("UPDATE records SET ") + c.stored + " WHERE id = 2").constData());
+        test::resealRecords(backupMain);
+
+        Result<std::unique_ptr<RecordDb>> backup = RecordDb::open(backupMain, ShareMode::Shared);
+        ASSERT_TRUE(backup.isOk()) << backup.message().toStdString();
+        const Result<PairTotals> totals = pairTotals(**backup);
+        EXPECT_FALSE(totals.isOk()) << "a total of " << (totals ? totals->households : 0) << " households";
+        EXPECT_TRUE(totals.message().contains(c.named)) << totals.message().toStdString();
+        backup = Status();
+
+        const std::vector<FoundBackup> found = findBackups(f.files, f.services.locations);
+        const FoundBackup *b = backupAt(found, folder);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->problem.message().contains(c.named)) << b->problem.message().toStdString();
     }
 }
 

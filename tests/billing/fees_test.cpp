@@ -107,6 +107,7 @@ public:
     {
         return addRecord({{sub::Name, QStringLiteral("户%1").arg(db().recordCount())},
                           {sub::Address, address},
+                          {sub::PaidUntil, QDateTime(reference, QTime())},
                           {sub::Rollover, QDateTime(reference, QTime())}});
     }
     qint64 idOf(int recNo)

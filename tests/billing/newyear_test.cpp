@@ -55,3 +55,29 @@ TEST_F(NewYearRun, CancelledHalfwayResetsNobodyAndWritesNoJournal)
     EXPECT_EQ(recordsOnDisk(), before);
     EXPECT_TRUE(journalOfDay(db(), QDate(2010, 1, 2))->empty());
 }
+
+// A total or fee stored beyond what its field holds is read as no amount at all:
+// the run stops before anything is reset or journalled, naming the household.
+TEST(NewYearBounds, ATotalBeyondTheFieldStopsTheRunAndNamesTheHousehold)
+{
+    const struct {
+        QByteArray stored;
+        QString named;
+    } cases[] = {
+        {"c12 = 1e39", QStringLiteral("第3条记录（李四，用户编号DZ002）的“本年累交”超出了一项金额最多能存的131072元")},
+        {"c4 = -131072.01", QStringLiteral("第3条记录（李四，用户编号DZ002）的“初装费用”超出了")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        test::RolloverFixture f;
+        f.addHousehold({{sub::Name, QStringLiteral("张三")}, {sub::YearTotal, 120}});
+        f.addHousehold({{sub::Name, QStringLiteral("李四")}, {sub::UserNumber, QStringLiteral("DZ002")}, {sub::YearTotal, 60}});
+        f.storeBehindTheProgram("UPDATE records SET " + c.stored + " WHERE id = 3");
+        const auto before = f.pairBytes();
+
+        const Status s = runNewYearRollover(f.db(), {QStringLiteral("管理员"), QDateTime(QDate(2010, 1, 2), QTime(9, 0))});
+        EXPECT_FALSE(s.isOk());
+        EXPECT_TRUE(newYearFailedMessage(s).contains(c.named)) << s.message().toStdString();
+        EXPECT_TRUE(f.pairBytes() == before) << "nothing reset, nothing journalled";
+    }
+}

@@ -232,3 +232,44 @@ TEST_F(RolloverRun, AfterReopeningChargingRestartsFromTheReopeningDate)
     EXPECT_EQ(after.arrears, yuan(30));
     EXPECT_EQ(after.rollover, at(2009, 7, 10));
 }
+
+// A charge beyond what the arrears field holds, or a household holding a value no
+// office has, stops the whole run before anything is stored or journalled, and the
+// operator is told which household.
+TEST(RolloverBounds, AChargeBeyondTheFieldOrAValueNoOfficeHasStopsTheRunAndNamesTheHousehold)
+{
+    const QByteArray year9 = QByteArray::number(QDate(9, 1, 1).toJulianDay() * 86400000LL);
+    const struct {
+        const char *what;
+        FieldValues household;
+        QByteArray stored; // set behind the program's back on the household's record, if any
+        QString named;
+    } cases[] = {
+        {"arrears near the bound", {{sub::Name, QStringLiteral("张三")}, {sub::UserNumber, QStringLiteral("DZ001")},
+                                    {sub::Rollover, at(2009, 4, 10)}, {sub::Arrears, 131000}},
+         {}, QStringLiteral("用户“张三”（用户编号DZ001）要结转2个月的月租，欠费将达到131200元，超出一项金额最多能存的131072元")},
+        {"paid-until in 1900", {{sub::Name, QStringLiteral("李四")}, {sub::PaidUntil, at(1900, 1, 1)}}, {},
+         QStringLiteral("用户“李四”要结转1313个月的月租，欠费将达到131300元")},
+        {"paid-until in the year 9", {{sub::Name, QStringLiteral("王五")}}, "c6 = " + year9,
+         QStringLiteral("（王五）的“收视结止”是9年1月1日，不在1900年至2199年之间")},
+        {"arrears of 1e39", {{sub::Name, QStringLiteral("赵六")}, {sub::Rollover, at(2009, 4, 10)}}, "c7 = 1e39",
+         QStringLiteral("（赵六）的“欠费金额”超出了一项金额最多能存的131072元")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RolloverFixture f;
+        f.addHousehold({{sub::Rollover, at(2009, 4, 10)}, {sub::Arrears, 10}}); // charged before it
+        const int household = f.addHousehold(c.household);
+        f.addHousehold({{sub::Rollover, at(2009, 4, 10)}});
+        if (!c.stored.isEmpty())
+            f.storeBehindTheProgram("UPDATE records SET " + c.stored + " WHERE id = " + QByteArray::number(household));
+        const auto before = f.pairBytes();
+
+        const Result<RolloverTally> tally = runMonthlyRollover(f.db(), yuan(100), {QStringLiteral("管理员"), at(2009, 6, 20)});
+        EXPECT_FALSE(tally.isOk());
+        const QString message = rolloverFailedMessage(tally.status());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("月租结转没有完成"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_TRUE(f.pairBytes() == before) << "nothing stored, nothing journalled";
+    }
+}

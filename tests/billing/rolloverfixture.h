@@ -5,9 +5,12 @@
 
 #include "storage/subscriber.h"
 #include "subscribers/subscriberfixture.h"
+#include "support/rawsql.h"
 #include "support/refusedwrites.h"
 
+#include <QFile>
 #include <memory>
+#include <utility>
 
 namespace vendrel::test {
 
@@ -35,6 +38,29 @@ public:
             records.push_back(*readSubscriber(**opened));
         office = std::make_unique<Office>(std::move(*opened), settings);
         return records;
+    }
+
+    // Runs sql on the subscriber file with the office's database closed, as
+    // another program (or damage) would change it.
+    void storeBehindTheProgram(const QByteArray &sql)
+    {
+        const Status reopened = office->withSubscribersClosed(
+            [&](const QString &mainPath) {
+                runSql(mainPath, sql.constData());
+                resealRecords(mainPath); // as a program that knows the format would write it
+            },
+            [](const QString &mainPath) { return RecordDb::open(mainPath, ShareMode::Exclusive); });
+        ASSERT_TRUE(reopened.isOk()) << reopened.message().toStdString();
+    }
+
+    // Both files of the subscriber pair, byte for byte.
+    std::pair<QByteArray, QByteArray> pairBytes() const
+    {
+        const auto bytes = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        return {bytes(file(files::kSubscribers)), bytes(file(files::kSubscribersMemo))};
     }
 
     // From now on the file refuses every change of record recNo, as a full disk would.

@@ -7,6 +7,7 @@
 #include "billing/paymentposting.h"
 #include "billing/rollover.h"
 #include "common/textconv.h"
+#include "support/rawsql.h"
 
 #include <QFile>
 
@@ -188,6 +189,46 @@ TEST(UndoPayment, RefusesAndChangesNothing)
         EXPECT_FALSE(undoPayment(f.current(), f.desk()));
         f.prompts.verify();
         EXPECT_EQ(f.record(current), before);
+        EXPECT_EQ(f.db().changeCounter(), changes);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A payment backup holding a value no office has cannot be read: the undo says
+// so, naming the household and the field, and not that the household was rolled
+// over or edited since.
+TEST(UndoPayment, ABackupThatCannotBeReadIsSaidToBeUnreadable)
+{
+    const QByteArray year9 = QByteArray::number(QDate(9, 1, 1).toJulianDay() * 86400000LL);
+    const struct {
+        QByteArray stored;
+        QString why;
+    } cases[] = {
+        {"c7 = 1e39", QStringLiteral("“欠费金额”超出了一项金额最多能存的131072元，不是真实的金额")},
+        {"c6 = " + year9, QStringLiteral("“收视结止”是9年1月1日，不在1900年至2199年之间，不是真实的日期")},
+        {"c12 = 'abc'", QStringLiteral("“本年累交”中存放的不是数值")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        PaymentFixture f;
+        pay(f, PaymentKind::Cash, QStringLiteral("30"));
+        const SubscriberRecord paid = f.record(PaymentFixture::kZhang);
+        const QString backup = paymentBackupPath(f.backupDir(), paid.name);
+        test::runSql(backup, ("UPDATE records SET " + c.stored).constData());
+        test::resealRecords(backup);
+        const qint64 changes = f.db().changeCounter();
+
+        f.prompts.expectQuestion(questionFor(f, paid.name), true, kUndoQuestionTitle);
+        f.prompts.expectMessage(QStringLiteral("交费备份无法使用，没有恢复：无法读取 %1: 第1条记录（张三，用户编号001）的%2，"
+                                               "文件已损坏或被别的程序改动过")
+                                    .arg(backup, c.why),
+                                PromptIcon::Warning);
+        EXPECT_FALSE(undoPayment(f.current(), f.desk()));
+        f.prompts.verify();
+        EXPECT_EQ(f.record(PaymentFixture::kZhang), paid);
         EXPECT_EQ(f.db().changeCounter(), changes);
     }
 }

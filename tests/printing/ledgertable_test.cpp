@@ -59,15 +59,16 @@ TEST_F(LedgerTableRules, AmountsKeepTheirFloatTextsInTheSum)
 // Each cell shows its stored single float; the sums of those texts are exact to the fen.
 TEST_F(LedgerTableRules, LargeSumsAreExactToTheFen)
 {
-    writeList(path, {{QStringLiteral("C1"), QStringLiteral("甲"), {}, 100000.49, {}, 0},
-                     {QStringLiteral("C2"), QStringLiteral("乙"), {}, 899999.5, {}, 0},
+    // Each amount as large as a field holds to the fen; their sums are not.
+    writeList(path, {{QStringLiteral("C1"), QStringLiteral("甲"), {}, 130000.49, {}, 0},
+                     {QStringLiteral("C2"), QStringLiteral("乙"), {}, 129999.5, {}, 0},
                      {QStringLiteral("C3"), QStringLiteral("丙"), {}, 100000.03, {}, 0},
                      {QStringLiteral("C4"), QStringLiteral("丁"), {}, 100000.04, {}, 0}});
     ASSERT_TRUE(grid.setSourceFile(path));
     ASSERT_TRUE(appendTotalRow(grid));
-    EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("100000.49"));
-    EXPECT_EQ(grid.cellText(5, 4), QStringLiteral("1200000.06"));
-    EXPECT_EQ(*selectionHint(grid, 1, 4, 2, 1), QStringLiteral("999999.99"));
+    EXPECT_EQ(grid.cellText(1, 4), QStringLiteral("130000.49"));
+    EXPECT_EQ(grid.cellText(5, 4), QStringLiteral("460000.06"));
+    EXPECT_EQ(*selectionHint(grid, 1, 4, 2, 1), QStringLiteral("259999.99"));
     EXPECT_EQ(*selectionHint(grid, 3, 4, 2, 1), QStringLiteral("200000.07"));
 }
 

@@ -205,8 +205,12 @@ TEST_F(CheckValues, AThousandRandomChangedBytesAreEachRefusedOrChangeNothing)
 TEST_F(CheckValues, AChangedRecordIsAReadErrorNamingTheHousehold)
 {
     runSql(pristine, "UPDATE records SET c4 = 379.96 WHERE c1 = CAST('r17' AS BLOB)");
-    auto db = openDb(pristine, ShareMode::Shared);
-    ASSERT_TRUE(db);
+    const Result<std::unique_ptr<RecordDb>> refused = RecordDb::open(pristine, ShareMode::Shared); // the whole-file check
+    ASSERT_FALSE(refused.isOk());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("第17条记录（r17）"))) << refused.message().toStdString();
+    auto opened = RecordDb::open(pristine, ShareMode::Shared, OpenCheck::Header);
+    ASSERT_TRUE(opened.isOk());
+    RecordDb *db = opened->get();
     ASSERT_TRUE(db->go(17));
     EXPECT_EQ(db->number(f::Float), 0); // nothing read from it
     EXPECT_FALSE(db->readStatus().isOk());
@@ -218,8 +222,12 @@ TEST_F(CheckValues, AChangedRecordIsAReadErrorNamingTheHousehold)
 TEST_F(CheckValues, AChangedJournalEntryIsAReadErrorNamingTheEntry)
 {
     runSql(pristine, "UPDATE journal SET amount = 100000 WHERE id = 7");
-    auto db = openDb(pristine, ShareMode::Shared);
-    ASSERT_TRUE(db);
+    const Result<std::unique_ptr<RecordDb>> refused = RecordDb::open(pristine, ShareMode::Shared); // the whole-file check
+    ASSERT_FALSE(refused.isOk());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("账务日志第7条"))) << refused.message().toStdString();
+    auto opened = RecordDb::open(pristine, ShareMode::Shared, OpenCheck::Header);
+    ASSERT_TRUE(opened.isOk());
+    RecordDb *db = opened->get();
     const Result<std::vector<JournalEntry>> day = journalOfDay(*db, kDay);
     ASSERT_FALSE(day.isOk());
     EXPECT_TRUE(day.message().contains(QStringLiteral("账务日志第7条"))) << day.message().toStdString();
@@ -228,8 +236,9 @@ TEST_F(CheckValues, AChangedJournalEntryIsAReadErrorNamingTheEntry)
     EXPECT_TRUE(whole.message().contains(QStringLiteral("账务日志第7条")));
     // A later entry vouches for the one before it: one taken out breaks the chain.
     runSql(pristine, "UPDATE journal SET amount = (SELECT amount FROM journal WHERE id = 6) + 1 WHERE id = 7");
-    auto again = openDb(pristine, ShareMode::Shared);
-    ASSERT_TRUE(again);
+    auto reopened = RecordDb::open(pristine, ShareMode::Shared, OpenCheck::Header);
+    ASSERT_TRUE(reopened.isOk());
+    RecordDb *again = reopened->get();
     runSql(pristine, "DELETE FROM journal WHERE id = 7");
     EXPECT_FALSE(again->readEveryRecord().isOk());
 }
@@ -290,9 +299,7 @@ TEST(CheckValuesUpgrade, APairFromBeforeIsReadAsItIsAndUpgradedOnce)
     // From now on a change behind the program's back is found.
     reopened.reset();
     runSql(path, "UPDATE records SET c2 = 56 WHERE id = 5");
-    auto damaged = openDb(path, ShareMode::Shared);
-    ASSERT_TRUE(damaged);
-    EXPECT_FALSE(damaged->readEveryRecord().isOk());
+    EXPECT_FALSE(RecordDb::open(path, ShareMode::Shared).isOk());
 }
 
 } // namespace

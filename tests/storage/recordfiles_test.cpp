@@ -176,11 +176,14 @@ TEST_F(RecordFilesTest, AFlipInsideAStoredValueChangesNoFile)
         writeBytes(file, bytes);
     }
     const auto before = folderBytes(dir.path());
+    // Refused by the whole-file check, or read as an error: no file changes.
+    EXPECT_FALSE(RecordDb::open(path).isOk());
     {
-        auto db = openDb(path);
-        ASSERT_TRUE(db);
-        columnTexts(*db, f::Text);
-        columnTexts(*db, f::Memo);
+        auto db = RecordDb::open(path, ShareMode::Exclusive, OpenCheck::Header);
+        ASSERT_TRUE(db.isOk());
+        columnTexts(**db, f::Text);
+        columnTexts(**db, f::Memo);
+        EXPECT_FALSE((*db)->readStatus().isOk());
     }
     EXPECT_EQ(folderBytes(dir.path()), before);
 }

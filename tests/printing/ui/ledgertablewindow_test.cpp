@@ -141,12 +141,12 @@ TEST_F(LedgerTableWindowTest, TotalOfALongListShowsWhole)
 {
     QList<ListRow> rows;
     for (int i = 0; i < 1100; ++i)
-        rows.append({QStringLiteral("%1").arg(i), QStringLiteral("户"), {}, 9999999, {}, 0});
+        rows.append({QStringLiteral("%1").arg(i), QStringLiteral("户"), {}, 131072, {}, 0}); // the most a field holds
     writeList(list, rows);
     auto w = open();
     PrintGridView *table = w->table();
     const QModelIndex total = table->model()->index(1100, 3);
-    ASSERT_EQ(total.data().toString(), QStringLiteral("10999998900"));
+    ASSERT_EQ(total.data().toString(), QStringLiteral("144179200"));
     EXPECT_GE(table->columnWidth(3), table->sizeHintForIndex(total).width());
 
     w->show();
