@@ -105,7 +105,7 @@ Result<Money> currentHouseholdDue(const RecordDb &db, Money standardFee, const Q
 
 QString freeHouseholdMessage(const QString &name)
 {
-    return QStringLiteral("%1是免费户，每月应缴0元，不用按月缴费").arg(name);
+    return QStringLiteral("%1是免费户，不用按月缴费").arg(name);
 }
 
 QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover)

@@ -6,7 +6,9 @@
 #include "billing/ui/batchfeewindow.h"
 #include "billing/ui/feeclasseswindow.h"
 #include "billing/ui/householdfeewindow.h"
+#include "billing/ui/paymentwindow.h"
 #include "printing/ui/pdftools.h"
+#include "support/fakemainview.h"
 #include "support/money.h"
 
 #include <QComboBox>
@@ -45,6 +47,11 @@ protected:
         EXPECT_TRUE(id.isOk());
         EXPECT_TRUE(setPriceFrom(f.db(), f.desk().monthlyFee, {*id, QDate(2009, 1, 1), price}, f.actor()).isOk());
         return *id;
+    }
+    qint64 idOf(int recNo)
+    {
+        f.db().go(recNo);
+        return f.db().currentOrigin().record;
     }
     Money dueOf(int recNo, const QDate &day)
     {
@@ -110,4 +117,26 @@ TEST_F(FeeWindows, TheBatchWindowPreviewsThenSetsTheListedHouseholds)
     EXPECT_EQ(dueOf(PaymentFixture::kZhang, QDate(2009, 6, 1)), yuan(25));
     EXPECT_EQ(dueOf(PaymentFixture::kLi, QDate(2009, 6, 1)), yuan(25));
     EXPECT_EQ(dueOf(PaymentFixture::kZhang2, QDate(2009, 6, 1)), yuan(10));
+}
+
+TEST_F(FeeWindows, ThePaymentWindowOffersMultiplesOfTheOwnDueAndNothingToAFreeHousehold)
+{
+    ASSERT_TRUE(changeHouseholdFee(f.db(), *loadFeeBook(f.db(), f.desk().monthlyFee), {idOf(PaymentFixture::kZhang), QDate(2009, 1, 1), town}, f.actor()).isOk());
+    ASSERT_TRUE(changeHouseholdFee(f.db(), *loadFeeBook(f.db(), f.desk().monthlyFee),
+                                   {idOf(PaymentFixture::kLi), QDate(2009, 1, 1), kStandardClass, {}, {ReliefKind::Free, 0, {}, {}, QStringLiteral("五保")}},
+                                   f.actor())
+                    .isOk());
+    test::FakeMainView view{*f.office};
+    f.office->setCurrentRecord(PaymentFixture::kZhang);
+    {
+        PaymentWindow window(f.services, *f.office, view, PaymentJob::Cash);
+        QComboBox *amounts = child<QComboBox>(window, "amountList");
+        ASSERT_EQ(amounts->count(), 36);
+        EXPECT_EQ(amounts->itemText(35), QStringLiteral("900"));
+    }
+    f.office->setCurrentRecord(PaymentFixture::kLi);
+    PaymentWindow window(f.services, *f.office, view, PaymentJob::Cash);
+    EXPECT_EQ(child<QComboBox>(window, "amountList")->count(), 0);
+    window.show();
+    test::saveForALook(window, QStringLiteral("payment-free-household.png"));
 }
