@@ -305,6 +305,13 @@ TEST_F(FeeOffice, TablesAreProvedOnReadAndTravelWithTheSortTwin)
     const Result<FeeTables> damaged = readFeeTables(**opened);
     ASSERT_FALSE(damaged.isOk());
     EXPECT_EQ(damaged.status().code(), StatusCode::Damaged);
+    opened->reset();
+
+    // The schema check admits the fee tables exactly: an index of another program's is refused.
+    test::runSql(twin, "CREATE INDEX fee_class_second ON fee_class(second)");
+    const Result<std::unique_ptr<RecordDb>> foreign = RecordDb::open(twin, ShareMode::Exclusive);
+    ASSERT_FALSE(foreign.isOk());
+    EXPECT_TRUE(foreign.message().contains(QStringLiteral("fee_class_second"))) << foreign.message().toStdString();
 }
 
 TEST_F(FeeOffice, TheLedgerLinesByClassAndTheReliefsEndingWithinAMonth)
