@@ -8,7 +8,7 @@
 namespace vendrel::bench {
 
 namespace {
-constexpr int kBatchHouseholds = 20000;
+constexpr int kBatchVillages = 40;
 } // namespace
 
 FeeBench::FeeBench(const OfficeGenerator &office, const QString &dir) : m_office(office)
@@ -26,20 +26,13 @@ std::vector<Measurement> FeeBench::measurements()
     return {{"batch_class", [this] { batchClass(); }, {}}};
 }
 
-// The generated villages hold some 500 households each: the batch takes the
-// households of as many villages as make 20,000, found as the window finds one.
+// The generated villages hold some 500 households each: the batch takes those of
+// the first 40 (some 20,000), found in one read as the window finds one village's.
 void FeeBench::batchClass()
 {
-    std::vector<qint64> households;
-    for (const QString &village : m_office.villages()) {
-        Result<std::vector<qint64>> found = householdsOfVillage(*m_subscribers, village);
-        if (!found)
-            fail(found.message());
-        households.insert(households.end(), found->begin(), found->end());
-        if (households.size() >= size_t(kBatchHouseholds))
-            break;
-    }
-    households.resize(std::min(households.size(), size_t(kBatchHouseholds)));
+    Result<std::vector<qint64>> households = householdsOfVillages(*m_subscribers, m_office.villages().mid(0, kBatchVillages));
+    if (!households)
+        fail(households.message());
     Result<FeeBook> book = loadFeeBook(*m_subscribers, OfficeGenerator::kMonthlyFee);
     if (!book)
         fail(book.message());
@@ -47,9 +40,9 @@ void FeeBench::batchClass()
     if (!feeClass)
         fail(QStringLiteral("the office has no class 商业"));
     const BatchFee batch{feeClass->id, std::nullopt, m_office.now().date().addMonths(1)};
-    if (previewBatch(*book, households, batch, m_office.now().date()).households != int(households.size()))
+    if (previewBatch(*book, *households, batch, m_office.now().date()).households != int(households->size()))
         fail(QStringLiteral("the preview counted otherwise"));
-    check(applyBatch(*m_subscribers, *book, households, batch, {QStringLiteral("管理员"), m_office.now()}));
+    check(applyBatch(*m_subscribers, *book, *households, batch, {QStringLiteral("管理员"), m_office.now()}));
 }
 
 } // namespace vendrel::bench

@@ -34,18 +34,18 @@ std::vector<Measurement> LedgerBench::measurements()
 // Totals, the four lists and the text, as 打开总帐 and 本村合计 make them.
 void LedgerBench::ledger(const QString &village)
 {
-    const Result<LedgerTotals> totals = runLedger(*m_subscribers, village, m_dir, m_office.now());
+    // With the lines by class the ledger window adds, from the same read.
+    const Result<FeeBook> book = loadFeeBook(*m_subscribers, OfficeGenerator::kMonthlyFee);
+    if (!book)
+        fail(book.message());
+    ClassTally classes(*book, m_office.now().date());
+    const Result<LedgerTotals> totals = runLedger(*m_subscribers, village, m_dir, m_office.now(), &classes);
     if (!totals)
         fail(totals.message());
     if (ledgerText(*totals, !village.isEmpty()).isEmpty() || totals->subscribers == 0)
         fail(QStringLiteral("the ledger counted nobody"));
-    // The lines by class the ledger window adds.
-    const Result<FeeBook> book = loadFeeBook(*m_subscribers, OfficeGenerator::kMonthlyFee);
-    if (!book)
-        fail(book.message());
-    const Result<std::vector<ClassLine>> lines = classLines(*m_subscribers, *book, village, m_office.now().date());
-    if (!lines || lines->size() < 3)
-        fail(lines ? QStringLiteral("the ledger has too few class lines") : lines.message());
+    if (classLinesText(classes.lines()).isEmpty() || classes.lines().size() < 3)
+        fail(QStringLiteral("the ledger has too few class lines"));
 }
 
 // A page from the middle of the office, shown in a detail box.

@@ -1,6 +1,5 @@
 #include "billing/fees.h"
 
-#include "billing/months.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -96,11 +95,11 @@ Money FeeBook::dueOf(const HouseholdFee &fee, const QDate &day) const
 
 std::vector<Money> FeeBook::monthlyDues(qint64 household, const QDate &reference, int months) const
 {
+    // QDate::addMonths is the month step of movedByMonths, without a time of day.
     std::vector<Money> dues;
     dues.reserve(size_t(std::max(months, 0)));
-    const QDateTime start(reference, QTime());
     for (int k = 1; k <= months; ++k)
-        dues.push_back(due(household, movedByMonths(start, k - 1).date()));
+        dues.push_back(due(household, reference.addMonths(k - 1)));
     return dues;
 }
 
@@ -139,7 +138,7 @@ QString duesText(const std::vector<Money> &dues)
         size_t j = i;
         while (j < dues.size() && dues[j] == dues[i])
             ++j;
-        parts << QStringLiteral("%1元×%2").arg(moneyText(dues[i])).arg(j - i);
+        parts << moneyText(dues[i]) + QStringLiteral("元×") + QString::number(j - i);
         i = j;
     }
     return parts.join(QStringLiteral("，"));

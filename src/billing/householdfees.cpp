@@ -293,7 +293,14 @@ Result<std::vector<qint64>> householdsWhere(const RecordDb &db, int k, const std
 
 Result<std::vector<qint64>> householdsOfVillage(const RecordDb &db, const QString &village)
 {
-    return householdsWhere(db, sub::Address, [&](const QString &address) { return containsText(address, village); });
+    return householdsOfVillages(db, {village});
+}
+
+Result<std::vector<qint64>> householdsOfVillages(const RecordDb &db, const QStringList &villages)
+{
+    return householdsWhere(db, sub::Address, [&](const QString &address) {
+        return std::any_of(villages.begin(), villages.end(), [&](const QString &v) { return containsText(address, v); });
+    });
 }
 
 Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QStringList &userNumbers)

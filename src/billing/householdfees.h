@@ -70,6 +70,8 @@ BatchPreview previewBatch(const FeeBook &book, const std::vector<qint64> &househ
                           const QDate &today);
 // The households whose address holds the village's name (the registry's rule).
 Result<std::vector<qint64>> householdsOfVillage(const RecordDb &db, const QString &village);
+// The same for several villages at once, in one read: a household of any of them.
+Result<std::vector<qint64>> householdsOfVillages(const RecordDb &db, const QStringList &villages);
 // The households of a list of user numbers, in file order.
 Result<std::vector<qint64>> householdsNumbered(const RecordDb &db, const QStringList &userNumbers);
 // All of the households or none, with one journal entry for the batch.

@@ -5,34 +5,45 @@
 #include "storage/layouts.h"
 #include "storage/recorddb.h"
 
-#include <map>
-
 namespace vendrel {
 
-Result<std::vector<ClassLine>> classLines(const RecordDb &subscribers, const FeeBook &book, const QString &village,
-                                          const QDate &today)
+ClassTally::ClassTally(const FeeBook &book, const QDate &today)
+    : m_book(book), m_today(today), m_monthStart(today.year(), today.month(), 1)
 {
-    const QDate monthStart(today.year(), today.month(), 1);
-    std::map<qint64, ClassLine> byClass;
-    Status scanned = subscribers.scan({sub::Name, sub::Address, sub::Arrears}, [&](const RecordDb::ScanRow &row) {
-        if (row.text(0).isEmpty() || (!village.isEmpty() && !containsText(row.text(1), village)))
-            return true;
-        const HouseholdFee *fee = book.settingsOn(row.household(), today);
-        ClassLine &line = byClass[fee ? fee->mainClass : kStandardClass];
-        ++line.households;
-        line.monthlyDue += book.due(row.household(), monthStart);
-        line.arrears += Money::fromStored(row.number(2));
-        return true;
-    });
-    if (!scanned)
-        return scanned;
+}
+
+void ClassTally::add(qint64 household, Money arrears)
+{
+    const HouseholdFee *fee = m_book.settingsOn(household, m_today);
+    ClassLine &line = m_byClass[fee ? fee->mainClass : kStandardClass];
+    ++line.households;
+    line.monthlyDue += m_book.due(household, m_monthStart);
+    line.arrears += arrears;
+}
+
+std::vector<ClassLine> ClassTally::lines() const
+{
     std::vector<ClassLine> lines;
-    for (auto &[id, line] : byClass) {
-        const FeeClass *feeClass = book.feeClass(id);
+    for (auto [id, line] : m_byClass) {
+        const FeeClass *feeClass = m_book.feeClass(id);
         line.name = feeClass ? feeClass->name : kStandardClassName;
         lines.push_back(line);
     }
     return lines;
+}
+
+Result<std::vector<ClassLine>> classLines(const RecordDb &subscribers, const FeeBook &book, const QString &village,
+                                          const QDate &today)
+{
+    ClassTally tally(book, today);
+    Status scanned = subscribers.scan({sub::Name, sub::Address, sub::Arrears}, [&](const RecordDb::ScanRow &row) {
+        if (!row.text(0).isEmpty() && (village.isEmpty() || containsText(row.text(1), village)))
+            tally.add(row.household(), Money::fromStored(row.number(2)));
+        return true;
+    });
+    if (!scanned)
+        return scanned;
+    return tally.lines();
 }
 
 QString classLinesText(const std::vector<ClassLine> &lines)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <map>
 #include <vector>
 
 namespace vendrel {
@@ -20,6 +21,20 @@ struct ClassLine {
     Money monthlyDue; // the households' dues on the first day of the month
     Money arrears;
     bool operator==(const ClassLine &) const = default;
+};
+
+// The lines summed household by household, as a scan meets them.
+class ClassTally {
+public:
+    ClassTally(const FeeBook &book, const QDate &today);
+    void add(qint64 household, Money arrears);
+    // In the order of the classes.
+    std::vector<ClassLine> lines() const;
+
+private:
+    const FeeBook &m_book;
+    QDate m_today, m_monthStart;
+    std::map<qint64, ClassLine> m_byClass;
 };
 
 // The lines of the households of village (the whole office when empty), in the

@@ -1,5 +1,7 @@
 #include "reports/ledger.h"
 
+#include "reports/classledger.h"
+
 #include "common/money.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
@@ -62,7 +64,7 @@ QString ledgerText(const LedgerTotals &t, bool village)
 }
 
 Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, const QString &programDir,
-                               const QDateTime &now)
+                               const QDateTime &now, ClassTally *classes)
 {
     // The office holds its database exclusively and this thread writes nothing in
     // between, so the lists are written from the same records the totals were read
@@ -85,6 +87,8 @@ Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, co
             const Money installFee = Money::fromStored(row.number(InstallFee));
             totals.arrears += arrears;
             ++totals.subscribers;
+            if (classes)
+                classes->add(row.household(), arrears);
             if (!yearTotal.isZero()) {
                 totals.collected += yearTotal;
                 ++totals.collectedCount;

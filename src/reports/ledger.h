@@ -12,6 +12,7 @@
 
 namespace vendrel {
 
+class ClassTally;
 class RecordDb;
 
 struct LedgerTotals {
@@ -40,7 +41,8 @@ QString ledgerText(const LedgerTotals &totals, bool village);
 // four lists into programDir, replacing earlier ones. Totals and lists come from
 // one read of the database, so they agree. The cursor is back where it was; nothing
 // is written to the subscriber database.
+// With classes, every household counted is added to it too, from the same read.
 Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, const QString &programDir,
-                               const QDateTime &now);
+                               const QDateTime &now, ClassTally *classes = nullptr);
 
 } // namespace vendrel

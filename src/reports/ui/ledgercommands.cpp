@@ -1,16 +1,18 @@
 #include "reports/ui/ledgercommands.h"
 
+#include "billing/householdfees.h"
 #include "platform/ui/busycursor.h"
 #include "printing/ledgertable.h"
-#include "billing/householdfees.h"
 #include "reports/classledger.h"
 #include "reports/ledger.h"
-#include "storage/feetables.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
+#include "storage/feetables.h"
+
+#include <optional>
 
 namespace vendrel {
 
@@ -23,26 +25,31 @@ void connectLedgerCommands(CommandTable &commands, const Services &services, Off
 
 void ledgerCommand(const Services &services, Office &office, Stage &stage, const QString &village)
 {
+    // An office with fee classes sees its lines by class too; one without reads as it always did.
+    std::optional<FeeBook> book;
+    if (hasFeeTables(office.subscribers())) {
+        Result<FeeBook> loaded = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
+        if (!loaded) {
+            services.prompts.message(QStringLiteral("总帐生成失败：") + loaded.message(), PromptIcon::Warning);
+            return;
+        }
+        book.emplace(std::move(*loaded));
+    }
+    std::optional<ClassTally> classes;
+    if (book)
+        classes.emplace(*book, services.clock.now().date());
     const Result<LedgerTotals> totals = [&] {
         const BusyCursor busy;
-        return runLedger(office.subscribers(), village, services.locations.programDir(), services.clock.now());
+        return runLedger(office.subscribers(), village, services.locations.programDir(), services.clock.now(),
+                         classes ? &*classes : nullptr);
     }();
     if (!totals) {
         services.prompts.message(QStringLiteral("总帐生成失败：") + totals.message(), PromptIcon::Warning);
         return;
     }
     QString text = ledgerText(*totals, !village.isEmpty());
-    // An office with fee classes sees them too; one without reads as it always did.
-    if (hasFeeTables(office.subscribers())) {
-        const Result<FeeBook> book = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
-        const Result<std::vector<ClassLine>> lines =
-            book ? classLines(office.subscribers(), *book, village, services.clock.now().date()) : book.status();
-        if (!lines) {
-            services.prompts.message(QStringLiteral("总帐生成失败：") + lines.message(), PromptIcon::Warning);
-            return;
-        }
-        text += classLinesText(*lines);
-    }
+    if (classes)
+        text += classLinesText(classes->lines());
     stage.showSummary(text, {});
     stage.showLedgerButtons();
 }
