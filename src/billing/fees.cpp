@@ -52,6 +52,7 @@ FeeBook::FeeBook(FeeTables tables, Money standardFee) : m_tables(std::move(table
     for (auto &[id, prices] : m_prices)
         std::stable_sort(prices.begin(), prices.end(), [](const FeePrice &a, const FeePrice &b) { return a.from < b.from; });
     const std::vector<HouseholdFee> &all = m_tables.households;
+    m_fees.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i)
         m_fees[all[i].household].push_back(i);
     for (auto &[id, fees] : m_fees)
@@ -133,6 +134,9 @@ const FeeClass *FeeBook::feeClassNamed(const QString &name) const
 
 QString duesText(const std::vector<Money> &dues)
 {
+    // Most households owe the same every month: one part, no list.
+    if (!dues.empty() && std::all_of(dues.begin(), dues.end(), [&](Money due) { return due == dues.front(); }))
+        return moneyText(dues.front()) + QStringLiteral("元×") + QString::number(dues.size());
     QStringList parts;
     for (size_t i = 0; i < dues.size();) {
         size_t j = i;

@@ -33,6 +33,8 @@ QByteArray encodeSecondSets(const std::vector<SecondSets> &sets)
 std::optional<std::vector<SecondSets>> decodeSecondSets(const QByteArray &bytes)
 {
     std::vector<SecondSets> sets;
+    if (bytes.isEmpty())
+        return sets;
     for (const QByteArray &part : bytes.split(';')) {
         if (part.isEmpty())
             continue;
@@ -49,7 +51,8 @@ std::optional<std::vector<SecondSets>> decodeSecondSets(const QByteArray &bytes)
 
 QString blobText(sqlite3_stmt *s, int col)
 {
-    return gbk::decode(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, col)), sqlite3_column_bytes(s, col)));
+    const int size = sqlite3_column_bytes(s, col);
+    return size == 0 ? QString() : gbk::decode(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, col)), size));
 }
 
 } // namespace
@@ -148,8 +151,8 @@ struct FeeTableAccess {
                        fee.household = sqlite3_column_int64(st, 0);
                        fee.from = dayOf(sqlite3_column_int64(st, 1));
                        fee.mainClass = sqlite3_column_int64(st, 2);
-                       const std::optional<std::vector<SecondSets>> sets = decodeSecondSets(
-                           QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 3)), sqlite3_column_bytes(st, 3)));
+                       std::optional<std::vector<SecondSets>> sets = decodeSecondSets(QByteArray::fromRawData(
+                           static_cast<const char *>(sqlite3_column_blob(st, 3)), sqlite3_column_bytes(st, 3)));
                        const int kind = sqlite3_column_int(st, 4);
                        fee.relief = {ReliefKind(kind), sqlite3_column_int64(st, 5), dayOf(sqlite3_column_int64(st, 6)),
                                      dayOf(sqlite3_column_int64(st, 7)), blobText(st, 8)};
@@ -157,7 +160,7 @@ struct FeeTableAccess {
                                               && (fee.relief.kind != ReliefKind::Share || fee.relief.value <= 100)
                                               && (fee.relief.kind != ReliefKind::Fixed || fee.relief.value <= Money::kMaxStorableFen);
                        if (sets)
-                           fee.secondSets = *sets;
+                           fee.secondSets = std::move(*sets);
                        tables.households.push_back(std::move(fee));
                        return plausible;
                    });
