@@ -71,11 +71,13 @@ Money FeeBook::price(qint64 feeClass, const QDate &day) const
 const HouseholdFee *FeeBook::settingsOn(qint64 household, const QDate &day) const
 {
     const auto found = m_fees.find(household);
-    if (found == m_fees.end())
-        return nullptr;
-    // Before its first settings a household paid 标准, as every household did.
+    return found == m_fees.end() ? nullptr : settingsIn(found->second, day);
+}
+
+// Before its first settings a household paid 标准, as every household did.
+const HouseholdFee *FeeBook::settingsIn(const std::vector<size_t> &fees, const QDate &day) const
+{
     const std::vector<HouseholdFee> &all = m_tables.households;
-    const std::vector<size_t> &fees = found->second;
     const auto after = std::upper_bound(fees.begin(), fees.end(), day, [&](const QDate &d, size_t i) { return d < all[i].from; });
     return after == fees.begin() ? nullptr : &all[*(after - 1)];
 }
@@ -97,10 +99,16 @@ Money FeeBook::dueOf(const HouseholdFee &fee, const QDate &day) const
 std::vector<Money> FeeBook::monthlyDues(qint64 household, const QDate &reference, int months) const
 {
     // QDate::addMonths is the month step of movedByMonths, without a time of day.
+    // The household's settings are looked up once for all its months.
+    const auto found = m_fees.find(household);
+    const std::vector<size_t> *fees = found == m_fees.end() ? nullptr : &found->second;
     std::vector<Money> dues;
     dues.reserve(size_t(std::max(months, 0)));
-    for (int k = 1; k <= months; ++k)
-        dues.push_back(due(household, reference.addMonths(k - 1)));
+    for (int k = 1; k <= months; ++k) {
+        const QDate day = reference.addMonths(k - 1);
+        const HouseholdFee *fee = fees ? settingsIn(*fees, day) : nullptr;
+        dues.push_back(fee ? dueOf(*fee, day) : price(kStandardClass, day));
+    }
     return dues;
 }
 

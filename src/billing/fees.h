@@ -49,6 +49,8 @@ public:
     const FeeClass *feeClassNamed(const QString &name) const;
 
 private:
+    const HouseholdFee *settingsIn(const std::vector<size_t> &fees, const QDate &day) const;
+
     FeeTables m_tables;
     std::unordered_map<qint64, std::vector<FeePrice>> m_prices;          // by date
     std::unordered_map<qint64, std::vector<size_t>> m_fees; // into m_tables.households, by date
