@@ -8,6 +8,7 @@
 #include "platform/filesystem.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
+#include "support/unixtool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -137,24 +136,21 @@ TEST_F(SpreadsheetExport, CancelledExportLeavesAnOlderWorkbookAsItWas)
 // phone-like name) stay as typed.
 TEST_F(SpreadsheetExport, SpreadsheetProgramReadsTheRowsAndValues)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    ASSERT_FALSE(soffice.isEmpty()) << "soffice is missing: scripts/setup installs libreoffice-calc-nogui";
     QList<ListRow> rows = threeSubscribers();
     rows.append({QStringLiteral("0004"), QStringLiteral("007"), QStringLiteral("1-2"), 1.5, QDate(2009, 1, 5), 0});
     writeList(list, rows);
     ASSERT_TRUE(exportSpreadsheet(files, list, xls));
 
-    QProcess office;
-    office.setWorkingDirectory(dir.path());
-    const QString profile = QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString();
-    // Filter options: comma, double quote, UTF-8 output.
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                           QStringLiteral("--outdir"), dir.path(), xls});
-    // A first start builds the profile, which takes a while on a busy machine.
-    ASSERT_TRUE(office.waitForFinished(240000));
+    const QString profile = QUrl::fromLocalFile(unixPath(dir.file(QStringLiteral("profile")))).toString();
+    // Filter options: comma, double quote, UTF-8 output. A first start builds the
+    // profile, which takes a while on a busy machine.
+    runUnixTool(QStringLiteral("soffice"),
+                {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                 QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                 QStringLiteral("--outdir"), dir.path(), xls},
+                240000);
     const QString csv = QString::fromUtf8(readFile(dir.file(QStringLiteral("表1.csv"))));
-    ASSERT_FALSE(csv.isEmpty()) << office.readAllStandardError().toStdString();
+    ASSERT_FALSE(csv.isEmpty()) << "LibreOffice made no CSV file: scripts/setup installs libreoffice-calc-nogui";
     QStringList lines = csv.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     EXPECT_EQ(lines, (QStringList{
                          QStringLiteral("用户编号,用户名称,用户地址,欠费金额,收视结止,联系电话"),

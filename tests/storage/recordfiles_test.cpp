@@ -2,6 +2,7 @@
 // as they are; exclusive use; file copies; the crash-safe swap of a whole pair.
 #include "storage/recorddb.h"
 
+#include "support/symlink.h"
 #include "support/tempdir.h"
 #include "testdb.h"
 
@@ -189,8 +190,9 @@ TEST_F(RecordFilesTest, ALinkedPairIsRefusedForExclusiveUseAsALink)
     TempDir elsewhere;
     const QString real = elsewhere.file(QStringLiteral("xdgj.kvf"));
     makePair(real, 2);
-    ASSERT_TRUE(QFile::link(real, path));
-    ASSERT_TRUE(QFile::link(RecordDb::memoPathFor(real), memo));
+    if (!makeSymbolicLink(real, path))
+        GTEST_SKIP() << "this system makes no symbolic links";
+    ASSERT_TRUE(makeSymbolicLink(RecordDb::memoPathFor(real), memo));
     Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
     ASSERT_FALSE(db.isOk());
     EXPECT_TRUE(db.message().contains(QStringLiteral("链接"))) << db.message().toStdString();

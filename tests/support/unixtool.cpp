@@ -13,12 +13,6 @@
 
 namespace vendrel::test {
 
-namespace {
-
-constexpr int kTimeoutMs = 60000;
-
-} // namespace
-
 #ifdef Q_OS_WIN
 namespace {
 
@@ -32,21 +26,10 @@ F wineExport(const char *name)
     return reinterpret_cast<F>(GetProcAddress(GetModuleHandleW(L"kernel32"), name));
 }
 
-QString unixName(const QString &path)
-{
-    static const auto convert = wineExport<UnixFileName>("wine_get_unix_file_name");
-    char *name = convert(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()));
-    if (!name)
-        return {};
-    const QString result = QString::fromUtf8(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
 QString dosName(const char *unixPath)
 {
     static const auto convert = wineExport<DosFileName>("wine_get_dos_file_name");
-    WCHAR *name = convert(unixPath);
+    WCHAR *name = convert ? convert(unixPath) : nullptr;
     if (!name)
         return {};
     const QString result = QString::fromWCharArray(name);
@@ -56,9 +39,21 @@ QString dosName(const char *unixPath)
 
 } // namespace
 
-QString runUnixTool(const QString &tool, const QStringList &args)
+QString unixPath(const QString &path)
 {
-    if (!wineExport<UnixFileName>("wine_get_unix_file_name"))
+    static const auto convert = wineExport<UnixFileName>("wine_get_unix_file_name");
+    char *name = convert ? convert(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16())) : nullptr;
+    if (!name)
+        return {};
+    const QString result = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+QString runUnixTool(const QString &tool, const QStringList &args, int timeoutMs)
+{
+    const QString sh = dosName("/bin/sh");
+    if (sh.isEmpty())
         return {};
     // The Linux process has no handle to wait on: it writes into a file that is
     // renamed into place once the tool has ended.
@@ -67,24 +62,29 @@ QString runUnixTool(const QString &tool, const QStringList &args)
     QStringList unixArgs{QStringLiteral("-c"),
                          QStringLiteral("out=$1; shift; PATH=/usr/bin:/bin \"$@\" >\"$out.part\" 2>/dev/null;"
                                         " mv \"$out.part\" \"$out\""),
-                         QStringLiteral("sh"), unixName(done), tool};
+                         QStringLiteral("sh"), unixPath(done), tool};
     for (const QString &arg : args)
-        unixArgs << (QDir::isAbsolutePath(arg) && arg.contains(QLatin1Char(':')) ? unixName(arg) : arg);
-    if (!QProcess::startDetached(dosName("/bin/sh"), unixArgs))
+        unixArgs << (QDir::isAbsolutePath(arg) && arg.contains(QLatin1Char(':')) ? unixPath(arg) : arg);
+    if (!QProcess::startDetached(sh, unixArgs))
         return {};
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(done) && timer.elapsed() < kTimeoutMs)
+    while (!QFile::exists(done) && timer.elapsed() < timeoutMs)
         QThread::msleep(10);
     QFile out(done);
     return out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
 }
 #else
-QString runUnixTool(const QString &tool, const QStringList &args)
+QString unixPath(const QString &path)
+{
+    return path;
+}
+
+QString runUnixTool(const QString &tool, const QStringList &args, int timeoutMs)
 {
     QProcess p;
     p.start(tool, args);
-    p.waitForFinished(kTimeoutMs);
+    p.waitForFinished(timeoutMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 #endif

@@ -10,7 +10,9 @@
 namespace vendrel::test {
 
 // Arguments that are absolute paths are given to the tool as this system sees
-// them. Empty when the tool cannot be run or prints nothing in a minute.
-QString runUnixTool(const QString &tool, const QStringList &args);
+// them. Empty when the tool cannot be run or prints nothing in the time.
+QString runUnixTool(const QString &tool, const QStringList &args, int timeoutMs = 60000);
+// The name a Linux program knows a file by; empty when there is none.
+QString unixPath(const QString &path);
 
 } // namespace vendrel::test
