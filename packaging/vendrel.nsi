@@ -3,7 +3,8 @@
 ; keeps its data beside vendrel.exe; a start-menu entry. The uninstaller removes the
 ; files it installed and nothing else: data files and backup folders stay.
 ; makensis -INPUTCHARSET UTF8 -DVERSION=.. -DSTAGE=.. -DFILES=.. -DOUTFILE=.. vendrel.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (and for Wine without its 32-bit half).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
@@ -42,10 +43,10 @@ Function checkFolder
   Delete "$INSTDIR\vendrel-write-test.tmp"
   Return
 programFiles:
-  MessageBox MB_ICONEXCLAMATION /SD IDOK "程序不能把资料保存在 Program Files 中，请选择另一个文件夹，例如 C:\Vendrel。"
+  MessageBox MB_ICONEXCLAMATION "程序不能把资料保存在 Program Files 中，请选择另一个文件夹，例如 C:\Vendrel。" /SD IDOK
   Abort
 notWritable:
-  MessageBox MB_ICONEXCLAMATION /SD IDOK "这个文件夹不能写入，请选择另一个文件夹。"
+  MessageBox MB_ICONEXCLAMATION "这个文件夹不能写入，请选择另一个文件夹。" /SD IDOK
   Abort
 FunctionEnd
 
