@@ -17,7 +17,9 @@ void ClassTally::add(qint64 household, Money arrears)
     const HouseholdFee *fee = m_book.settingsOn(household, m_today);
     ClassLine &line = m_byClass[fee ? fee->mainClass : kStandardClass];
     ++line.households;
-    line.monthlyDue += m_book.due(household, m_monthStart);
+    // The settings of the month's first day, looked up once when they are today's too.
+    const HouseholdFee *monthFee = m_today == m_monthStart ? fee : m_book.settingsOn(household, m_monthStart);
+    line.monthlyDue += monthFee ? m_book.dueOf(*monthFee, m_monthStart) : m_book.price(kStandardClass, m_monthStart);
     line.arrears += arrears;
 }
 
