@@ -2,9 +2,11 @@
 
 #include "backup/backupfixture.h"
 #include "backup/killingfilesystem.h"
+#include "billing/householdfees.h"
 #include "billing/journal.h"
 #include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
+#include "storage/feetables.h"
 #include "support/rawsql.h"
 
 using namespace vendrel;
@@ -401,4 +403,27 @@ TEST_F(Floppy, TheJournalTravelsWithItsPair)
     auto setAside = RecordDb::open(QDir(f.file(kBeforeImportDir)).filePath(files::kSubscribers), ShareMode::Shared);
     ASSERT_TRUE(setAside.isOk());
     EXPECT_EQ(details(**setAside), (QStringList{QStringLiteral("导出之前"), QStringLiteral("导出之后")}));
+}
+
+// The fee tables travel with their records: the drive's pair carries them, and an
+// import takes the incoming pair's as they are.
+TEST_F(Floppy, TheFeeTablesTravelWithTheirPair)
+{
+    const Actor admin{QStringLiteral("管理员"), f.clock.now()};
+    const Result<qint64> town = addFeeClassJournalled(f.db(), Money::fromYuan(10), QStringLiteral("城镇"), false, admin);
+    ASSERT_TRUE(town.isOk());
+    ASSERT_TRUE(setPriceFrom(f.db(), Money::fromYuan(10), {*town, QDate(2009, 1, 1), Money::fromYuan(25)}, admin).isOk());
+    const FeeTables exported = *readFeeTables(f.db());
+    ASSERT_TRUE(exportNow().isOk());
+    ASSERT_TRUE(setPriceFrom(f.db(), Money::fromYuan(10), {*town, QDate(2009, 3, 1), Money::fromYuan(30)}, admin).isOk());
+    {
+        auto onDrive = RecordDb::open(f.onDrive(files::kSubscribers), ShareMode::Shared);
+        ASSERT_TRUE(onDrive.isOk()) << onDrive.message().toStdString();
+        const Result<FeeTables> carried = readFeeTables(**onDrive);
+        ASSERT_TRUE(carried.isOk()) << carried.message().toStdString();
+        EXPECT_EQ(carried->classes, exported.classes);
+        EXPECT_EQ(carried->prices, exported.prices);
+    }
+    ASSERT_TRUE(importNow().imported.isOk());
+    EXPECT_EQ(readFeeTables(f.db())->prices, exported.prices);
 }
