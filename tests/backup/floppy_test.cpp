@@ -4,9 +4,9 @@
 #include "backup/killingfilesystem.h"
 #include "billing/householdfees.h"
 #include "billing/journal.h"
+#include "storage/feetables.h"
 #include "support/childprocess.h"
 #include "support/faultyfilesystem.h"
-#include "storage/feetables.h"
 #include "support/rawsql.h"
 
 using namespace vendrel;
