@@ -111,9 +111,10 @@ private:
 
 // Reports how far the statements on a connection have come while it lives, and
 // lets a cancel interrupt the running one (which then fails with SQLITE_INTERRUPT
-// and rolls back). Work is counted in rows: each step of a full scan and each row
-// inserted with the next record id, so that a sorted copy counts every record once
-// as SQLite reads it and once as it writes it after the sort.
+// and rolls back). Work is counted in rows: each step of a full scan and, in a
+// statement that sorts, each row it then inserts with the next record id, so that
+// a sorted copy counts every record once as SQLite reads it and once as it writes
+// it after the sort, and an unsorted copy counts each row once.
 class StatementProgress {
 public:
     StatementProgress(sqlite3 *db, const Progress &progress, qint64 total)
@@ -148,10 +149,12 @@ private:
             return true; // interrupted once: what runs next is the rollback
         sqlite3_stmt *running = nullptr;
         qint64 scanned = 0;
+        bool sorted = false;
         for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s)) {
             if (sqlite3_stmt_busy(s)) {
                 running = s;
                 scanned += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+                sorted = sorted || sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 0) > 0;
             }
         }
         if (running != m_running) {
@@ -160,7 +163,8 @@ private:
             m_running = running;
             sqlite3_set_last_insert_rowid(m_db, 0); // the next insert's id counts its rows
         }
-        m_current = std::max(m_current, scanned + std::max<qint64>(0, sqlite3_last_insert_rowid(m_db)));
+        const qint64 written = sorted ? std::max<qint64>(0, sqlite3_last_insert_rowid(m_db)) : 0;
+        m_current = std::max(m_current, scanned + written);
         m_goingOn = report(std::min(m_base + m_current, m_total - 1));
         return m_goingOn;
     }
@@ -616,15 +620,15 @@ Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortFie
 {
     std::optional<StatementProgress> counted;
     if (progress) {
-        // The rows a copy of the whole pair reads and writes: the memo texts (up to
-        // the last id), then every record twice.
+        // The rows a copy of the whole pair counts: the memo texts (up to the last
+        // id), then every record twice.
         Statement *last = statement("SELECT ifnull(max(id), 0) FROM memo.memo");
         if (!last)
             return readError(m_memoPath);
         sqlite3_stmt *s = last->reset();
         const qint64 memoTexts = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
         sqlite3_reset(s);
-        counted.emplace(m_db, progress, 2 * (memoTexts + recordCount()));
+        counted.emplace(m_db, progress, memoTexts + 2 * recordCount());
         if (counted->cancelled())
             return cancelledByOperator();
     }
