@@ -137,8 +137,8 @@ public:
     }
 
 private:
-    // A few hundred thousand operations a millisecond: the window stays answerable
-    // and the calls cost nothing measurable.
+    // A call every fifth of a millisecond or so: the window answers at once, and
+    // the calls cost nothing measurable.
     static constexpr int kOpsPerCall = 10000;
 
     static int handle(void *self) { return static_cast<StatementProgress *>(self)->step() ? 0 : 1; }
@@ -171,10 +171,13 @@ private:
 
     bool report(qint64 done) const
     {
-        // In whole steps of 64, as work that counts row by row hands on every 64th.
+        // Short of the end in whole steps of 64, as work counting row by row hands
+        // on every 64th.
         const int total = int(std::min<qint64>(m_total, std::numeric_limits<int>::max()));
-        const qint64 shown = done >= m_total ? total : qint64(double(done) * total / double(m_total));
-        return m_progress(int(shown >= total ? total : shown - shown % 64), total);
+        if (done >= m_total)
+            return m_progress(total, total);
+        const int shown = int(double(done) * total / double(m_total));
+        return m_progress(shown - shown % 64, total);
     }
 
     sqlite3 *m_db;
