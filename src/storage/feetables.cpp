@@ -80,16 +80,7 @@ const std::vector<SideSchemaItem> &feeSchema()
 
 // The fee tables' side of RecordDb.
 struct FeeTableAccess {
-    static bool hasTables(const RecordDb &db)
-    {
-        RecordDb::Statement *st = db.statement("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'fee_class'");
-        if (!st)
-            return false;
-        sqlite3_stmt *s = st->reset();
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        sqlite3_reset(s);
-        return found;
-    }
+    static bool hasTables(const RecordDb &db) { return SideTables::hasTable(db, "fee_class"); }
 
     static Status damaged(const RecordDb &db, const QString &what)
     {

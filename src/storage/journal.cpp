@@ -81,16 +81,7 @@ const std::vector<SideSchemaItem> &journalSchema()
 
 // The journal's side of RecordDb: its connection, statements and write steps.
 struct JournalAccess {
-    static bool hasTable(const RecordDb &db)
-    {
-        RecordDb::Statement *st = db.statement("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'journal'");
-        if (!st)
-            return false;
-        sqlite3_stmt *s = st->reset();
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        sqlite3_reset(s);
-        return found;
-    }
+    static bool hasTable(const RecordDb &db) { return SideTables::hasTable(db, "journal"); }
 
     static Status makeTable(RecordDb &db)
     {

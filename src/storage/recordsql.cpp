@@ -173,6 +173,18 @@ void defend(sqlite3 *db)
 
 namespace vendrel {
 
+bool SideTables::hasTable(const RecordDb &db, const char *name)
+{
+    RecordDb::Statement *st = db.statement("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?");
+    if (!st)
+        return false;
+    sqlite3_stmt *s = st->reset();
+    sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return found;
+}
+
 bool SideTables::attach(RecordDb &db, const QString &path, const char *schema)
 {
     RecordDb::Statement *st = db.statement(QByteArray("ATTACH DATABASE ? AS ") + schema);

@@ -44,6 +44,8 @@ const std::vector<SideSchemaItem> &feeSchema();
 // What the side tables' copies share: another main file attached to a pair's
 // connection, and side items made in it.
 struct SideTables {
+    // Whether db's main file has the table of that name.
+    static bool hasTable(const RecordDb &db, const char *name);
     // Attaches the main file at path to db's connection under schema.
     static bool attach(RecordDb &db, const QString &path, const char *schema);
     // The statements that make items in the attached schema.
