@@ -1,5 +1,6 @@
 #include "backup/floppy.h"
 
+#include "backup/backupsummary.h"
 #include "backup/pairintake.h"
 #include "billing/journal.h"
 #include "storage/datafiles.h"
@@ -92,6 +93,9 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
         return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + copied.message()));
     if (!RecordDb::removeFiles(incoming))
         return failed(cannotWrite(kFloppyKvfFailed));
+    // The drive's summary goes with the pair it describes.
+    if (Status removed = removeSummary(fs, target); !removed)
+        return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + removed.message()));
     if (Status room = makeRoomOnDrive(fs, prompts, where, pairSize(fs, scratch) + kIntentRoom); !room)
         return failed(room);
     if (!copyFlushed(fs, scratch, incoming))
@@ -112,6 +116,7 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
     // Both files are on the drive: the scratch pair has done its work. One that
     // cannot be removed is replaced by the next export.
     RecordDb::removeFiles(scratch);
+    summarizeBackup(fs, target);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "backup/ondemandbackup.h"
 
 #include "backup/backupfixture.h"
+#include "backup/backupsummary.h"
 #include "backup/killingfilesystem.h"
 #include "common/gbk.h"
 #include "platform/filesizelimit.h"
@@ -221,6 +222,9 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOpe
                     EXPECT_EQ(wholeBackupIn(setAside, firstCount), kFirstTime) << killAt;
                 if (completed)
                     EXPECT_EQ(shown, kSecondTime);
+                // No summary vouches for a pair it was not written for.
+                for (const QString &kept : {folder, setAside})
+                    EXPECT_TRUE(checkAgainstSummary(f.files, QDir(kept).filePath(files::kSubscribers), kept).isOk()) << killAt;
             },
             f.opener());
         ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
