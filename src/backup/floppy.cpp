@@ -45,7 +45,7 @@ Status makeRoomOnDrive(FileSystem &fs, Prompts &prompts, const Locations &where,
                                                  .arg(kilobytes(needed), kilobytes(free)));
     if (!RecordDb::removeFiles(target))
         return Status::error(StatusCode::Io, kFloppyKvfFailed + QStringLiteral("\n无法删除软盘上原有的资料 %1").arg(target));
-    return {};
+    return removeSummary(fs, target);
 }
 
 // The drive's pair copied to kImportIncoming in the program directory and checked
@@ -93,15 +93,15 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
         return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + copied.message()));
     if (!RecordDb::removeFiles(incoming))
         return failed(cannotWrite(kFloppyKvfFailed));
-    // The drive's summary goes with the pair it describes.
-    if (Status removed = removeSummary(fs, target); !removed)
-        return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + removed.message()));
     if (Status room = makeRoomOnDrive(fs, prompts, where, pairSize(fs, scratch) + kIntentRoom); !room)
         return failed(room);
     if (!copyFlushed(fs, scratch, incoming))
         return failed(cannotWrite(kFloppyKvfFailed));
     if (!copyFlushed(fs, RecordDb::memoPathFor(scratch), RecordDb::memoPathFor(incoming)))
         return failed(cannotWrite(kFloppyEdtFailed));
+    // The drive's summary goes with the pair it describes.
+    if (Status removed = removeSummary(fs, target); !removed)
+        return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + removed.message()));
     // Checks the pair written to the drive, then renames it into place.
     Status placed = replacePair(incoming, target);
     if (!placed && placed.code() != StatusCode::Locked && RecordDb::open(incoming, ShareMode::Exclusive).isOk()) {

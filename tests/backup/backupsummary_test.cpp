@@ -4,6 +4,7 @@
 #include "backup/floppy.h"
 #include "backup/ondemandbackup.h"
 #include "backup/restore.h"
+#include "common/gbk.h"
 #include "startup/dailybackup.h"
 #include "support/faultyfilesystem.h"
 
@@ -25,6 +26,15 @@ protected:
         ASSERT_TRUE(outcome.reopened.isOk()) << outcome.reopened.message().toStdString();
     }
     void backUp() { backUp(f.files); }
+    // As the start makes it, before the subscriber database is opened.
+    void dailyBackup()
+    {
+        Status made;
+        const Status reopened = f.office->withSubscribersClosed(
+            [&](const QString &) { made = makeDailyBackup(f.files, where(), f.clock.now().date()); }, f.opener());
+        ASSERT_TRUE(made.isOk()) << made.message().toStdString();
+        ASSERT_TRUE(reopened.isOk());
+    }
     const FoundBackup *listed(const std::vector<FoundBackup> &found, const QString &mainPath)
     {
         for (const FoundBackup &b : found)
@@ -90,14 +100,16 @@ void expectTotals(const PairTotals &got, const PairTotals &want)
 
 TEST_F(BackupSummary, EveryKindOfBackupGetsASummaryThatTheListTakesAndTheRestoreAccepts)
 {
-    ASSERT_TRUE(makeDailyBackup(f.files, where(), f.clock.now().date()).isOk());
+    dailyBackup();
     backUp();
     ASSERT_TRUE(exportToFloppy(f.db(), f.files, f.prompts, where(), f.clock.now()).isOk());
     const ImportOutcome imported = importFromFloppy(*f.office, f.files, where(), f.clock.now(), f.opener());
     ASSERT_TRUE(imported.imported.isOk()) << imported.message.toStdString();
-    const FoundBackup *onDemand = listed(findBackups(f.files, where()), onDemandMain());
+    const std::vector<FoundBackup> before = findBackups(f.files, where());
+    const FoundBackup *onDemand = listed(before, onDemandMain());
     ASSERT_NE(onDemand, nullptr);
-    ASSERT_TRUE(restore(*onDemand).isOk());
+    const Result<RestoreDone> restored = restore(*onDemand);
+    ASSERT_TRUE(restored.isOk()) << restored.message().toStdString();
 
     const QStringList mains{mainIn(f.file(dateText(f.clock.now().date()))), onDemandMain(),
                             where().onDriveA(files::kSubscribers), mainIn(f.file(kBeforeImportDir)),
@@ -138,13 +150,13 @@ TEST_F(BackupSummary, ASummaryThatDoesNotProveItselfCurrentIsNotTrusted)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(bytes), bytes.size());
     };
-    const auto dropLine = [&](const QString &summary, const QByteArray &key) {
+    const auto dropLine = [&](const QString &summary, const QString &key) {
         QFile file(summary);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = file.readAll().split('\n');
+        QStringList lines = gbk::decode(file.readAll()).split(QStringLiteral("\r\n"));
         file.close();
-        lines.removeIf([&](const QByteArray &line) { return line.startsWith(key); });
-        writeSummaryBytes(summary, lines.join('\n'));
+        lines.removeIf([&](const QString &line) { return line.startsWith(key + QLatin1Char('=')); });
+        writeSummaryBytes(summary, gbk::encodeLossy(lines.join(QStringLiteral("\r\n"))));
     };
     const std::vector<Case> cases{
         {"as written", [](const QString &, const QString &) {}, true},
@@ -164,7 +176,7 @@ TEST_F(BackupSummary, ASummaryThatDoesNotProveItselfCurrentIsNotTrusted)
              text.replace("T", "X");
              writeSummaryBytes(summary, text);
          }, false},
-        {"no size", [&](const QString &, const QString &summary) { dropLine(summary, "大小"); }, false},
+        {"no size", [&](const QString &, const QString &summary) { dropLine(summary, QStringLiteral("大小")); }, false},
         {"not a summary", [&](const QString &, const QString &summary) { writeSummaryBytes(summary, "\xFF\xFE\x00garbage"); }, false},
         {"unreadable (a folder)", [](const QString &, const QString &summary) {
              ASSERT_TRUE(QFile::remove(summary));
@@ -255,7 +267,7 @@ TEST_F(BackupSummary, ADailyBackupMadeAgainOverAnUnfinishedOneReplacesTheSummary
     const QString working = f.file(dateText(f.clock.now().date()) + QStringLiteral("未完成"));
     ASSERT_TRUE(QDir().mkpath(working));
     ASSERT_TRUE(f.files.writeAll(QDir(working).filePath(files::kBackupSummary), "[备份摘要]\r\n户数=999\r\n"));
-    ASSERT_TRUE(makeDailyBackup(f.files, where(), f.clock.now().date()).isOk());
+    dailyBackup();
     const std::optional<PairTotals> summary = currentSummary(f.files, mainIn(f.file(dateText(f.clock.now().date()))));
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->households, 3);
