@@ -349,6 +349,31 @@ struct JournalAccess {
         return rc == SQLITE_DONE ? Status() : db.readError();
     }
 
+    // Attaches the main file at path to db's connection under schema.
+    static bool attach(RecordDb &db, const QString &path, const char *schema)
+    {
+        RecordDb::Statement *st = db.statement(QByteArray("ATTACH DATABASE ? AS ") + schema);
+        if (!st)
+            return false;
+        const QByteArray uri = stored::fileUri(path, false);
+        sqlite3_stmt *s = st->reset();
+        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    }
+
+    // The journal's table and indexes made in the attached schema.
+    static QByteArray createIn(const char *schema)
+    {
+        QByteArray script;
+        for (const SideSchemaItem &item : journalSchema()) {
+            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
+            script += QByteArray(item.sql).replace(create + item.name, create + schema + "." + item.name) + ";";
+        }
+        return script;
+    }
+
     // With incomingMain attached as "incoming" to db's connection, in one commit:
     // db's entries as they are (ids and check values with them), then those of
     // the incoming journal that db's does not hold, marked with their origin
@@ -356,18 +381,9 @@ struct JournalAccess {
     static Status keepIn(const RecordDb &db, const QString &incomingMain, const QByteArray &origin)
     {
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
-        const QString incomingFile = incomingMain;
-        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(incomingFile));
-        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS incoming");
-        if (!attach)
-            return cannotWrite;
-        const QByteArray uri = stored::fileUri(incomingMain, false);
-        sqlite3_stmt *a = attach->reset();
-        sqlite3_bind_text(a, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int attached = sqlite3_step(a);
-        sqlite3_reset(a);
-        if (attached != SQLITE_DONE)
-            return cannotWrite;
+        const QString &incomingFile = incomingMain;
+        if (!attach(self, incomingMain, "incoming"))
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(incomingFile));
         const bool ours = hasTable(db);
         // The arrived entries wait in a table of their own; a pair without a journal brings none.
         QByteArray script = "BEGIN IMMEDIATE; CREATE TEMP TABLE arrived AS SELECT * FROM main.journal WHERE 0;";
@@ -381,10 +397,7 @@ struct JournalAccess {
         }
         if (theirs)
             script += "INSERT INTO temp.arrived SELECT * FROM incoming.journal ORDER BY id; DROP TABLE incoming.journal;";
-        for (const SideSchemaItem &item : journalSchema()) {
-            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
-            script += QByteArray(item.sql).replace(create + item.name, create + "incoming." + item.name) + ";";
-        }
+        script += createIn("incoming");
         if (ours)
             script += "INSERT INTO incoming.journal SELECT * FROM main.journal ORDER BY id;";
         Status status = self.exec(script);
@@ -441,22 +454,9 @@ struct JournalAccess {
         if (!hasTable(db))
             return {};
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
-        const Status cannotWrite = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
-        RecordDb::Statement *attach = self.statement("ATTACH DATABASE ? AS journalcopy");
-        if (!attach)
-            return cannotWrite;
-        const QByteArray uri = stored::fileUri(mainPath, false);
-        sqlite3_stmt *s = attach->reset();
-        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return cannotWrite;
-        QByteArray script = "BEGIN IMMEDIATE;";
-        for (const SideSchemaItem &item : journalSchema()) {
-            const QByteArray create = QByteArray("CREATE ") + (item.type == QByteArray("table") ? "TABLE " : "INDEX ");
-            script += QByteArray(item.sql).replace(create + item.name, create + "journalcopy." + item.name) + ";";
-        }
+        if (!attach(self, mainPath, "journalcopy"))
+            return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
+        QByteArray script = "BEGIN IMMEDIATE;" + createIn("journalcopy");
         script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal; COMMIT;";
         Status status = self.exec(script);
         if (!status) {
@@ -548,6 +548,10 @@ Status addJournalCheckValues(RecordDb &db)
 
 Status keepJournalIn(const RecordDb &db, const QString &incomingMain)
 {
+    // A pair from before check values has its journal in the kept folder only:
+    // its entries carry no chain to join (the office's own open upgrades it).
+    if (!db.hasCheckValues())
+        return {};
     QByteArray origin;
     {
         Result<std::unique_ptr<RecordDb>> incoming = RecordDb::open(incomingMain, ShareMode::Exclusive, OpenCheck::Header);

@@ -45,10 +45,12 @@ enum class ShareMode { Shared, Exclusive };
 // files are there, are SQLite files of whole pages as their headers say, hold
 // only the program's own tables and indexes, carry the same pair identity and a
 // field list that matches the records table. Integrity adds SQLite's integrity
-// check, which reads every page and proves every index against its table: for
-// a pair as it first comes into the program (start, import, restore, backup
-// check). Header is for opening again a
-// pair this operation has just checked or written itself.
+// check, which reads every page and proves every index against its table, and
+// proves every record, memo text and journal entry against its check value (on
+// idle cores): for a pair as it first comes into the program (start, import,
+// restore, backup check). A handle so opened reads without proving again.
+// Header is for opening again a pair this operation has just checked or written
+// itself; its reads prove what they read.
 enum class OpenCheck { Integrity, Header };
 
 // Where a copy of one record was taken from: the identity of the pair and the
@@ -110,8 +112,11 @@ public:
 
     // Whether the pair has household ids and check values: every record carries
     // one over its stored fields, every memo text one over its text, every
-    // journal entry one over its own and its predecessor's; reads prove them. A
-    // pair written before them is read as it is (its record ids standing in for
+    // journal entry one over its own and its predecessor's; reads prove them
+    // until the handle has proved the whole pair (an Integrity open,
+    // readEveryRecord), and a value that does not match is a read error naming
+    // the household or the entry. What this program writes through any handle
+    // carries its right check value. A pair written before them is read as it is (its record ids standing in for
     // household ids) until upgradeFormat() gives it both.
     bool hasCheckValues() const { return m_checked; }
     // Gives a pair from before household ids and check values both, in one

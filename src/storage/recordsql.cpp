@@ -60,6 +60,8 @@ void fenTotalFinal(sqlite3_context *context)
 
 qint64 encodeDate(const QDateTime &dateTime)
 {
+    if (!dateTime.isValid())
+        return emptyDateKey(); // no date: the date never set
     const QDateTime local = dateTime.timeSpec() == Qt::LocalTime ? dateTime : dateTime.toLocalTime();
     return local.date().toJulianDay() * kMsPerDay + local.time().msecsSinceStartOfDay();
 }

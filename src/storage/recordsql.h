@@ -53,6 +53,7 @@ namespace stored {
 
 // Dates are kept as local, zone-free milliseconds from the Julian day origin,
 // so a file means the same date wherever it is read.
+// An invalid date-time is kept as the empty date.
 qint64 encodeDate(const QDateTime &dateTime);
 QDateTime decodeDate(qint64 ms);
 // The stored form of a field never written: what the empty value sorts as.
