@@ -30,7 +30,8 @@ struct FoundBackup {
     // When its main file was last written.
     QDateTime time;
     // Why it cannot be restored (it does not open, fails its integrity check, is
-    // not a subscriber database); ok when it can.
+    // not a subscriber database); ok when it can, or when its current summary
+    // vouches for it (the restore then checks its hash, and the pair whole).
     Status problem;
     PairTotals totals;
 };
