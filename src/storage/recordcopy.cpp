@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -106,6 +107,86 @@ private:
     IdSet m_ids;
     bool m_registered = false;
     bool m_missing = false;
+};
+
+// Reports how far the statements on a connection have come while it lives, and
+// lets a cancel interrupt the running one (which then fails with SQLITE_INTERRUPT
+// and rolls back). Work is counted in rows: each step of a full scan and, in a
+// statement that sorts, each row it then inserts with the next record id, so that
+// a sorted copy counts every record once as SQLite reads it and once as it writes
+// it after the sort, and an unsorted copy counts each row once.
+class StatementProgress {
+public:
+    StatementProgress(sqlite3 *db, const Progress &progress, qint64 total)
+        : m_db(db), m_progress(progress), m_total(std::max<qint64>(total, 1))
+    {
+        m_goingOn = report(0);
+        if (m_goingOn)
+            sqlite3_progress_handler(m_db, kOpsPerCall, &StatementProgress::handle, this);
+    }
+    ~StatementProgress() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    StatementProgress(const StatementProgress &) = delete;
+    StatementProgress &operator=(const StatementProgress &) = delete;
+
+    bool cancelled() const { return !m_goingOn; }
+    // The work is done: the last report, which may still cancel.
+    bool finish()
+    {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return m_goingOn && (m_goingOn = report(m_total));
+    }
+
+private:
+    // A call every fifth of a millisecond or so: the window answers at once, and
+    // the calls cost nothing measurable.
+    static constexpr int kOpsPerCall = 10000;
+
+    static int handle(void *self) { return static_cast<StatementProgress *>(self)->step() ? 0 : 1; }
+
+    bool step()
+    {
+        if (!m_goingOn)
+            return true; // interrupted once: what runs next is the rollback
+        sqlite3_stmt *running = nullptr;
+        qint64 scanned = 0;
+        bool sorted = false;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s)) {
+            if (sqlite3_stmt_busy(s)) {
+                running = s;
+                scanned += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+                sorted = sorted || sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 0) > 0;
+            }
+        }
+        if (running != m_running) {
+            m_base += m_current;
+            m_current = 0;
+            m_running = running;
+            sqlite3_set_last_insert_rowid(m_db, 0); // the next insert's id counts its rows
+        }
+        const qint64 written = sorted ? std::max<qint64>(0, sqlite3_last_insert_rowid(m_db)) : 0;
+        m_current = std::max(m_current, scanned + written);
+        m_goingOn = report(std::min(m_base + m_current, m_total - 1));
+        return m_goingOn;
+    }
+
+    bool report(qint64 done) const
+    {
+        // Short of the end in whole steps of 64, as work counting row by row hands
+        // on every 64th.
+        const int total = int(std::min<qint64>(m_total, std::numeric_limits<int>::max()));
+        if (done >= m_total)
+            return m_progress(total, total);
+        const int shown = int(double(done) * total / double(m_total));
+        return m_progress(shown - shown % 64, total);
+    }
+
+    sqlite3 *m_db;
+    const Progress &m_progress;
+    qint64 m_total;
+    qint64 m_base = 0;    // rows of the statements before the running one
+    qint64 m_current = 0; // rows of the running one
+    sqlite3_stmt *m_running = nullptr;
+    bool m_goingOn = true;
 };
 
 // Runs one statement of a copy that is prepared for it alone; the SQLite result code.
@@ -538,13 +619,30 @@ Status RecordDb::sortPositionsTo(const QString &mainPath, const QDateTime &creat
     return writeSelection(mainPath, created, chosen(*sorted), *fieldNos);
 }
 
-Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortField)
+Status RecordDb::writeSortedTwin(const QString &mainPath, const QString &sortField, const Progress &progress)
 {
-    if (Status s = sortTo(mainPath, created(), sortField); !s)
-        return s;
-    if (Status s = copyJournalTo(*this, mainPath); !s)
-        return s;
-    return carryPairTo(mainPath);
+    std::optional<StatementProgress> counted;
+    if (progress) {
+        // The rows a copy of the whole pair counts: the memo texts (up to the last
+        // id), then every record twice.
+        Statement *last = statement("SELECT ifnull(max(id), 0) FROM memo.memo");
+        if (!last)
+            return readError(m_memoPath);
+        sqlite3_stmt *s = last->reset();
+        const qint64 memoTexts = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        counted.emplace(m_db, progress, memoTexts + 2 * recordCount());
+        if (counted->cancelled())
+            return cancelledByOperator();
+    }
+    Status status = sortTo(mainPath, created(), sortField);
+    if (status)
+        status = copyJournalTo(*this, mainPath);
+    if (status)
+        status = carryPairTo(mainPath);
+    if (counted && (counted->cancelled() || (status && !counted->finish())))
+        return cancelledByOperator();
+    return status;
 }
 
 // Gives the pair at mainPath, a copy of this one's records, this pair's meta data

@@ -11,6 +11,7 @@
 // mutexes (SQLITE_OPEN_NOMUTEX); handles used on different threads are independent.
 
 #include "common/functionref.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "storage/field.h"
 
@@ -200,8 +201,9 @@ public:
     // byte order): the records renumbered from 1, and the rest of this pair as it
     // is (its identity, creation time, journal and field indexes) with the change
     // count one up. Replacing this pair by it (replacePair) is the sort done in
-    // place, without rewriting the live files.
-    Status writeSortedTwin(const QString &mainPath, const QString &sortField);
+    // place, without rewriting the live files. progress hears how far the copy has
+    // come; a cancel stops it (Cancelled) and leaves whatever it wrote at mainPath.
+    Status writeSortedTwin(const QString &mainPath, const QString &sortField, const Progress &progress = {});
     // As copyTo and sortTo, for the records at the given positions (ascending), as
     // a scan() chose them.
     Status copyPositionsTo(const QString &mainPath, const QDateTime &created, const std::vector<int> &positions,

@@ -6,7 +6,7 @@
 
 namespace vendrel {
 
-Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
+Status writeSortedByAddress(RecordDb &db, const QString &scratchPath, const Progress &progress)
 {
     // The empty address sorts first and the sort is stable, so a system record
     // (empty name, empty address) stays record 1. Refuse rather than move it.
@@ -18,7 +18,10 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath)
         return read;
     if (systemRecordMoves)
         return Status::error(StatusCode::RefusedInput, QStringLiteral("第1条记录(系统记录)的地址不是空的，无法排序"));
-    return db.writeSortedTwin(scratchPath, subscriberFieldName(sub::Address));
+    const Status written = db.writeSortedTwin(scratchPath, subscriberFieldName(sub::Address), progress);
+    if (!written)
+        (void)RecordDb::removeFiles(scratchPath); // a leftover would only be overwritten by the next sort
+    return written;
 }
 
 Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Actor &actor,
@@ -46,13 +49,13 @@ Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Act
 }
 
 Status sortByAddress(Office &office, const QString &scratchPath, const Actor &actor,
-                     const Office::SubscriberOpener &open, Status &reopened)
+                     const Office::SubscriberOpener &open, Status &reopened, const Progress &progress)
 {
     reopened = Status::ok();
-    Status status = writeSortedByAddress(office.subscribers(), scratchPath);
+    Status status = writeSortedByAddress(office.subscribers(), scratchPath, progress);
     if (status)
         status = replaceBySortedCopy(office, scratchPath, actor, open, reopened);
-    // A copy left by a failure is overwritten by the next sort; the swap moves it away.
+    // A copy the swap refused is overwritten by the next sort; the swap moves it away.
     return status;
 }
 

@@ -6,6 +6,7 @@
 // a mixture, and the live files are never rewritten in place.
 
 #include "billing/journal.h"
+#include "common/progress.h"
 #include "common/result.h"
 #include "session/office.h"
 #include "storage/recorddb.h"
@@ -18,8 +19,9 @@ namespace vendrel {
 // scratchPath, keeping everything else of db (see RecordDb::writeSortedTwin).
 // Addresses compare in GBK byte order, which puts the common Chinese characters in
 // pinyin order (a locale collation costs about as much again as the whole sort).
-// The system record keeps the first place.
-Status writeSortedByAddress(RecordDb &db, const QString &scratchPath);
+// The system record keeps the first place. progress follows the copy and may
+// cancel it; a copy that fails or is cancelled leaves no scratch pair behind.
+Status writeSortedByAddress(RecordDb &db, const QString &scratchPath, const Progress &progress = {});
 // Puts the sorted pair at scratchPath in the place of the office's database,
 // which it closes for the swap and opens again with open (reopened says whether
 // it could: when not, the run must end). The sort's journal entry goes into the
@@ -28,8 +30,9 @@ Status writeSortedByAddress(RecordDb &db, const QString &scratchPath);
 Status replaceBySortedCopy(Office &office, const QString &scratchPath, const Actor &actor,
                            const Office::SubscriberOpener &open, Status &reopened);
 // Both steps; the same record number is current afterwards. On failure the
-// database is unchanged.
+// database is unchanged. progress follows the copy, which it may cancel; the swap
+// that follows is quick and runs to its end.
 Status sortByAddress(Office &office, const QString &scratchPath, const Actor &actor,
-                     const Office::SubscriberOpener &open, Status &reopened);
+                     const Office::SubscriberOpener &open, Status &reopened, const Progress &progress = {});
 
 } // namespace vendrel

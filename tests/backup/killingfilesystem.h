@@ -1,10 +1,9 @@
 #pragma once
-// The real file system, killing its own process (SIGKILL) just before the n-th change
+// The real file system, killing its own process just before the n-th change
 // it is asked to make: a crash test can stop a many-step write after each of its steps.
 
 #include "platform/filesystem.h"
-
-#include <csignal>
+#include "support/childprocess.h"
 
 namespace vendrel::test {
 
@@ -35,7 +34,7 @@ private:
     bool step()
     {
         if (++m_calls == m_killAt)
-            std::raise(SIGKILL);
+            killSelf();
         return true;
     }
 

@@ -192,9 +192,12 @@ TEST(LocalFileSystemDurability, SyncsFilesAndFolders)
     put(dir.file("copy"), "x");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.file("copy")).constData(), 0444), 0);
     EXPECT_TRUE(fs.syncFile(dir.file("copy"))); // a read-only copy can be flushed too
+    EXPECT_FALSE(QFileInfo(dir.file("copy")).permissions() & QFile::WriteOwner); // and stays read-only
     EXPECT_TRUE(fs.syncDir(dir.path()));
     EXPECT_FALSE(fs.syncFile(dir.file("none")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("none"))); // not made by the attempt
     EXPECT_FALSE(fs.syncDir(dir.file("none")));
+    EXPECT_FALSE(fs.syncDir(dir.file("copy"))); // a file is no folder
 }
 
 TEST(FaultyFileSystem, FailsTheChosenOperationsOnly)

@@ -2,12 +2,12 @@
 // A spreadsheet program reads what the exports write: LibreOffice, headless,
 // converts a workbook to CSV (comma, double quote, UTF-8).
 
+#include "support/unixtool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -24,29 +24,23 @@ struct Converted {
 inline Converted libreOfficeCsv(const QString &workbook, const QString &profileDir, bool quoteTexts = false,
                                 int timeoutMs = 240000)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return {{}, QStringLiteral("soffice is missing: scripts/setup installs libreoffice-calc-nogui")};
     const QFileInfo info(workbook);
-    QProcess office;
-    office.setWorkingDirectory(info.absolutePath());
     // Filter options: separator, text delimiter, UTF-8, first line, cell formats
     // (none), language (default), quote all text cells.
     const QString filter = quoteTexts ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true")
                                       : QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
-                           QStringLiteral("--outdir"), info.absolutePath(), workbook});
-    if (!office.waitForFinished(timeoutMs)) {
-        office.kill();
-        office.waitForFinished();
-        return {{}, QStringLiteral("LibreOffice did not finish in time")};
-    }
+    // Through runUnixTool, so that a test built for Windows runs Linux's LibreOffice too.
+    const QString profile = QUrl::fromLocalFile(unixPath(profileDir)).toString();
+    const QString said = runUnixTool(QStringLiteral("soffice"),
+                                     {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                                      QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                                      info.absolutePath(), info.absoluteFilePath()},
+                                     timeoutMs);
     QFile csv(info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".csv")));
-    const QString errors = QString::fromLocal8Bit(office.readAllStandardError());
     if (!csv.open(QIODevice::ReadOnly))
-        return {{}, errors};
-    return {QString::fromUtf8(csv.readAll()), errors};
+        return {{}, said.isEmpty() ? QStringLiteral("LibreOffice made no CSV file: scripts/setup installs libreoffice-calc-nogui")
+                                   : said};
+    return {QString::fromUtf8(csv.readAll()), said};
 }
 
 inline QStringList csvLines(const QString &csv)

@@ -126,6 +126,7 @@ TEST_F(PrintLayoutTest, WritesTwelveKeysInOrderEachInItsSection)
     QFile f(ini.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(gbk::encodeLossy(QStringLiteral("dybgx=真\r\n"))));
+    f.close(); // Windows refuses to replace a file that is open
 
     s.gridLines = false;
     ASSERT_TRUE(writePrintLayout(ini, s));

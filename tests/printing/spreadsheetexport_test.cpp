@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
+#include "support/unixtool.h"
 
 #include <QCoreApplication>
 #include <QDir>

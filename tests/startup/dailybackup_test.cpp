@@ -11,7 +11,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 using namespace vendrel;
 
@@ -194,7 +193,7 @@ int halfChangeJob(const QString &dir)
             if (!(*db)->modify({{sub::Arrears, 12.5}}))
                 break;
     }
-    std::raise(SIGKILL);
+    test::killSelf();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "storage/recorddb.h"
 
 #include "support/rawsql.h"
+#include "support/symlink.h"
 #include "support/tempdir.h"
 #include "testdb.h"
 
@@ -193,8 +194,9 @@ TEST_F(RecordFilesTest, ALinkedPairIsRefusedForExclusiveUseAsALink)
     TempDir elsewhere;
     const QString real = elsewhere.file(QStringLiteral("xdgj.kvf"));
     makePair(real, 2);
-    ASSERT_TRUE(QFile::link(real, path));
-    ASSERT_TRUE(QFile::link(RecordDb::memoPathFor(real), memo));
+    if (!makeSymbolicLink(real, path))
+        GTEST_SKIP() << "this system makes no symbolic links";
+    ASSERT_TRUE(makeSymbolicLink(RecordDb::memoPathFor(real), memo));
     Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
     ASSERT_FALSE(db.isOk());
     EXPECT_TRUE(db.message().contains(QStringLiteral("链接"))) << db.message().toStdString();

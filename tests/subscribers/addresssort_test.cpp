@@ -176,6 +176,103 @@ TEST_F(AddressSort, ASystemRecordWithAnAddressIsNotMoved)
     EXPECT_EQ(f.column(sub::Address), (QStringList{QStringLiteral("西庄"), QStringLiteral("阿村")}));
 }
 
+// --- Progress and cancel ---------------------------------------------------------
+
+namespace {
+
+struct Report {
+    int done;
+    int total;
+};
+
+class AddressSortProgress : public AddressSort {
+protected:
+    void SetUp() override
+    {
+        // Enough households, a third with a payment log, for SQLite to report
+        // several times while it copies them; and journal entries beside them.
+        RecordDb &db = f.db();
+        ASSERT_TRUE(db.beginTransaction().isOk());
+        for (int i = 0; i < kHouseholds; ++i) {
+            ASSERT_TRUE(db.add({{sub::Name, QStringLiteral("户%1").arg(i)},
+                                {sub::Address, QStringLiteral("东庄%1号").arg(kHouseholds - i, 5, 10, QLatin1Char('0'))}})
+                            .isOk());
+            if (i % 3 == 0)
+                ASSERT_TRUE(db.appendMemo(sub::PaymentLog, QStringLiteral("\r\n    2009年1月5日该户缴费:30元")).isOk());
+        }
+        ASSERT_TRUE(db.commit().isOk());
+        const Actor admin{QStringLiteral("管理员"), f.clock.now()};
+        for (int pos : {2, 3, kHouseholds + 1}) {
+            JournalEntry entry = householdEntry(JournalKind::Modify, db, f.record(pos), f.record(pos), admin);
+            ASSERT_TRUE(appendJournal(db, entry).isOk());
+        }
+        db.go(5);
+    }
+    Status sortWith(const Progress &progress)
+    {
+        Status reopened;
+        const Status sorted = sortByAddress(*f.office, scratch(), test::kSortActor, openAgain, reopened, progress);
+        EXPECT_TRUE(reopened.isOk()) << reopened.message().toStdString();
+        return sorted;
+    }
+    QByteArray livePair() const
+    {
+        const QString main = f.file(files::kSubscribers);
+        return f.files.readAll(main) + f.files.readAll(RecordDb::memoPathFor(main));
+    }
+    static constexpr int kHouseholds = 3000;
+};
+
+} // namespace
+
+TEST_F(AddressSortProgress, AFinishedSortReportsFromTheStartToTheEnd)
+{
+    std::vector<Report> reports;
+    ASSERT_TRUE(sortWith([&](int done, int total) {
+                    reports.push_back({done, total});
+                    return true;
+                }).isOk());
+    ASSERT_GT(reports.size(), 3u) << "reports from inside SQLite, not only at the start and the end";
+    const int total = reports.front().total;
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(reports.front().done, 0);
+    EXPECT_EQ(reports.back().done, total);
+    for (size_t i = 1; i < reports.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].total, total);
+        EXPECT_GE(reports[i].done, reports[i - 1].done);
+    }
+    EXPECT_EQ(f.db().text(sub::Address), QStringLiteral("东庄00004号")) << "sorted, record 5 current";
+}
+
+// A cancel at any report, the first before SQLite starts, the last after it has
+// written everything, leaves the live pair (records, memo texts, journal), the
+// cursor and the folder as they were.
+TEST_F(AddressSortProgress, ACancelAtAnyReportChangesNothing)
+{
+    int reports = 0;
+    const QString counting = f.file(QStringLiteral("counting.kvf"));
+    ASSERT_TRUE(writeSortedByAddress(f.db(), counting, [&](int, int) { return ++reports > 0; }).isOk());
+    ASSERT_TRUE(RecordDb::removeFiles(counting));
+    ASSERT_GT(reports, 3);
+    const QByteArray before = livePair();
+    const QStringList addresses = f.column(sub::Address);
+    const std::vector<JournalEntry> journal = journalOfDay(f.db(), f.clock.now().date()).value();
+    const QStringList folder = QDir(f.dir.path()).entryList(QDir::Files);
+    for (const int cancelAt : {1, 2, reports / 2, reports - 1, reports}) {
+        SCOPED_TRACE(cancelAt);
+        int calls = 0;
+        const Status sorted = sortWith([&](int, int) { return ++calls < cancelAt; });
+        EXPECT_TRUE(isCancelled(sorted)) << sorted.message().toStdString();
+        EXPECT_EQ(calls, cancelAt) << "no report after the cancel";
+        EXPECT_EQ(livePair(), before);
+        EXPECT_EQ(f.column(sub::Address), addresses);
+        EXPECT_EQ(journalOfDay(f.db(), f.clock.now().date()).value(), journal);
+        EXPECT_EQ(f.db().recNo(), 5);
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files), folder) << "the scratch pair is gone";
+    }
+}
+
 // --- A crash in the middle of putting the sorted copy in place --------------------
 
 namespace {

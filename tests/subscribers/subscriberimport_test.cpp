@@ -6,7 +6,6 @@
 #include "support/childprocess.h"
 
 #include <QDir>
-#include <csignal>
 
 using namespace vendrel;
 
@@ -224,7 +223,7 @@ int importJob(const QString &dir)
     const Result<ImportDone> done = importSubscribers(**db, fs, QDir(dir).filePath(files::kVillages), sheet, plan, {}, {},
                                                       Actor{QStringLiteral("管理员"), QDateTime(QDate(2009, 1, 5), QTime(9, 0))}, [](int n, int) {
                                                           if (n == kKillRows / 2)
-                                                              std::raise(SIGKILL);
+                                                              test::killSelf();
                                                           return true;
                                                       });
     return 2; // not killed

@@ -3,8 +3,15 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 namespace vendrel::test {
 
@@ -53,7 +60,7 @@ bool ChildProcess::kill()
 {
     if (m_process.state() == QProcess::NotRunning)
         return false;
-    m_process.kill(); // SIGKILL: no cleanup of any kind runs in the child
+    m_process.kill(); // SIGKILL, or TerminateProcess: no cleanup runs in the child
     m_process.waitForFinished(30000);
     return true;
 }
@@ -81,6 +88,17 @@ void report(const QByteArray &line)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void killSelf()
+{
+#ifdef Q_OS_WIN
+    // The exit code QProcess::kill() gives, which the parent reads as a crash.
+    TerminateProcess(GetCurrentProcess(), 0xf291);
+#else
+    std::raise(SIGKILL);
+#endif
+    std::abort(); // not reached
 }
 
 std::optional<int> runChildJob()

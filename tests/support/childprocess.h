@@ -1,8 +1,8 @@
 #pragma once
 // Crash tests start their own test program again as a child process that does one
 // job on the files of a folder and reports its progress as lines on its output, so
-// that the parent can kill it (SIGKILL) at a moment of its choosing, or see it die
-// by its own hand.
+// that the parent can kill it at a moment of its choosing, or see it die by its own
+// hand. Killed means no cleanup of any kind runs: SIGKILL, TerminateProcess on Windows.
 
 #include <QByteArray>
 #include <QProcess>
@@ -23,7 +23,7 @@ public:
     // The next line the child writes, without its end; empty when none comes in time.
     // Lines written before the child ended can still be read afterwards.
     QByteArray nextLine(int timeoutMs = 30000);
-    // Kills the child with SIGKILL and waits until it is gone; false when it had
+    // Kills the child and waits until it is gone; false when it had
     // ended already.
     bool kill();
     // Waits for the child to end by itself; true when a signal ended it, false when
@@ -44,6 +44,8 @@ bool registerChildJob(const char *name, ChildJob job);
 QString childArgument();
 // Writes one progress line for the parent.
 void report(const QByteArray &line);
+// Ends this process at once, the way the parent's kill() would.
+[[noreturn]] void killSelf();
 
 // For the test programs' main: the result of the job this program was started
 // for, after running it; nothing when it runs the tests.

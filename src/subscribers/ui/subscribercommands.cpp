@@ -1,7 +1,7 @@
 #include "subscribers/ui/subscribercommands.h"
 
 #include "billing/journal.h"
-#include "platform/ui/busycursor.h"
+#include "platform/ui/progresswindow.h"
 #include "session/office.h"
 #include "session/reopen.h"
 #include "session/services.h"
@@ -86,11 +86,11 @@ void sortByAddressCommand(const Services &services, Office &office, MainView &vi
     if (!prompts.question(QStringLiteral("确认后本数据库将按用户地址排列且不可逆转,原来的顺序不复存在,要继续吗?")))
         return;
     Status reopened;
-    const Status sorted = [&] {
-        const BusyCursor busy;
-        return sortByAddress(office, services.file(files::kSortScratch), {office.settings().role, services.clock.now()},
-                             reopenSubscribers(services), reopened);
-    }();
+    ProgressWindow progress(QStringLiteral("正在按址排列..."), QStringLiteral("sortProgress"), view.widget());
+    const Status sorted = sortByAddress(office, services.file(files::kSortScratch),
+                                        {office.settings().role, services.clock.now()}, reopenSubscribers(services),
+                                        reopened, progress.progress());
+    progress.finish();
     if (!reopened) {
         prompts.message(reopened.message());
         view.endRunNow();

@@ -2,7 +2,8 @@
 // Reading printed PDF files back: text (pdftotext), page count and size (pdfinfo),
 // and a page as PNG (pdftoppm) to look at; windows rendered to PNG likewise.
 
-#include <QProcess>
+#include "support/unixtool.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QDir>
@@ -10,33 +11,25 @@
 
 namespace vendrel::test {
 
-inline QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 inline QString pdfText(const QString &pdf, bool layout = false)
 {
     QStringList args;
     if (layout)
         args << QStringLiteral("-layout");
-    return runTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+    return runUnixTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 
 // Text of one page (1-based).
 inline QString pdfPageText(const QString &pdf, int page)
 {
     const QString p = QString::number(page);
-    return runTool(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-f"), p, QStringLiteral("-l"), p, pdf, QStringLiteral("-")});
+    return runUnixTool(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-f"), p, QStringLiteral("-l"), p, pdf, QStringLiteral("-")});
 }
 
 inline int pdfPageCount(const QString &pdf)
 {
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runUnixTool(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -44,7 +37,7 @@ inline int pdfPageCount(const QString &pdf)
 inline QString pdfPageSize(const QString &pdf)
 {
     const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
-                       .match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+                       .match(runUnixTool(QStringLiteral("pdfinfo"), {pdf}));
     if (!m.hasMatch())
         return {};
     return QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
@@ -69,9 +62,9 @@ inline void pdfForALook(const QString &pdf, const QString &name)
     if (renderDir().isEmpty())
         return;
     const QString pngBase = QDir(renderDir()).filePath(name);
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                         QStringLiteral("1"), pdf, pngBase});
+    runUnixTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                             QStringLiteral("1"), pdf, pngBase});
 }
 
 } // namespace vendrel::test

@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <csignal>
 
 using namespace vendrel;
 using namespace vendrel::test;
@@ -277,7 +276,7 @@ int batchJob(const QString &dir)
     QObject::connect(&killer, &QTimer::timeout, [&] {
         const auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("receiptProgress"));
         if (progress && progress->value() >= 2)
-            std::raise(SIGKILL);
+            test::killSelf();
     });
     killer.start(0);
     prompts.expectQuestion(kQuestion, false, kTitle);
