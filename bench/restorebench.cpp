@@ -1,5 +1,6 @@
 #include "restorebench.h"
 
+#include "backup/backupsummary.h"
 #include "backup/ondemandbackup.h"
 #include "backup/restore.h"
 #include "common/gbk.h"
@@ -133,6 +134,8 @@ RestoreBench::RestoreBench(const OfficeGenerator &office, const QString &dir)
         for (const QString &name : {files::kSubscribers, files::kSubscribersMemo})
             if (!QFile::copy(m_where.file(name), QDir(to).filePath(name)))
                 fail(QStringLiteral("cannot copy %1 into %2").arg(name, to));
+        // As each backup is made: with its summary beside it.
+        check(writeSummary(m_files, QDir(to).filePath(files::kSubscribers)));
     }
     Result<std::unique_ptr<RecordDb>> db = opener()(m_where.file(files::kSubscribers));
     if (!db)

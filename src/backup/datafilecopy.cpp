@@ -1,5 +1,6 @@
 #include "backup/datafilecopy.h"
 
+#include "backup/backupsummary.h"
 #include "storage/datafiles.h"
 #include "storage/recorddb.h"
 
@@ -83,9 +84,15 @@ void checkCopiedPairs(const FileSystem &fs, const QString &folder, Failures &fai
 Status copyDataFilesChecked(FileSystem &fs, const Locations &where, const QString &folder)
 {
     Failures failures;
+    // A summary an earlier attempt left would describe other copies.
+    const QString subscribers = QDir(folder).filePath(files::kSubscribers);
+    if (Status removed = removeSummary(fs, subscribers); !removed)
+        return removed;
     copyDataFiles(fs, where, folder, failures);
     if (!failures.any())
         checkCopiedPairs(fs, folder, failures);
+    if (!failures.any() && fs.exists(subscribers))
+        summarizeBackup(fs, subscribers);
     return failures.status();
 }
 

@@ -1,5 +1,6 @@
 #include "backup/floppy.h"
 
+#include "backup/backupsummary.h"
 #include "backup/pairintake.h"
 #include "billing/journal.h"
 #include "storage/datafiles.h"
@@ -45,7 +46,7 @@ Status makeRoomOnDrive(FileSystem &fs, Prompts &prompts, const Locations &where,
                                                  .arg(kilobytes(needed), kilobytes(free)));
     if (!RecordDb::removeFiles(target))
         return Status::error(StatusCode::Io, kFloppyKvfFailed + QStringLiteral("\n无法删除软盘上原有的资料 %1").arg(target));
-    return {};
+    return removeSummary(fs, target);
 }
 
 // The drive's pair copied to kImportIncoming in the program directory and checked
@@ -101,6 +102,9 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
         return failed(cannotWrite(kFloppyKvfFailed));
     if (!copyFlushed(fs, RecordDb::memoPathFor(scratch), RecordDb::memoPathFor(incoming)))
         return failed(cannotWrite(kFloppyEdtFailed));
+    // The drive's summary goes with the pair it describes.
+    if (Status removed = removeSummary(fs, target); !removed)
+        return failed(cannotWrite(kFloppyKvfFailed + QLatin1Char('\n') + removed.message()));
     // Checks the pair written to the drive, then renames it into place.
     Status placed = replacePair(incoming, target);
     if (!placed && placed.code() != StatusCode::Locked && RecordDb::open(incoming, ShareMode::Exclusive).isOk()) {
@@ -115,6 +119,7 @@ Status exportToFloppy(RecordDb &subscribers, FileSystem &fs, Prompts &prompts, c
     // Both files are on the drive: the scratch pair has done its work. One that
     // cannot be removed is replaced by the next export.
     RecordDb::removeFiles(scratch);
+    summarizeBackup(fs, target);
     return {};
 }
 

@@ -25,7 +25,8 @@ inline const QString kBeforeImportDir = QStringLiteral("导入前备份");
 // Copies every record of subscribers into bf.kvf + bf.edt and puts that pair on the
 // drive. Both files are written there under other names and checked, and then
 // take the place of the drive's pair in one crash-safe swap: the drive never holds
-// a new xdgj.kvf beside an old xdgj.edt. A drive without room for the new pair
+// a new xdgj.kvf beside an old xdgj.edt. The drive's summary goes before the swap
+// and the new pair's is written once it is in place. A drive without room for the new pair
 // beside the old one is asked about first (prompts): on 是 the old pair goes
 // before the new one is written, on 否 nothing is written. A failure's message
 // starts with kFloppyKvfFailed or kFloppyEdtFailed when a file could not be

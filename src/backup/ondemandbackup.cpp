@@ -36,7 +36,7 @@ BackupOutcome backUpNow(Office &office, FileSystem &fs, const Locations &where, 
         tree = readBrowsingContent(subscribers, fs, cache, villages).status();
     subscribers.go(record);
     // The folder's own files; anything else in it is the operator's and stays.
-    const QStringList ownFiles = files::dailyBackupFiles() << files::kOnDemandBackupNote;
+    const QStringList ownFiles = files::dailyBackupFiles() << files::kOnDemandBackupNote << files::kBackupSummary;
     outcome.reopened = office.withSubscribersClosed(
         [&](const QString &) {
             outcome.copies = replaceFolder(fs, where.file(files::kOnDemandBackupDir), [&](const QString &working) {

@@ -1,5 +1,6 @@
 #include "backup/pairintake.h"
 
+#include "backup/backupsummary.h"
 #include "backup/folderswap.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
@@ -46,7 +47,11 @@ Status checkCopy(FileSystem &fs, const QString &incoming, const QDateTime &now, 
     return asTheProgramOpens.status();
 }
 
-// The files of the live pair copied into folder (a damaged pair may lack one).
+// The files a kept folder's content is made of; anything else there is the operator's.
+const QStringList kKeptFiles{files::kSubscribers, files::kSubscribersMemo, files::kBackupSummary};
+
+// The files of the live pair copied into folder (a damaged pair may lack one),
+// with their summary when they sum.
 Status copyPairInto(FileSystem &fs, const QString &liveMain, const QString &folder)
 {
     for (const QString &from : {liveMain, RecordDb::memoPathFor(liveMain)}) {
@@ -57,6 +62,7 @@ Status copyPairInto(FileSystem &fs, const QString &liveMain, const QString &fold
             return Status::error(StatusCode::Io,
                                  QStringLiteral("无法把 %1 保存到 %2").arg(from, QFileInfo(folder).fileName()));
     }
+    summarizeBackup(fs, QDir(folder).filePath(QFileInfo(liveMain).fileName()));
     return {};
 }
 
@@ -138,7 +144,8 @@ SwapOutcome replaceDamaged(FileSystem &fs, const Locations &where, const QString
 {
     SwapOutcome outcome;
     const QString folder = where.file(keptFolder);
-    outcome.kept = replaceFolder(fs, folder, [&](const QString &working) { return copyPairInto(fs, liveMain, working); });
+    outcome.kept = replaceFolder(fs, folder, [&](const QString &working) { return copyPairInto(fs, liveMain, working); },
+                                 kKeptFiles);
     if (!outcome.kept) {
         RecordDb::removeFiles(incoming);
         outcome.swapped = outcome.kept;
@@ -182,7 +189,7 @@ SwapOutcome swapInClosed(FileSystem &fs, const Locations &where, const QString &
         // A swap once begun is finished by the next open: its old pair must be kept.
         replaced = outcome.swapped || swapPending(liveMain);
         return replaced ? Status() : outcome.swapped;
-    });
+    }, kKeptFiles);
     if (replaced) {
         outcome.swapped = {};
         // The tree of the replaced database; its stamp would refuse it anyway.

@@ -4,8 +4,6 @@
 #include "backup/pairintake.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
-#include "storage/layouts.h"
-#include "storage/subscriber.h"
 #include "storage/subscriberdb.h"
 
 #include <QDir>
@@ -36,27 +34,20 @@ QStringList dailyFolders(const QString &parent)
     return found;
 }
 
-// A backup summed from a read-only open.
+// A backup listed from its summary when that proves current, else summed from a
+// read-only open.
 FoundBackup examine(const FileSystem &fs, BackupKind kind, const QString &place, const QString &mainPath)
 {
     FoundBackup backup{kind, place, mainPath, fs.modified(mainPath), {}, {}};
-    backup.problem = [&]() -> Status {
-        if (Status whole = RecordDb::checkIncoming(mainPath); !whole)
-            return whole;
-        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared);
-        if (!opened)
-            return opened.status();
-        RecordDb &db = **opened;
-        if (Status layout = checkSubscriberLayout(db); !layout)
-            return layout;
-        if (!db.go(1) || !db.text(sub::Name).isEmpty())
-            return Status::error(StatusCode::Damaged, QStringLiteral("没有系统记录"));
-        Result<PairTotals> totals = pairTotals(db);
-        if (!totals)
-            return totals.status();
+    if (const std::optional<PairTotals> summary = currentSummary(fs, mainPath)) {
+        backup.totals = *summary;
+        return backup;
+    }
+    const Result<PairTotals> totals = examinePair(mainPath);
+    if (totals)
         backup.totals = *totals;
-        return {};
-    }();
+    else
+        backup.problem = totals.status();
     return backup;
 }
 
@@ -88,6 +79,9 @@ Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, co
 {
     if (!backup.problem)
         return backup.problem;
+    // The totals listed (and written into the journal) are those of the bytes the summary was made over.
+    if (Status same = checkAgainstSummary(fs, backup.mainPath, backup.place); !same)
+        return same;
     const Result<QString> incoming = fetchIncomingPair(fs, where, backup.mainPath, kRestoreIncoming, liveMain, actor.now,
                                                        {QStringLiteral("这份备份中的"), QStringLiteral("恢复")});
     if (!incoming)
@@ -107,14 +101,6 @@ Result<RestoreDone> restoreBackupPair(FileSystem &fs, const Locations &where, co
 }
 
 } // namespace
-
-Result<PairTotals> pairTotals(const RecordDb &db)
-{
-    const Result<RecordDb::AmountTotals> sums = db.amountTotals(sub::Name, {sub::Arrears, sub::YearTotal});
-    if (!sums)
-        return sums.status();
-    return PairTotals{sums->records, Money::fromFen(sums->fen[0]), Money::fromFen(sums->fen[1])};
-}
 
 std::vector<FoundBackup> findBackups(const FileSystem &fs, const Locations &where)
 {

@@ -1,9 +1,10 @@
 #pragma once
 // Putting a backup of the subscriber database back in place of the live one:
-// every backup the program keeps is found and summed from a read-only open, and
-// the chosen one is checked again and swapped in, with the replaced pair kept in
+// every backup the program keeps is found and listed from its summary (or summed
+// from a read-only open), and the chosen one is checked again and swapped in, with the replaced pair kept in
 // 恢复前备份 (the latest restore only), so a restore can itself be undone.
 
+#include "backup/backupsummary.h"
 #include "billing/journal.h"
 #include "common/money.h"
 #include "common/result.h"
@@ -20,14 +21,6 @@ inline const QString kBeforeRestoreDir = QStringLiteral("恢复前备份");
 
 enum class BackupKind { Daily, Month, OnDemand, BeforeImport, BeforeRestore, Floppy };
 
-// What a subscriber pair holds: households (records with a name), their arrears
-// and what they paid this year.
-struct PairTotals {
-    int households = 0;
-    Money arrears;
-    Money yearTotal;
-};
-
 struct FoundBackup {
     BackupKind kind = BackupKind::Daily;
     // Where it is, as the operator knows it: the folder relative to the program
@@ -37,19 +30,17 @@ struct FoundBackup {
     // When its main file was last written.
     QDateTime time;
     // Why it cannot be restored (it does not open, fails its integrity check, is
-    // not a subscriber database); ok when it can.
+    // not a subscriber database); ok when it can, or when its current summary
+    // vouches for it (the restore then checks its hash, and the pair whole).
     Status problem;
     PairTotals totals;
 };
 
-// The totals of an open subscriber database; a file that cannot be read is an
-// error, never a total short of it.
-Result<PairTotals> pairTotals(const RecordDb &db);
-
 // Every backup of the subscriber pair: the dated daily folders, those filed in
 // the month folders 1 to 12, 随时备份, 导入前备份, 恢复前备份 and drive A:'s pair;
-// newest first. Each is opened read-only (shared) to sum it; one that does not
-// open whole is listed with its problem.
+// newest first. A backup whose summary proves current is listed from it; any
+// other is opened read-only (shared) to sum it, and one that does not open whole
+// is listed with its problem.
 std::vector<FoundBackup> findBackups(const FileSystem &fs, const Locations &where);
 
 // What a restore did. Restoring ends in restoreBackupPair, the one place both
@@ -63,7 +54,7 @@ struct RestoreDone {
 };
 
 // With the live pair at liveMain closed (the start-up found it damaged): the
-// chosen backup checked whole again, its journal given the restore's entry, and
+// chosen backup proved against its summary's hash and checked whole again, its journal given the restore's entry, and
 // swapped in. Any failure leaves the live pair as it was and says why.
 Result<RestoreDone> restoreBackupClosed(FileSystem &fs, const Locations &where, const FoundBackup &backup,
                                         const QString &liveMain, const Actor &actor);

@@ -19,6 +19,8 @@ inline const QString kSortScratch = QStringLiteral("tep.kvf");
 inline const QString kFloppyScratch = QStringLiteral("bf.kvf");
 inline const QString kOnDemandBackupDir = QStringLiteral("随时备份");
 inline const QString kOnDemandBackupNote = QStringLiteral("随时备份说明.txt");
+// Beside a backup's subscriber pair: what it holds and a hash of its bytes.
+inline const QString kBackupSummary = QStringLiteral("备份摘要.ini");
 inline const QString kPaymentBackupDir = QStringLiteral("交费备份");
 // The last receipt number given out, kept outside the subscriber pair.
 inline const QString kReceiptCounter = QStringLiteral("sjhm.txt");

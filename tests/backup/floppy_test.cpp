@@ -37,7 +37,7 @@ TEST_F(Floppy, ExportThenImportGivesBackTheSameRecordsAndKeepsTheReplacedPair)
 {
     const QStringList exported = f.records(f.db());
     ASSERT_TRUE(exportNow().isOk());
-    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers}));
+    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers, files::kBackupSummary}));
     EXPECT_FALSE(QFile::exists(f.file(files::kFloppyScratch)));
     EXPECT_FALSE(QFile::exists(f.file(QStringLiteral("bf.edt"))));
     EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), exported);
@@ -206,7 +206,7 @@ TEST_F(Floppy, AnExportToASmallDiskAsksBeforeOverwritingAndNamesTheRoomNeeded)
     ASSERT_TRUE(exportNow(fs).isOk());
     f.prompts.verify();
     EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), records);
-    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers}));
+    EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers, files::kBackupSummary}));
 
     // Not even room for one copy: nothing is asked, and the old pair stays.
     test::FaultyFileSystem full;
@@ -274,7 +274,7 @@ TEST_F(Floppy, AnExportOverwritesDriveFilesThatAreNoSubscriberPair)
         prepare();
         ASSERT_TRUE(exportNow().isOk()) << what;
         EXPECT_EQ(f.records(f.onDrive(files::kSubscribers)), f.records(f.db())) << what;
-        EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers})) << what;
+        EXPECT_EQ(f.entries(f.drive()), (QStringList{files::kSubscribersMemo, files::kSubscribers, files::kBackupSummary})) << what;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "billing/undopayment.h"
 
 #include "backup/backupfixture.h"
+#include "backup/backupsummary.h"
 #include "support/rawsql.h"
 #include "support/tempdir.h"
 
@@ -166,6 +167,8 @@ TEST(HostilePairs, TheRestoreRefusesEachAndChangesNothing)
         ASSERT_TRUE(backedUp.copies.isOk()) << backedUp.copies.message().toStdString();
         const QString backupMain = f.backupFile(files::kSubscribers);
         h.spoil(spoiledFile(h, backupMain));
+        // As a backup without a summary (an older one): the intake's own checks must refuse it.
+        ASSERT_TRUE(QFile::remove(summaryPathFor(backupMain)));
         const auto program = f.treeBytes(f.dir.path());
 
         const std::vector<FoundBackup> found = findBackups(f.files, f.services.locations);

@@ -1,6 +1,7 @@
 #include "backup/ondemandbackup.h"
 
 #include "backup/backupfixture.h"
+#include "backup/backupsummary.h"
 #include "backup/killingfilesystem.h"
 #include "common/gbk.h"
 #include "platform/filesizelimit.h"
@@ -46,7 +47,7 @@ TEST_F(OnDemandBackup, TheSecondOfTwoBackupsWinsAndTheDatabaseStaysOpenOnItsReco
     f.clock.set(QDateTime(QDate(2009, 1, 5), QTime(17, 4, 9)));
     expectDone(backUp());
 
-    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote;
+    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote << files::kBackupSummary;
     all.sort();
     EXPECT_EQ(f.entries(folder()), all);
     // The explanation: GBK, no byte-order mark, no line end, naming the second time.
@@ -84,7 +85,7 @@ TEST_F(OnDemandBackup, FilesNotWrittenYetAreLeftOutSilently)
         ASSERT_TRUE(QFile::remove(f.file(name)));
     expectDone(backUp());
     // Without villages the tree is empty and no sxk is written.
-    QStringList existing{files::kSubscribers, files::kSubscribersMemo, files::kOnDemandBackupNote};
+    QStringList existing{files::kSubscribers, files::kSubscribersMemo, files::kOnDemandBackupNote, files::kBackupSummary};
     existing.sort();
     EXPECT_EQ(f.entries(folder()), existing);
 }
@@ -146,7 +147,7 @@ std::optional<QDateTime> wholeBackupIn(const QString &folder, int firstCount)
     if (!QFileInfo::exists(folder))
         return std::nullopt;
     const QDir dir(folder);
-    EXPECT_EQ(dir.entryList(QDir::Files).size(), 9) << folder.toStdString();
+    EXPECT_EQ(dir.entryList(QDir::Files).size(), 10) << folder.toStdString(); // with the pair's summary
     QFile kept(dir.filePath(kOperatorFile));
     EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == kOperatorText) << folder.toStdString();
     Result<std::unique_ptr<RecordDb>> copy = RecordDb::open(dir.filePath(files::kSubscribers), ShareMode::Shared);
@@ -221,6 +222,9 @@ TEST(BackupCrash, KilledAfterAnyStepLeavesTheEarlierOrTheNewBackupWholeAndTheOpe
                     EXPECT_EQ(wholeBackupIn(setAside, firstCount), kFirstTime) << killAt;
                 if (completed)
                     EXPECT_EQ(shown, kSecondTime);
+                // No summary vouches for a pair it was not written for.
+                for (const QString &kept : {folder, setAside})
+                    EXPECT_TRUE(checkAgainstSummary(f.files, QDir(kept).filePath(files::kSubscribers), kept).isOk()) << killAt;
             },
             f.opener());
         ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();

@@ -20,7 +20,7 @@ const QString kNoBackups = QStringLiteral("没有找到任何备份：程序所�
 // The list, and the backup the operator chose from it.
 std::optional<FoundBackup> chooseBackup(const Services &services, QWidget *parent)
 {
-    // Every backup is opened and checked to be listed: seconds with many large ones.
+    // A backup without a current summary is opened and checked to be listed: seconds with many large ones.
     std::vector<FoundBackup> found = [&] {
         const BusyCursor busy;
         return findBackups(services.files, services.locations);

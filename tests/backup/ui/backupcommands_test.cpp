@@ -101,7 +101,7 @@ TEST_F(BackupCommands, ABackupKeepsWhatTheOperatorPutInItsFolder)
         EXPECT_EQ(f.files.readAll(f.backupFile(files::kOnDemandBackupNote)),
                   *gbk::encode(backupExplanation(f.clock.now())));
     }
-    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote << QStringLiteral("operator-notes.txt")
+    QStringList all = files::dailyBackupFiles() << files::kOnDemandBackupNote << files::kBackupSummary << QStringLiteral("operator-notes.txt")
                                                 << QStringLiteral("旧资料");
     all.sort();
     EXPECT_EQ(f.entries(folder), all);
