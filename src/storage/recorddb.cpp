@@ -1180,9 +1180,73 @@ Status RecordDb::readEveryRecord()
     }
     if (m_readStatus && !m_proved)
         noteReadError(checkJournal(*this));
+    if (m_readStatus)
+        noteReadError(checkMemoTexts());
     if (m_readStatus && m_checked)
         m_proved = true; // as after the whole-file check of an open
     return m_readStatus;
+}
+
+// Every memo text is GBK that reads back as it is stored (a text that does not
+// could never be written again, nor its household's payment backup), and
+// belongs to one field of one record (a text two records share would show one
+// household's log under the other).
+Status RecordDb::checkMemoTexts() const
+{
+    QByteArray memoColumns;
+    for (int k = 1; k <= fieldCount(); ++k)
+        if (m_fields[k - 1].type == FieldType::Memo)
+            memoColumns += ", " + stored::column(k);
+    if (memoColumns.isEmpty())
+        return {};
+    Statement *refs = statement("SELECT id" + memoColumns + " FROM main.records ORDER BY id");
+    if (!refs)
+        return readError();
+    std::unordered_map<qint64, qint64> owner; // memo id -> record id
+    owner.reserve(m_rowids.size());
+    sqlite3_stmt *s = refs->reset();
+    const int columns = int(memoColumns.count(','));
+    int rc;
+    Status status;
+    while (status && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 1; status && c <= columns; ++c) {
+            if (sqlite3_column_type(s, c) != SQLITE_INTEGER)
+                continue;
+            const auto [it, added] = owner.emplace(sqlite3_column_int64(s, c), sqlite3_column_int64(s, 0));
+            if (!added)
+                status = Status::error(StatusCode::Damaged,
+                                       QStringLiteral("无法读取 %1: 第%2条与第%3条记录指向同一段备注内容，文件已损坏")
+                                           .arg(m_path)
+                                           .arg(positionOfId(it->second))
+                                           .arg(positionOfId(sqlite3_column_int64(s, 0))));
+        }
+    }
+    sqlite3_reset(s);
+    if (!status)
+        return status;
+    if (rc != SQLITE_DONE)
+        return readError();
+    Statement *texts = statement("SELECT id, text FROM memo.memo ORDER BY id");
+    if (!texts)
+        return readError(m_memoPath);
+    s = texts->reset();
+    while (status && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(sqlite3_column_blob(s, 1)),
+                                                         sqlite3_column_bytes(s, 1));
+        const Result<QByteArray> again = gbk::encode(gbk::decode(bytes));
+        if (!again || *again != bytes) {
+            const auto it = owner.find(sqlite3_column_int64(s, 0));
+            status = Status::error(StatusCode::Damaged,
+                                   QStringLiteral("无法读取 %1: %2的备注内容不是有效的GBK文字，文件已损坏或被别的程序改动过")
+                                       .arg(m_memoPath,
+                                            it == owner.end() ? QStringLiteral("一段没有记录用到")
+                                                              : QStringLiteral("第%1条记录").arg(positionOfId(it->second))));
+        }
+    }
+    sqlite3_reset(s);
+    if (!status)
+        return status;
+    return rc == SQLITE_DONE ? Status() : readError(m_memoPath);
 }
 
 FieldDef RecordDb::field(int k) const

@@ -320,6 +320,7 @@ private:
     // After a statement failed as damaged: the record that is, or the file.
     Status damageFound() const;
     Status proveCheckValues();
+    Status checkMemoTexts() const;
     Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();

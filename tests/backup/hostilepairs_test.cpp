@@ -90,6 +90,18 @@ const std::vector<Hostile> &hostilePairs()
          QStringLiteral("表“records”的结构与本系统的不同")},
         {"memo texts deleted", Spoiled::Memo, [](const QString &p) { sql(p, "DELETE FROM memo"); },
          QStringLiteral("文件已损坏或不是本系统的数据库"), LiveOpen::ReadError},
+        {"a memo text that is no GBK", Spoiled::Memo,
+         [](const QString &p) {
+             sql(p, "UPDATE memo SET text = CAST(x'41c8' AS BLOB) WHERE id = (SELECT min(id) FROM memo)");
+             test::resealMemo(p);
+         },
+         QStringLiteral("不是有效的GBK文字"), LiveOpen::ReadError},
+        {"two fields sharing one memo text", Spoiled::Main,
+         [](const QString &p) {
+             sql(p, "UPDATE records SET c16 = c10 WHERE id = (SELECT min(id) FROM records WHERE c10 IS NOT NULL)");
+             test::resealRecords(p);
+         },
+         QStringLiteral("指向同一段备注内容"), LiveOpen::ReadError},
         {"text in the arrears field", Spoiled::Main,
          [](const QString &p) {
              sql(p, "UPDATE records SET c7 = 'abc' WHERE id = (SELECT max(id) FROM records)");

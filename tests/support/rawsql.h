@@ -38,4 +38,14 @@ inline void resealRecords(const QString &mainFile)
     sqlite3_close(raw);
 }
 
+// The same for every text of a memo file.
+inline void resealMemo(const QString &memoFile)
+{
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(stored::openFile(memoFile, false, &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE memo SET chk = vendrel_check(text)", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+}
+
 } // namespace vendrel::test
