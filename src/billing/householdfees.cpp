@@ -94,13 +94,24 @@ Result<FeeBook> loadFeeBook(const RecordDb &db, Money standardFee, std::optional
     return FeeBook(std::move(*tables), standardFee);
 }
 
-Result<Money> currentHouseholdDue(const RecordDb &db, Money standardFee, const QDate &day)
+Result<Money> householdDue(const RecordDb &db, Money standardFee, qint64 household, const QDate &day)
 {
-    const qint64 household = db.currentOrigin().record;
     Result<FeeBook> book = loadFeeBook(db, standardFee, household);
     if (!book)
         return book.status();
     return book->due(household, day);
+}
+
+Result<QDate> systemBillingDay(const RecordDb &db)
+{
+    QDate day;
+    const Status read = db.scan({sub::Rollover}, [&](const RecordDb::ScanRow &row) {
+        day = row.date(0).date();
+        return false; // the system record is the first
+    });
+    if (!read)
+        return read;
+    return day;
 }
 
 QString freeHouseholdMessage(const QString &name)

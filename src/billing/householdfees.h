@@ -25,8 +25,10 @@ inline const QString kFeesNotAllowed = QStringLiteral("只有管理员可以设�
 // The book of db (of one household only, where named): 标准 at standardFee where
 // the pair has no fee tables.
 Result<FeeBook> loadFeeBook(const RecordDb &db, Money standardFee, std::optional<qint64> household = {});
-// The current household's monthly due on day.
-Result<Money> currentHouseholdDue(const RecordDb &db, Money standardFee, const QDate &day);
+// The household's monthly due on day.
+Result<Money> householdDue(const RecordDb &db, Money standardFee, qint64 household, const QDate &day);
+// The system billing date (the system record's field 13), read without moving db's cursor.
+Result<QDate> systemBillingDay(const RecordDb &db);
 
 // The message for a household that pays nothing (a free relief): it has nothing to pay by the month.
 QString freeHouseholdMessage(const QString &name);

@@ -62,7 +62,7 @@ Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind k
         return notTaken(before.status());
     const QDateTime now = desk.clock.now();
     // Months are counted at the household's own due today.
-    const Result<Money> due = currentHouseholdDue(db, desk.monthlyFee, now.date());
+    const Result<Money> due = householdDue(db, desk.monthlyFee, db.currentOrigin().record, now.date());
     if (!due)
         return notTaken(due.status());
     if (kind == PaymentKind::Cash && due->isZero())

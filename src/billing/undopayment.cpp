@@ -146,7 +146,8 @@ bool undoPayment(RecordDb &db, const PaymentDesk &desk)
     // The same name and number in another office's database, or in this one
     // before it was replaced, is another household.
     db.go(recNo);
-    if (read->origin != db.currentOrigin()) {
+    const RecordOrigin household = db.currentOrigin();
+    if (read->origin != household) {
         prompts.message(refused(QStringLiteral("备份不是从现在这份用户数据中的这一户取得的（可能是别处的备份，"
                                                "或者备份之后用户数据被导入、恢复或重新排序过）"))
                             .message(),
@@ -169,8 +170,7 @@ bool undoPayment(RecordDb &db, const PaymentDesk &desk)
 
     // An undo takes back one payment, never a rollover, a new year or an edit made since.
     // The payment counted its months at the household's due on the day it was taken.
-    db.go(recNo);
-    const Result<Money> due = currentHouseholdDue(db, desk.monthlyFee, current->paymentDate.date());
+    const Result<Money> due = householdDue(db, desk.monthlyFee, household.record, current->paymentDate.date());
     if (!due) {
         prompts.message(due.message(), PromptIcon::Warning);
         return false;

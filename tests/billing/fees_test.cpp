@@ -243,7 +243,7 @@ TEST_F(FeeOffice, PaymentsCountMonthsAtTheHouseholdsDue)
     const PaymentDesk desk = PaymentDesk::of(services, office->settings());
 
     office->setCurrentRecord(payer);
-    EXPECT_EQ(*currentHouseholdDue(office->atCurrent(), desk.monthlyFee, clock.now().date()), yuan(25));
+    EXPECT_EQ(*householdDue(office->atCurrent(), desk.monthlyFee, office->atCurrent().currentOrigin().record, clock.now().date()), yuan(25));
     const Result<Posting> paid = takePayment(office->atCurrent(), desk, PaymentKind::Cash, QStringLiteral("74"));
     ASSERT_TRUE(paid.isOk()) << paid.message().toStdString();
     EXPECT_EQ(paid->months, 2);

@@ -285,7 +285,7 @@ TEST_F(SubscriberImport, FeeColumnsSetTheNewHouseholdsFeeAndAnUnknownClassIsRefu
     const int first = f.db().recordCount() - 1;
     const QDate day(2009, 6, 1);
     f.db().go(first);
-    EXPECT_EQ(*currentHouseholdDue(f.db(), Money::fromYuan(20), day), Money::fromYuan(25)); // 城镇 and a second set of no price
+    EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(20), f.db().currentOrigin().record, day), Money::fromYuan(25)); // 城镇 and a second set of no price
     f.db().go(first + 1);
-    EXPECT_EQ(*currentHouseholdDue(f.db(), Money::fromYuan(20), day), Money::fromYuan(8));
+    EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(20), f.db().currentOrigin().record, day), Money::fromYuan(8));
 }

@@ -6,7 +6,6 @@
 #include "platform/prompts.h"
 #include "session/office.h"
 #include "session/services.h"
-#include "storage/layouts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -194,12 +193,13 @@ void FeeClassesWindow::setPrice()
         return;
     }
     RecordDb &db = m_office.subscribers();
-    const int was = db.recNo();
-    db.go(1);
-    const QDate lastRollover = db.date(sub::Rollover).date();
-    db.go(was);
+    const Result<QDate> lastRollover = systemBillingDay(db);
+    if (!lastRollover) {
+        prompts.message(lastRollover.message(), PromptIcon::Warning);
+        return;
+    }
     const QDate from = m_priceFrom->date();
-    if (const QString charged = monthsAlreadyCharged(from, lastRollover); !charged.isEmpty() && !prompts.question(pastPriceQuestion(charged)))
+    if (const QString charged = monthsAlreadyCharged(from, *lastRollover); !charged.isEmpty() && !prompts.question(pastPriceQuestion(charged)))
         return;
     const Actor actor{m_office.settings().role, m_services.clock.now()};
     if (Status s = setPriceFrom(db, m_office.settings().monthlyFee, {feeClass, from, *price}, actor); !s) {

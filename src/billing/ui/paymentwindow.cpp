@@ -127,8 +127,9 @@ void PaymentWindow::buildControls()
 // Multiples of the household's own due today; a free household is told it pays nothing by the month.
 void PaymentWindow::fillCashAmounts(const QString &name)
 {
+    const RecordDb &db = m_office.atCurrent();
     const Result<Money> due =
-        currentHouseholdDue(m_office.atCurrent(), m_office.settings().monthlyFee, m_services.clock.now().date());
+        householdDue(db, m_office.settings().monthlyFee, db.currentOrigin().record, m_services.clock.now().date());
     if (!due) {
         m_heading->setText(due.message());
         return;

@@ -56,7 +56,7 @@ protected:
     Money dueOf(int recNo, const QDate &day)
     {
         f.office->setCurrentRecord(recNo);
-        return *currentHouseholdDue(f.current(), f.desk().monthlyFee, day);
+        return *householdDue(f.current(), f.desk().monthlyFee, f.current().currentOrigin().record, day);
     }
 
     PaymentFixture f{QStringLiteral("管理员")};
