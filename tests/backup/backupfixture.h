@@ -5,10 +5,12 @@
 #include "common/textconv.h"
 #include "storage/subscriberdb.h"
 #include "subscribers/subscriberfixture.h"
+#include "support/childprocess.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <map>
 
 namespace vendrel::test {
@@ -93,6 +95,37 @@ public:
     static QStringList entries(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    // With the office's database closed: the child job, started once for every
+    // file change it makes, each time from the live pair saved at pristine and
+    // killed before its n-th change, until a run gets to its end. After each run
+    // the pair opens as the program opens it, and check is given it with the
+    // kill's number and whether that run got to its end.
+    void killAtEveryStep(const char *job, const QString &pristine,
+                         const std::function<void(RecordDb &after, int killAt, bool completed)> &check)
+    {
+        const QString path = file(files::kSubscribers);
+        bool completed = false;
+        const Status closed = office->withSubscribersClosed(
+            [&](const QString &) {
+                for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
+                    ASSERT_TRUE(RecordDb::removeFiles(path));
+                    ASSERT_TRUE(QFile::copy(pristine, path)
+                                && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
+                    ChildProcess child(job, dir.path(), QString::number(killAt));
+                    const bool killed = child.endsKilled(60000);
+                    completed = child.nextLine(0) == "done";
+                    ASSERT_TRUE(completed || killed) << killAt;
+                    // Opening finishes a swap the kill interrupted.
+                    Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(files, path, clock.now());
+                    ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
+                    check(**after, killAt, completed);
+                }
+            },
+            opener());
+        ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
+        EXPECT_TRUE(completed) << job << " never ran to its end";
     }
 };
 

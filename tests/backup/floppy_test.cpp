@@ -312,7 +312,6 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
 {
     test::BackupFixture f;
     RecordDb &db = f.db();
-    const QString path = f.file(files::kSubscribers);
     const QString pristine = f.file(QStringLiteral("pristine.kvf"));
     // The live pair as it is now, to be put back before every run; the drive gets
     // many more households, each with its own log.
@@ -325,33 +324,17 @@ TEST(ImportCrash, KilledAfterAnyStepLeavesTheOldPairOrTheNewOne)
     ASSERT_TRUE(exportToFloppy(db, f.files, f.prompts, f.services.locations, f.clock.now()).isOk());
     const QStringList incoming = f.records(db);
 
-    bool completed = false;
-    const Status closed = f.office->withSubscribersClosed(
-        [&](const QString &) {
-            for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
-                ASSERT_TRUE(RecordDb::removeFiles(path));
-                ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
-                test::ChildProcess child("floppyimport", f.dir.path(), QString::number(killAt));
-                const bool killed = child.endsKilled(60000);
-                completed = child.nextLine(0) == "done";
-                ASSERT_TRUE(completed || killed) << killAt;
-
-                // Opening finishes a swap the kill interrupted: the whole old pair or the whole new one.
-                Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());
-                ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
-                const QStringList now = f.records(**after);
-                EXPECT_TRUE(now == live || now == incoming) << killAt << ": " << now.size() << " records";
-                // The import's entry came with the imported records, and only with them.
-                const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(**after, JournalKind::FloppyImport);
-                ASSERT_TRUE(entry.isOk()) << killAt;
-                EXPECT_EQ(entry->has_value(), now == incoming && now != live) << killAt;
-                if (completed)
-                    EXPECT_EQ(now, incoming);
-            }
-        },
-        f.opener());
-    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
-    EXPECT_TRUE(completed) << "the import never ran to its end";
+    f.killAtEveryStep("floppyimport", pristine, [&](RecordDb &after, int killAt, bool completed) {
+        // The whole old pair or the whole new one.
+        const QStringList now = f.records(after);
+        EXPECT_TRUE(now == live || now == incoming) << killAt << ": " << now.size() << " records";
+        // The import's entry came with the imported records, and only with them.
+        const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(after, JournalKind::FloppyImport);
+        ASSERT_TRUE(entry.isOk()) << killAt;
+        EXPECT_EQ(entry->has_value(), now == incoming && now != live) << killAt;
+        if (completed)
+            EXPECT_EQ(now, incoming);
+    });
 }
 
 // The journal travels with its records: the drive's pair carries the exported

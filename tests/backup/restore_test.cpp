@@ -384,35 +384,18 @@ TEST(RestoreCrash, KilledAfterAnyStepLeavesTheOldPairOrTheBackupWithItsEntry)
     const QStringList backedUp = f.records(f.db());
     f.addHouseholds({{QStringLiteral("赵六"), QStringLiteral("东庄9号")}});
     const QStringList live = f.records(f.db());
-    const QString path = f.file(files::kSubscribers);
     const QString pristine = f.file(QStringLiteral("pristine.kvf"));
     ASSERT_TRUE(f.db().copyTo(pristine, f.clock.now()).isOk());
     ASSERT_TRUE(copyJournalTo(f.db(), pristine).isOk());
 
-    bool completed = false;
-    const Status closed = f.office->withSubscribersClosed(
-        [&](const QString &) {
-            for (int killAt = 1; !completed && killAt <= 100; ++killAt) {
-                ASSERT_TRUE(RecordDb::removeFiles(path));
-                ASSERT_TRUE(QFile::copy(pristine, path) && QFile::copy(RecordDb::memoPathFor(pristine), RecordDb::memoPathFor(path)));
-                test::ChildProcess child("restore", f.dir.path(), QString::number(killAt));
-                const bool killed = child.endsKilled(60000);
-                completed = child.nextLine(0) == "done";
-                ASSERT_TRUE(completed || killed) << killAt;
-
-                Result<std::unique_ptr<RecordDb>> after = openSubscriberDatabase(f.files, path, f.clock.now());
-                ASSERT_TRUE(after.isOk()) << killAt << ": " << after.message().toStdString();
-                const QStringList now = f.records(**after);
-                EXPECT_TRUE(now == live || now == backedUp) << killAt << ": " << now.size() << " records";
-                // The restore's entry came with the restored records, and only with them.
-                const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(**after, JournalKind::Restore);
-                ASSERT_TRUE(entry.isOk()) << killAt;
-                EXPECT_EQ(entry->has_value(), now == backedUp) << killAt;
-                if (completed)
-                    EXPECT_EQ(now, backedUp);
-            }
-        },
-        f.opener());
-    ASSERT_TRUE(closed.isOk()) << closed.message().toStdString();
-    EXPECT_TRUE(completed) << "the restore never ran to its end";
+    f.killAtEveryStep("restore", pristine, [&](RecordDb &after, int killAt, bool completed) {
+        const QStringList now = f.records(after);
+        EXPECT_TRUE(now == live || now == backedUp) << killAt << ": " << now.size() << " records";
+        // The restore's entry came with the restored records, and only with them.
+        const Result<std::optional<JournalEntry>> entry = lastJournalOfKind(after, JournalKind::Restore);
+        ASSERT_TRUE(entry.isOk()) << killAt;
+        EXPECT_EQ(entry->has_value(), now == backedUp) << killAt;
+        if (completed)
+            EXPECT_EQ(now, backedUp);
+    });
 }
