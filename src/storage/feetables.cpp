@@ -94,13 +94,9 @@ struct FeeTableAccess {
     static Status select(const RecordDb &db, const QByteArray &sql, std::initializer_list<qint64> args,
                          const QString &what, Take take)
     {
-        RecordDb::Statement *st = db.statement(sql);
-        if (!st)
+        sqlite3_stmt *s = SideTables::bound(db, sql, args);
+        if (!s)
             return db.readError();
-        sqlite3_stmt *s = st->reset();
-        int i = 0;
-        for (const qint64 arg : args)
-            sqlite3_bind_int64(s, ++i, arg);
         int rc;
         bool sound = true;
         while (sound && (rc = sqlite3_step(s)) == SQLITE_ROW)

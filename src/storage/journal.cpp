@@ -59,16 +59,11 @@ const char *uncheckedJournalTable()
 
 const std::vector<SideSchemaItem> &journalSchema()
 {
+    // The table of a pair from before check values, with the two columns that hold them after.
+    static const QByteArray checkedTable = QByteArray(kUncheckedJournalTable).chopped(1) + ", chk BLOB, origin BLOB)";
     // Receipts and reversals are few beside the rollover's entries: only they are indexed.
     static const std::vector<SideSchemaItem> items = {
-        {"table", "journal", "journal",
-         "CREATE TABLE journal(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, day INTEGER NOT NULL,"
-         " role BLOB NOT NULL, kind INTEGER NOT NULL, record_id INTEGER NOT NULL, record_no INTEGER NOT NULL,"
-         " name BLOB NOT NULL, user_no BLOB NOT NULL, amount INTEGER NOT NULL, months INTEGER NOT NULL,"
-         " paid_before INTEGER NOT NULL, paid_after INTEGER NOT NULL, arrears_before INTEGER NOT NULL,"
-         " arrears_after INTEGER NOT NULL, year_before INTEGER NOT NULL, year_after INTEGER NOT NULL,"
-         " rollover_before INTEGER NOT NULL, rollover_after INTEGER NOT NULL, receipt INTEGER NOT NULL,"
-         " reverses INTEGER NOT NULL, detail BLOB NOT NULL, chk BLOB, origin BLOB)"},
+        {"table", "journal", "journal", checkedTable.constData()},
         {"index", "journal_day", "journal", "CREATE INDEX journal_day ON journal(day)"},
         {"index", "journal_record", "journal", "CREATE INDEX journal_record ON journal(record_id)"},
         {"index", "journal_receipt", "journal", "CREATE INDEX journal_receipt ON journal(receipt) WHERE receipt > 0"},
@@ -241,13 +236,9 @@ struct JournalAccess {
         std::vector<JournalEntry> entries;
         if (!hasTable(db))
             return entries;
-        RecordDb::Statement *st = db.statement(sql);
-        if (!st)
+        sqlite3_stmt *s = SideTables::bound(db, sql, args);
+        if (!s)
             return db.readError();
-        sqlite3_stmt *s = st->reset();
-        int i = 0;
-        for (const qint64 arg : args)
-            sqlite3_bind_int64(s, ++i, arg);
         int rc;
         qint64 damaged = 0;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {

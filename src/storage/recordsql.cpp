@@ -173,6 +173,18 @@ void defend(sqlite3 *db)
 
 namespace vendrel {
 
+sqlite3_stmt *SideTables::bound(const RecordDb &db, const QByteArray &sql, std::initializer_list<qint64> args)
+{
+    RecordDb::Statement *st = db.statement(sql);
+    if (!st)
+        return nullptr;
+    sqlite3_stmt *s = st->reset();
+    int i = 0;
+    for (const qint64 arg : args)
+        sqlite3_bind_int64(s, ++i, arg);
+    return s;
+}
+
 bool SideTables::hasTable(const RecordDb &db, const char *name)
 {
     RecordDb::Statement *st = db.statement("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?");

@@ -6,6 +6,7 @@
 #include "storage/checkvalue.h"
 #include "storage/recorddb.h"
 
+#include <initializer_list>
 #include <span>
 #include <sqlite3.h>
 #include <vector>
@@ -44,6 +45,8 @@ const std::vector<SideSchemaItem> &feeSchema();
 // What the side tables' copies share: another main file attached to a pair's
 // connection, and side items made in it.
 struct SideTables {
+    // db's prepared statement for sql with args bound to ?1, ?2 ...; null when it cannot be prepared.
+    static sqlite3_stmt *bound(const RecordDb &db, const QByteArray &sql, std::initializer_list<qint64> args);
     // Whether db's main file has the table of that name.
     static bool hasTable(const RecordDb &db, const char *name);
     // Attaches the main file at path to db's connection under schema.
