@@ -26,8 +26,9 @@ string(REPLACE ";" ":" vendrel_pc_dirs "${vendrel_pc_dirs}")
 set(ENV{PKG_CONFIG_LIBDIR} "${vendrel_pc_dirs}")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Tests and tools built here run under Wine.
+# Tests and tools built here run under Wine, through a wrapper that retries a run
+# Wine gave up on before the program started.
 find_program(VENDREL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(VENDREL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VENDREL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${VENDREL_WINE})
 endif()
