@@ -1,0 +1,142 @@
+#include "statements/statementimport.h"
+
+#include "billing/householdfees.h"
+#include "billing/months.h"
+#include "billing/payment.h"
+#include "billing/posting.h"
+#include "common/textconv.h"
+#include "storage/recorddb.h"
+#include "storage/subscriber.h"
+
+namespace vendrel {
+
+namespace {
+
+QString bookedText(const Booking &b)
+{
+    return QStringLiteral("已入账：%1，%2").arg(b.name, dateText(b.time.date()));
+}
+
+// Sets row's household and what the amount buys there, or leaves it unmatched with the reason.
+bool takeHousehold(ImportRow &row, const IndexedHousehold &household, MatchedBy by, const FeeBook &fees,
+                   const QDate &today)
+{
+    const Money due = fees.due(household.id, today);
+    if (due.isZero()) {
+        row.state = ImportState::Unmatched;
+        row.why = freeHouseholdMessage(household.name);
+        return false;
+    }
+    row.state = ImportState::ToPost;
+    row.household = household.id;
+    row.by = by;
+    row.due = due;
+    row.months = monthsPaidFor(row.row.amount, due);
+    row.why.clear();
+    return true;
+}
+
+Status postingRefused(const ImportRow &row, const QString &why)
+{
+    return Status::error(StatusCode::RefusedInput,
+                         QStringLiteral("对账单第%1行（交易单号 %2）没有入账：%3。整份对账单都没有入账")
+                             .arg(row.row.line)
+                             .arg(row.row.reference, why));
+}
+
+} // namespace
+
+int StatementPlan::count(ImportState state) const
+{
+    return int(std::count_if(rows.begin(), rows.end(), [&](const ImportRow &r) { return r.state == state; }));
+}
+
+Money StatementPlan::total(ImportState state) const
+{
+    Money sum;
+    for (const ImportRow &r : rows)
+        if (r.state == state)
+            sum += r.row.amount;
+    return sum;
+}
+
+StatementPlan planStatement(const Statement &statement, const HouseholdIndex &households, const FeeBook &fees,
+                            const BookedReferences &booked, const QDate &today)
+{
+    StatementPlan plan{statement.method, today, {}};
+    if (statement.isRefused())
+        return plan;
+    QHash<QString, int> seen; // reference -> line, within this statement
+    plan.rows.reserve(statement.payments.size());
+    for (const StatementRow &payment : statement.payments) {
+        ImportRow row{.row = payment};
+        if (const Booking *b = booked.find(statement.method, payment.reference)) {
+            row.state = ImportState::Booked;
+            row.household = b->household;
+            row.by = MatchedBy::Reference;
+            row.why = bookedText(*b);
+        } else if (const auto first = seen.constFind(payment.reference); first != seen.cend()) {
+            row.state = ImportState::Booked;
+            row.why = QStringLiteral("与第%1行是同一笔").arg(*first);
+        } else if (const HouseholdIndex::Match m = households.match(payment); m.household) {
+            takeHousehold(row, *m.household, m.by, fees, today);
+        }
+        seen.insert(payment.reference, payment.line);
+        plan.rows.push_back(std::move(row));
+    }
+    return plan;
+}
+
+Status pairRow(StatementPlan &plan, size_t row, const IndexedHousehold &household, const FeeBook &fees)
+{
+    ImportRow &r = plan.rows.at(row);
+    if (r.state == ImportState::Booked)
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("这一笔已经入过账，不能再配给别的用户"));
+    if (!takeHousehold(r, household, MatchedBy::Hand, fees, plan.today))
+        return Status::error(StatusCode::RefusedInput, r.why);
+    return {};
+}
+
+void unpairRow(StatementPlan &plan, size_t row)
+{
+    ImportRow &r = plan.rows.at(row);
+    if (r.state != ImportState::ToPost)
+        return;
+    r = ImportRow{.row = r.row};
+}
+
+Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
+                                      const BookedReferences &booked, const Actor &actor)
+{
+    PostedStatement posted;
+    const int before = db.recNo();
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    for (const ImportRow &row : plan.rows) {
+        if (row.state != ImportState::ToPost)
+            continue;
+        if (const Booking *b = booked.find(plan.method, row.row.reference))
+            return postingRefused(row, bookedText(*b));
+        const IndexedHousehold *household = households.byId(row.household);
+        if (!household || !db.go(household->recNo) || db.currentOrigin().record != row.household)
+            return postingRefused(row, QStringLiteral("该用户已不在原来的位置，请重新导入"));
+        const Result<SubscriberRecord> record = readSubscriber(db);
+        if (!record)
+            return postingRefused(row, record.message());
+        Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, actor.role);
+        if (!posting)
+            return postingRefused(row, posting.message());
+        posting->detail = referenceDetail(plan.method, row.row.reference);
+        if (const Result<JournalEntry> written = writePosting(db, *record, *posting, actor); !written)
+            return postingRefused(row, written.message());
+        ++posted.payments;
+        posted.total += row.row.amount;
+    }
+    if (Status s = transaction.commit(); !s)
+        return s;
+    db.go(before);
+    return posted;
+}
+
+} // namespace vendrel
