@@ -18,6 +18,7 @@ enum class StatementLayout {
     AlipayTrade,    // 支付宝 业务明细
     AlipayAccount,  // 支付宝 账务明细
     Bank,           // a bank's export, read through a saved column mapping
+    Kept,           // unmatched rows kept from earlier statements
 };
 
 // The methods a statement's payments are booked under.
