@@ -98,7 +98,8 @@ Result<Reversal> reversePayment(RecordDb &db, qint64 paymentId, const QString &r
                     .kind = JournalKind::Reversal,
                     .months = -payment->months,
                     .reverses = paymentId,
-                    .detail = QStringLiteral("冲正%1，原因:%2").arg(entryName(*payment), why)};
+                    .detail = QStringLiteral("冲正%1，原因:%2").arg(entryName(*payment), why),
+                    .source = payment->source};
     SubscriberRecord &after = posting.record;
     after.paidUntil = payment->paidUntilBefore;
     if (annual)

@@ -10,6 +10,7 @@
 
 #include "common/money.h"
 #include "common/result.h"
+#include "storage/paymethods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -70,6 +71,7 @@ struct JournalEntry {
     qint64 receipt = 0;  // receipt number, 0: none
     qint64 reverses = 0; // the entry a reversal or undo takes back
     QString detail;      // reason, changed fields, counts: what the entry says in words
+    PaymentSource source; // how the money came (kept beside the entry)
     // The identity of the pair an entry was first written in, when that is not
     // this office's: entries that came in with another office's data.
     QByteArray origin;

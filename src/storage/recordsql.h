@@ -41,6 +41,12 @@ struct SideSchemaItem {
 const std::vector<SideSchemaItem> &journalSchema();
 // The fee tables: classes, prices by date, households' fees by date.
 const std::vector<SideSchemaItem> &feeSchema();
+// The payment tables: methods, each entry's method and reference, statement totals.
+const std::vector<SideSchemaItem> &payMethodSchema();
+// How the journal's selects (over main.journal AS j) join each entry's payment
+// source: the join, and its columns method, reference, paid time and proof.
+QByteArray paymentSourceJoin();
+QByteArray paymentSourceColumns();
 
 // What the side tables' copies share: another main file attached to a pair's
 // connection, and side items made in it.

@@ -230,6 +230,7 @@ void JournalWindow::reverseSelected()
                          QStringLiteral("冲正"))) {
         Receipt slip = reversalSlip(after, reversal->entry.amount, m_services.clock.now().date());
         slip.number = reversal->receipt;
+        noteSource(slip, reversal->entry.source);
         Stage &stage = m_view.stage();
         layOutReceipt(stage.receiptGrid(), slip);
         stage.showReceiptGrid();
