@@ -5,6 +5,7 @@
 #include "statements/statementreader.h"
 #include "storage/datafiles.h"
 #include "storage/layouts.h"
+#include "storage/paymethods.h"
 
 #include <QDir>
 
@@ -86,13 +87,13 @@ void StatementBench::importStatement()
     check(households.status());
     const Result<FeeBook> fees = loadFeeBook(db, OfficeGenerator::kMonthlyFee);
     check(fees.status());
-    const Result<BookedReferences> booked = BookedReferences::of(db);
+    const Result<BookedReferences> booked = bookedReferences(db);
     check(booked.status());
     const StatementPlan plan = planStatement(*statement, *households, *fees, *booked, today);
     if (plan.count(ImportState::ToPost) < kRows * 7 / 10)
         fail(QStringLiteral("statement_10k: only %1 rows matched").arg(plan.count(ImportState::ToPost)));
     const Result<PostedStatement> posted =
-        postStatement(db, plan, *households, *booked, {QStringLiteral("管理员"), m_office.now()});
+        postStatement(db, plan, *households, {QStringLiteral("管理员"), m_office.now()});
     check(posted.status());
 }
 

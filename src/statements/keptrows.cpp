@@ -88,13 +88,13 @@ Status keepRows(FileSystem &fs, const QString &path, const std::vector<KeptRow> 
     return writeRows(fs, path, *kept);
 }
 
-Status forgetBookedRows(FileSystem &fs, const QString &path, const BookedReferences &booked)
+Status forgetBookedRows(FileSystem &fs, const QString &path, const std::set<std::pair<QString, QString>> &booked)
 {
     Result<std::vector<KeptRow>> kept = loadKeptRows(fs, path);
     if (!kept)
         return kept.status();
     const auto before = kept->size();
-    std::erase_if(*kept, [&](const KeptRow &r) { return booked.find(r.method, r.row.reference) != nullptr; });
+    std::erase_if(*kept, [&](const KeptRow &r) { return booked.contains({r.method, r.row.reference}); });
     return kept->size() == before ? Status() : writeRows(fs, path, *kept);
 }
 

@@ -6,10 +6,11 @@
 
 #include "common/result.h"
 #include "platform/filesystem.h"
-#include "statements/bookedreferences.h"
 #include "statements/statement.h"
 
 #include <QByteArray>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace vendrel {
@@ -29,7 +30,7 @@ Result<std::vector<KeptRow>> loadKeptRows(const FileSystem &fs, const QString &p
 // Adds rows to the kept ones (a row kept already, by method and reference, once).
 Status keepRows(FileSystem &fs, const QString &path, const std::vector<KeptRow> &rows);
 // Drops the kept rows the books now hold.
-Status forgetBookedRows(FileSystem &fs, const QString &path, const BookedReferences &booked);
+Status forgetBookedRows(FileSystem &fs, const QString &path, const std::set<std::pair<QString, QString>> &booked);
 
 // The kept rows of one method as a statement to match and post again.
 Statement keptStatement(const std::vector<KeptRow> &rows, const QString &method);

@@ -3,18 +3,24 @@
 #include "billing/householdfees.h"
 #include "billing/months.h"
 #include "billing/payment.h"
+#include "billing/paymentsource.h"
 #include "billing/posting.h"
 #include "common/textconv.h"
+#include "storage/paymethods.h"
 #include "storage/recorddb.h"
 #include "storage/subscriber.h"
+
+#include <map>
 
 namespace vendrel {
 
 namespace {
 
-QString bookedText(const Booking &b)
+QString bookedText(const JournalEntry &payment)
 {
-    return QStringLiteral("已入账：%1，%2").arg(b.name, dateText(b.time.date()));
+    return QStringLiteral("已入账：%1（用户编号%2）%3，收据号%4")
+        .arg(payment.name, payment.userNumber, dateText(payment.time.date()))
+        .arg(payment.receipt);
 }
 
 // Sets row's household and what the amount buys there, or leaves it unmatched with the reason.
@@ -44,6 +50,15 @@ Status postingRefused(const ImportRow &row, const QString &why)
                              .arg(row.row.reference, why));
 }
 
+// The provider's takings of each day: every payment row of it, matched or not.
+std::map<QDate, Money> dayTotals(const StatementPlan &plan)
+{
+    std::map<QDate, Money> totals;
+    for (const ImportRow &row : plan.rows)
+        totals[row.row.time.date()] += row.row.amount;
+    return totals;
+}
+
 } // namespace
 
 int StatementPlan::count(ImportState state) const
@@ -63,28 +78,46 @@ Money StatementPlan::total(ImportState state) const
 StatementPlan planStatement(const Statement &statement, const HouseholdIndex &households, const FeeBook &fees,
                             const BookedReferences &booked, const QDate &today)
 {
-    StatementPlan plan{statement.method, today, {}};
+    StatementPlan plan{statement.method, today, {}, statement.layout != StatementLayout::Kept};
     if (statement.isRefused())
         return plan;
     QHash<QString, int> seen; // reference -> line, within this statement
     plan.rows.reserve(statement.payments.size());
     for (const StatementRow &payment : statement.payments) {
         ImportRow row{.row = payment};
-        if (const Booking *b = booked.find(statement.method, payment.reference)) {
+        if (booked.contains({statement.method, payment.reference})) {
             row.state = ImportState::Booked;
-            row.household = b->household;
             row.by = MatchedBy::Reference;
-            row.why = bookedText(*b);
+            row.why = QStringLiteral("已入账");
         } else if (const auto first = seen.constFind(payment.reference); first != seen.cend()) {
             row.state = ImportState::Booked;
             row.why = QStringLiteral("与第%1行是同一笔").arg(*first);
         } else if (const HouseholdIndex::Match m = households.match(payment); m.household) {
             takeHousehold(row, *m.household, m.by, fees, today);
         }
-        seen.insert(payment.reference, payment.line);
+        if (!seen.contains(payment.reference))
+            seen.insert(payment.reference, payment.line);
         plan.rows.push_back(std::move(row));
     }
     return plan;
+}
+
+Status describeBookedRows(const RecordDb &db, StatementPlan &plan)
+{
+    for (ImportRow &row : plan.rows) {
+        if (row.state != ImportState::Booked || row.by != MatchedBy::Reference)
+            continue;
+        const Result<std::optional<JournalEntry>> payment = standingBooking(db, plan.method, row.row.reference);
+        if (!payment)
+            return payment.status();
+        if (*payment) {
+            row.household = (*payment)->household;
+            row.why = bookedText(**payment);
+        } else {
+            row = ImportRow{.row = row.row, .why = QStringLiteral("原先的入账已取消或冲正，请重新配对")};
+        }
+    }
+    return {};
 }
 
 Status pairRow(StatementPlan &plan, size_t row, const IndexedHousehold &household, const FeeBook &fees)
@@ -106,7 +139,7 @@ void unpairRow(StatementPlan &plan, size_t row)
 }
 
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
-                                      const BookedReferences &booked, const Actor &actor)
+                                      const Actor &actor)
 {
     PostedStatement posted;
     const int before = db.recNo();
@@ -116,8 +149,6 @@ Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, c
     for (const ImportRow &row : plan.rows) {
         if (row.state != ImportState::ToPost)
             continue;
-        if (const Booking *b = booked.find(plan.method, row.row.reference))
-            return postingRefused(row, bookedText(*b));
         const IndexedHousehold *household = households.byId(row.household);
         if (!household || !db.go(household->recNo) || db.currentOrigin().record != row.household)
             return postingRefused(row, QStringLiteral("该用户已不在原来的位置，请重新导入"));
@@ -127,12 +158,16 @@ Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, c
         Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, actor.role);
         if (!posting)
             return postingRefused(row, posting.message());
-        posting->detail = referenceDetail(plan.method, row.row.reference);
+        posting->source = {plan.method, row.row.reference, row.row.time};
         if (const Result<JournalEntry> written = writePosting(db, *record, *posting, actor); !written)
             return postingRefused(row, written.message());
         ++posted.payments;
         posted.total += row.row.amount;
     }
+    if (plan.notesDayTotals)
+        for (const auto &[day, total] : dayTotals(plan))
+            if (Status s = setStatementTotal(db, day, plan.method, total); !s)
+                return s;
     if (Status s = transaction.commit(); !s)
         return s;
     db.go(before);

@@ -8,16 +8,20 @@
 #include "billing/fees.h"
 #include "billing/journal.h"
 #include "common/result.h"
-#include "statements/bookedreferences.h"
 #include "statements/householdmatch.h"
 #include "statements/statement.h"
 
 #include <QDate>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace vendrel {
 
 class RecordDb;
+
+// Every (method, reference) the books hold (bookedReferences()).
+using BookedReferences = std::set<std::pair<QString, QString>>;
 
 enum class ImportState {
     ToPost,    // matched, posted with the statement
@@ -39,6 +43,9 @@ struct StatementPlan {
     QString method;
     QDate today;
     std::vector<ImportRow> rows; // the statement's payments, in its order
+    // Whether posting notes the statement's total of each of its days for the
+    // day's closing: a provider's statement does, kept rows (a part of one) do not.
+    bool notesDayTotals = false;
 
     int count(ImportState state) const;
     Money total(ImportState state) const;
@@ -47,6 +54,10 @@ struct StatementPlan {
 // The plan of statement's payments. A refused statement plans nothing.
 StatementPlan planStatement(const Statement &statement, const HouseholdIndex &households, const FeeBook &fees,
                             const BookedReferences &booked, const QDate &today);
+// Names, for each booked row, the payment that holds its reference. A row whose
+// payment has been taken back since (an undo, a reversal) goes to the unmatched
+// queue: its money can be booked to the right household.
+Status describeBookedRows(const RecordDb &db, StatementPlan &plan);
 
 // Pairs an unmatched row with a household by hand; a household with nothing to pay by the month is refused.
 Status pairRow(StatementPlan &plan, size_t row, const IndexedHousehold &household, const FeeBook &fees);
@@ -58,11 +69,11 @@ struct PostedStatement {
     Money total{};
 };
 
-// Posts every ToPost row of plan on db, each a payment of the plan's method with
-// its reference and the statement's time, in one transaction. A household
-// no longer where the index found it, or a reference booked meanwhile, refuses
-// the whole posting.
+// Posts every ToPost row of plan on db, each a cash posting of its amount with
+// the plan's method, its reference and the statement's time as its source, and
+// notes the day totals, in one transaction. A household no longer where the
+// index found it, or a reference booked meanwhile, refuses the whole posting.
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
-                                      const BookedReferences &booked, const Actor &actor);
+                                      const Actor &actor);
 
 } // namespace vendrel

@@ -36,9 +36,7 @@ TEST(KeptRows, AreKeptOnceReadBackAndDroppedWhenBooked)
     EXPECT_EQ((*read)[0].row.time, a.row.time);
     EXPECT_EQ(keptStatement(*read, kMethodBank).payments.size(), 1u);
 
-    BookedReferences booked;
-    booked.add(kMethodWechat, QStringLiteral("4200000001"), {});
-    ASSERT_TRUE(forgetBookedRows(fs, path, booked).isOk());
+    ASSERT_TRUE(forgetBookedRows(fs, path, {{kMethodWechat, QStringLiteral("4200000001")}}).isOk());
     read = loadKeptRows(fs, path);
     ASSERT_TRUE(read.isOk());
     ASSERT_EQ(read->size(), 1u);

@@ -5,6 +5,7 @@
 #include "storage/datafiles.h"
 #include "storage/journal.h"
 #include "storage/layouts.h"
+#include "storage/paymethods.h"
 #include "subscribers/subscriberfixture.h"
 #include "support/childprocess.h"
 
@@ -45,11 +46,11 @@ int postJob(const QString &dir)
     const FeeBook fees = FeeBook::standardOnly(Money::fromYuan(30));
     test::report("started");
     for (int round = 0; round < 100000; ++round) {
-        const Result<BookedReferences> booked = BookedReferences::of(db);
+        const Result<BookedReferences> booked = bookedReferences(db);
         if (!booked)
             return 3;
         const StatementPlan plan = planStatement(statementOfRound(round), *households, fees, *booked, QDate(2027, 1, 5));
-        if (!postStatement(db, plan, *households, *booked, {QStringLiteral("管理员"), QDateTime(QDate(2027, 1, 5), QTime(9, 0))}))
+        if (!postStatement(db, plan, *households, {QStringLiteral("管理员"), QDateTime(QDate(2027, 1, 5), QTime(9, 0))}))
             return 4;
     }
     return 0;
@@ -79,14 +80,14 @@ TEST(StatementCrash, KilledWhilePostingLeavesWholeStatements)
 
         auto db = RecordDb::open(path, ShareMode::Exclusive);
         ASSERT_TRUE(db.isOk()) << db.message().toStdString();
-        const Result<BookedReferences> booked = BookedReferences::of(**db);
+        const Result<BookedReferences> booked = bookedReferences(**db);
         ASSERT_TRUE(booked.isOk()) << booked.message().toStdString();
         // Each statement is in the books with all its rows or with none.
         int rounds = 0;
         for (int round = 0;; ++round) {
             int rows = 0;
             for (int i = 0; i < kRows; ++i)
-                rows += booked->find(kMethodBank, QStringLiteral("S%1-%2").arg(round).arg(i)) != nullptr;
+                rows += booked->contains({kMethodBank, QStringLiteral("S%1-%2").arg(round).arg(i)});
             EXPECT_TRUE(rows == 0 || rows == kRows) << "round " << round << ": " << rows;
             if (rows == 0)
                 break;

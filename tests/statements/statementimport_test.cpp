@@ -6,6 +6,7 @@
 #include "billing/householdfees.h"
 #include "statements/statementimport.h"
 #include "storage/journal.h"
+#include "storage/paymethods.h"
 #include "subscribers/subscriberfixture.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
     }
     BookedReferences booked()
     {
-        Result<BookedReferences> b = BookedReferences::of(f.db());
+        Result<BookedReferences> b = bookedReferences(f.db());
         EXPECT_TRUE(b.isOk()) << b.message().toStdString();
         return b ? *b : BookedReferences();
     }
@@ -61,7 +62,7 @@ protected:
     {
         return planStatement(s, index(), FeeBook::standardOnly(Money::fromYuan(30)), booked(), kStatementToday);
     }
-    Result<PostedStatement> post(const StatementPlan &p) { return postStatement(f.db(), p, index(), booked(), f.actor()); }
+    Result<PostedStatement> post(const StatementPlan &p) { return postStatement(f.db(), p, index(), f.actor()); }
 
     SubscriberFixture f;
 };
@@ -120,11 +121,19 @@ TEST_F(StatementImport, PostingTheAcceptedRowsAndAgainPostsNothing)
     ASSERT_TRUE(journal.isOk());
     ASSERT_EQ(journal->size(), 1u);
     EXPECT_EQ(journal->front().amount.fen(), 4550);
-    EXPECT_TRUE(journal->front().detail.contains(QStringLiteral("4200000001202701049876543210")));
+    const Result<std::vector<qint64>> withReference =
+        entriesWithReference(f.db(), kMethodWechat, QStringLiteral("4200000001202701049876543210"));
+    ASSERT_TRUE(withReference.isOk());
+    EXPECT_EQ(*withReference, std::vector<qint64>{journal->front().id});
+    // The provider's takings of the day, for the day's closing.
+    const Result<std::map<QString, Money>> totals = statementTotals(f.db(), QDate(2027, 1, 4));
+    ASSERT_TRUE(totals.isOk());
+    EXPECT_EQ(totals->at(kMethodWechat).fen(), 7550);
 
     // The same statement again: every row is booked, nothing is posted.
     StatementPlan again = plan(s);
     EXPECT_EQ(again.count(ImportState::Booked), 2);
+    ASSERT_TRUE(describeBookedRows(f.db(), again).isOk());
     EXPECT_EQ(again.rows[1].household, idOf(kLi));
     EXPECT_TRUE(again.rows[1].why.contains(QStringLiteral("李四")));
     const Result<PostedStatement> none = post(again);
