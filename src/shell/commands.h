@@ -50,6 +50,7 @@ enum class Command {
     DayClosing,
     RestoreData,
     ImportSubscribers,
+    ImportStatement,
     FeeClasses,
     HouseholdFee,
     BatchFee,

@@ -522,16 +522,15 @@ Result<Statement> readStatement(const Sheet &sheet, const QDate &today, const st
     return statement;
 }
 
-Result<Statement> readStatementFile(const FileSystem &fs, const QString &path, const QDate &today,
-                                    const std::vector<BankMapping> &banks)
+Result<Sheet> readStatementSheet(const FileSystem &fs, const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QStringLiteral("csv") && suffix != QStringLiteral("xlsx"))
         return Status::error(StatusCode::RefusedInput, QStringLiteral("对账单只能是 .csv 或 .xlsx 文件"));
-    const Result<Sheet> sheet = readSheetFile(fs, path, TextEncoding::Detect);
+    Result<Sheet> sheet = readSheetFile(fs, path, TextEncoding::Detect);
     if (!sheet)
         return Status::error(sheet.code(), QStringLiteral("对账单读不出来：") + sheet.message());
-    return readStatement(*sheet, today, banks);
+    return sheet;
 }
 
 } // namespace vendrel

@@ -21,9 +21,8 @@ namespace vendrel {
 // banks are tried in the order given.
 Result<Statement> readStatement(const Sheet &sheet, const QDate &today, const std::vector<BankMapping> &banks);
 
-// The file at path (.csv in UTF-8 or GBK, or .xlsx).
-Result<Statement> readStatementFile(const FileSystem &fs, const QString &path, const QDate &today,
-                                    const std::vector<BankMapping> &banks);
+// The cells of the statement file at path (.csv in UTF-8 or GBK, or .xlsx).
+Result<Sheet> readStatementSheet(const FileSystem &fs, const QString &path);
 
 // An amount cell as fen: an optional sign, 元 signs, thousands separators in
 // their places, at most two decimals. Anything else is std::nullopt.
