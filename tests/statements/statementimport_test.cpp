@@ -4,6 +4,7 @@
 #include "statementfixtures.h"
 
 #include "billing/householdfees.h"
+#include "billing/reversal.h"
 #include "statements/statementimport.h"
 #include "storage/journal.h"
 #include "storage/paymethods.h"
@@ -203,4 +204,20 @@ TEST_F(StatementImport, ARefusedStatementPostsNothing)
     EXPECT_TRUE(p.rows.empty());
     ASSERT_TRUE(post(p).isOk());
     EXPECT_EQ(f.record(kZhang).arrears.fen(), 6000);
+}
+
+TEST_F(StatementImport, APaymentReversedSinceGoesBackToTheUnmatchedQueue)
+{
+    ASSERT_TRUE(post(plan(statementOf(utf8(wechatMerchantBill())))).isOk());
+    const Result<std::vector<JournalEntry>> journal = journalOfHousehold(f.db(), idOf(kLi));
+    ASSERT_TRUE(journal.isOk() && journal->size() == 1);
+    ASSERT_TRUE(reversePayment(f.db(), journal->front().id, QStringLiteral("记错了户"), f.actor()).isOk());
+
+    StatementPlan again = plan(statementOf(utf8(wechatMerchantBill())));
+    ASSERT_TRUE(describeBookedRows(f.db(), again).isOk());
+    EXPECT_EQ(again.rows[0].state, ImportState::Booked);
+    EXPECT_EQ(again.rows[1].state, ImportState::Unmatched);
+    ASSERT_TRUE(pairRow(again, 1, *index().byId(idOf(kWang)), FeeBook::standardOnly(Money::fromYuan(30))).isOk());
+    ASSERT_TRUE(post(again).isOk());
+    EXPECT_EQ(f.record(kWang).arrears.fen(), 6000 - 4550);
 }
