@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+
 namespace vendrel {
 
 namespace {
@@ -522,11 +526,56 @@ Result<Statement> readStatement(const Sheet &sheet, const QDate &today, const st
     return statement;
 }
 
+namespace {
+
+// Alipay's download: a zip holding the 业务明细 and its 汇总, named in GBK without
+// saying so; the detail is told by its content. An entry above this size is no bill.
+constexpr qint64 kMaxZippedBill = qint64(64) << 20;
+
+Result<Sheet> readZippedBill(const QString &path)
+{
+    const auto refused = [&](const QString &why) {
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("对账单读不出来：%1 %2").arg(path, why));
+    };
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return refused(QStringLiteral("不是完好的 zip 文件"));
+    std::optional<Sheet> first;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info) || !info.name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+            continue;
+        if (info.uncompressedSize > quint64(kMaxZippedBill))
+            return refused(QStringLiteral("中的文件过大，不是对账单"));
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("无法解压"));
+        const QByteArray bytes = entry.read(kMaxZippedBill + 1);
+        entry.close();
+        if (bytes.size() > kMaxZippedBill || entry.getZipError() != UNZ_OK)
+            return refused(QStringLiteral("已损坏，无法解压"));
+        Result<Sheet> sheet = readCsv(bytes, TextEncoding::Detect);
+        if (!sheet)
+            return Status::error(sheet.code(), QStringLiteral("对账单读不出来：") + sheet.message());
+        if (findLayout(*sheet, {}))
+            return sheet;
+        if (!first)
+            first = std::move(*sheet);
+    }
+    if (!first)
+        return refused(QStringLiteral("中没有 .csv 文件"));
+    return *first;
+}
+
+} // namespace
+
 Result<Sheet> readStatementSheet(const FileSystem &fs, const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("zip"))
+        return readZippedBill(path);
     if (suffix != QStringLiteral("csv") && suffix != QStringLiteral("xlsx"))
-        return Status::error(StatusCode::RefusedInput, QStringLiteral("对账单只能是 .csv 或 .xlsx 文件"));
+        return Status::error(StatusCode::RefusedInput, QStringLiteral("对账单只能是 .csv、.xlsx 或支付宝下载的 .csv.zip 文件"));
     Result<Sheet> sheet = readSheetFile(fs, path, TextEncoding::Detect);
     if (!sheet)
         return Status::error(sheet.code(), QStringLiteral("对账单读不出来：") + sheet.message());

@@ -21,7 +21,8 @@ namespace vendrel {
 // banks are tried in the order given.
 Result<Statement> readStatement(const Sheet &sheet, const QDate &today, const std::vector<BankMapping> &banks);
 
-// The cells of the statement file at path (.csv in UTF-8 or GBK, or .xlsx).
+// The cells of the statement file at path: .csv in UTF-8 or GBK, .xlsx, or the
+// .csv.zip Alipay gives (its detail file, told by its content).
 Result<Sheet> readStatementSheet(const FileSystem &fs, const QString &path);
 
 // An amount cell as fen: an optional sign, 元 signs, thousands separators in

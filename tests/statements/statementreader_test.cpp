@@ -3,6 +3,11 @@
 #include "statementfixtures.h"
 
 #include "statements/statementreader.h"
+#include "support/tempdir.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +200,36 @@ TEST(StatementReader, AmountsAreReadAsTextToTheFen)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(statementFen(QString::fromUtf8(c.text)), c.fen);
     }
+}
+
+TEST(StatementReader, AlipaysZippedDownloadIsReadFromItsDetailFile)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("20885000000000000156_20270104.csv.zip"));
+    {
+        QuaZip zip(path);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        // The totals file first: the detail is found by what it holds, not by its name.
+        const std::pair<QString, QString> entries[] = {
+            {QStringLiteral("20885000000000000156_20270104_业务明细(汇总).csv"),
+             QStringLiteral("#支付宝业务汇总查询\n门店编号,门店名称,交易订单总笔数\n,,1\n")},
+            {QStringLiteral("20885000000000000156_20270104_业务明细.csv"), alipayTradeBill()}};
+        for (const auto &[name, text] : entries) {
+            QuaZipFile out(&zip);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+            out.write(gbkBytes(text));
+            out.close();
+        }
+        zip.close();
+    }
+    LocalFileSystem fs;
+    const Result<Sheet> sheet = readStatementSheet(fs, path);
+    ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+    const Result<Statement> s = readStatement(*sheet, kStatementToday, {});
+    ASSERT_TRUE(s.isOk()) << s.message().toStdString();
+    EXPECT_EQ(s->layout, StatementLayout::AlipayTrade);
+    EXPECT_EQ(s->payments.size(), 1u);
+
+    ASSERT_TRUE(fs.writeAll(path, QByteArray("PK\x03\x04 not a zip")));
+    EXPECT_EQ(readStatementSheet(fs, path).code(), StatusCode::RefusedInput);
 }

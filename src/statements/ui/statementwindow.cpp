@@ -82,7 +82,7 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
     auto *layout = new QVBoxLayout(this);
 
     auto *fileRow = new QHBoxLayout;
-    m_file = new QLabel(QStringLiteral("请选择微信、支付宝的账单或银行对账单（.csv 或 .xlsx）"), this);
+    m_file = new QLabel(QStringLiteral("请选择微信、支付宝的账单或银行对账单（.csv、.xlsx 或 .zip）"), this);
     m_file->setObjectName(QStringLiteral("fileLabel"));
     auto *choose = new QPushButton(QStringLiteral("选择对账单..."), this);
     choose->setObjectName(QStringLiteral("chooseFileButton"));
@@ -340,7 +340,7 @@ int StatementWindow::chosenRow(QTableWidget *t) const
 void StatementWindow::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择对账单"), m_services.locations.programDir(),
-                                                      QStringLiteral("对账单 (*.csv *.xlsx)"));
+                                                      QStringLiteral("对账单 (*.csv *.xlsx *.zip)"));
     if (!path.isEmpty())
         openFile(path);
 }
