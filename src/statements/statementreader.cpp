@@ -1,5 +1,7 @@
 #include "statements/statementreader.h"
 
+#include "storage/paymethods.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
@@ -190,10 +192,23 @@ public:
                                  .arg(text));
             return std::nullopt;
         }
+        if (text.size() > kMaxReferenceLength) {
+            refuse(row.line, QStringLiteral("交易单号“%1”超过%2个字符").arg(text).arg(kMaxReferenceLength));
+            return std::nullopt;
+        }
         return text;
     }
 
-    void payment(StatementRow row) { m_statement.payments.push_back(std::move(row)); }
+    // A payment of nothing (a voucher paid it all) moves no money.
+    void payment(StatementRow row)
+    {
+        if (row.amount.isZero()) {
+            row.note = QStringLiteral("金额为0");
+            apart(std::move(row));
+        } else {
+            m_statement.payments.push_back(std::move(row));
+        }
+    }
     void apart(StatementRow row) { m_statement.apart.push_back(std::move(row)); }
     void summary(const Row &row)
     {
@@ -421,13 +436,15 @@ void readBank(Reader &reader, qsizetype header, const Columns &c, const BankMapp
         const std::optional<Money> money = reader.signedAmount(row, credit >= 0 ? credit : amount);
         if (!checked || !money)
             continue;
-        QString ref = reference >= 0 ? row.at(reference) : QString();
-        if (!ref.isEmpty() && isRewrittenNumber(ref)) {
-            reader.refuse(row.line, QStringLiteral("流水号“%1”已被电子表格程序改写成科学计数，无法核对是否入过账").arg(ref));
-            continue;
-        }
-        if (ref.isEmpty())
+        QString ref;
+        if (!row.at(reference).isEmpty()) {
+            const std::optional<QString> given = reader.reference(row, reference);
+            if (!given)
+                continue;
+            ref = *given;
+        } else {
             ref = madeReference(row.cells, seen);
+        }
         const QString words = joined(row.at(payer), row.at(remark));
         StatementRow out{row.line, *checked, *money, ref, row.at(payer), row.at(remark), {}};
         if (*money <= Money())

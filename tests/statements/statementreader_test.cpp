@@ -124,6 +124,14 @@ TEST(StatementReader, BankStatementThroughItsMappingSetsSettlementsApart)
     EXPECT_TRUE(unknown.message().contains(QStringLiteral("第1行"))) << unknown.message().toStdString();
 }
 
+TEST(StatementReader, APaymentOfNothingIsSetApart)
+{
+    const Result<Statement> s = read(utf8(wechatMerchantBill().replace(QStringLiteral("`30.00,`0.00,`0"), QStringLiteral("`0.00,`30.00,`0"))));
+    ASSERT_TRUE(s.isOk());
+    EXPECT_EQ(s->payments.size(), 1u);
+    EXPECT_EQ(s->apart.front().note, QStringLiteral("金额为0"));
+}
+
 TEST(StatementReader, BankRowsWithoutReferenceGetTheSameMadeOneEachRead)
 {
     BankMapping m = bankMapping();
@@ -157,6 +165,8 @@ TEST(StatementReader, BadRowsAreRefusedWithTheirLine)
         {"seconds lost", QStringLiteral("`2027-01-04 08:12:33"), QStringLiteral("2027/1/4 8:12"), QStringLiteral("少了秒")},
         {"reference rewritten", QStringLiteral("`4200000001202701041234567890,`YX001"),
          QStringLiteral("4.20000E+27,`YX001"), QStringLiteral("科学计数")},
+        {"reference too long", QStringLiteral("`4200000001202701041234567890,`YX001"),
+         QStringLiteral("`") + QString(65, u'4') + QStringLiteral(",`YX001"), QStringLiteral("超过64个字符")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
