@@ -3,11 +3,8 @@
 #include "statementfixtures.h"
 
 #include "statements/statementreader.h"
+#include "subscribers/workbooks.h"
 #include "support/tempdir.h"
-
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 #include <gtest/gtest.h>
 
@@ -216,22 +213,10 @@ TEST(StatementReader, AlipaysZippedDownloadIsReadFromItsDetailFile)
 {
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("20885000000000000156_20270104.csv.zip"));
-    {
-        QuaZip zip(path);
-        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-        // The totals file first: the detail is found by what it holds, not by its name.
-        const std::pair<QString, QString> entries[] = {
-            {QStringLiteral("20885000000000000156_20270104_业务明细(汇总).csv"),
-             QStringLiteral("#支付宝业务汇总查询\n门店编号,门店名称,交易订单总笔数\n,,1\n")},
-            {QStringLiteral("20885000000000000156_20270104_业务明细.csv"), alipayTradeBill()}};
-        for (const auto &[name, text] : entries) {
-            QuaZipFile out(&zip);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
-            out.write(gbkBytes(text));
-            out.close();
-        }
-        zip.close();
-    }
+    // The totals file first: the detail is found by what it holds, not by its name.
+    test::writeZip(path, {{QStringLiteral("20885000000000000156_20270104_业务明细(汇总).csv"),
+                           gbkBytes(QStringLiteral("#支付宝业务汇总查询\n门店编号,门店名称,交易订单总笔数\n,,1\n"))},
+                          {QStringLiteral("20885000000000000156_20270104_业务明细.csv"), gbkBytes(alipayTradeBill())}});
     LocalFileSystem fs;
     const Result<Sheet> sheet = readStatementSheet(fs, path);
     ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
@@ -242,4 +227,33 @@ TEST(StatementReader, AlipaysZippedDownloadIsReadFromItsDetailFile)
 
     ASSERT_TRUE(fs.writeAll(path, QByteArray("PK\x03\x04 not a zip")));
     EXPECT_EQ(readStatementSheet(fs, path).code(), StatusCode::RefusedInput);
+}
+
+TEST(StatementReader, ABankWorkbookIsReadThroughItsMapping)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("农行.xlsx"));
+    const auto text = [](const char *ref, const char *t) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+    };
+    const QByteArray rows = "<row r=\"1\">" + text("A1", "交易日期") + text("B1", "交易时间") + text("C1", "交易金额")
+                            + text("D1", "对手信息") + text("E1", "日 志 号") + text("F1", "交易附言") + "</row>"
+                            + "<row r=\"2\">" + text("A2", "20270104") + text("B2", "093000")
+                            + "<c r=\"C2\"><v>180</v></c>" + text("D2", "王五") + text("E2", "L9")
+                            + text("F2", "东庄一组7号") + "</row>"
+                            + "<row r=\"3\">" + text("A3", "20270104") + text("B3", "100000")
+                            + "<c r=\"C3\"><v>-10</v></c>" + text("D3", "短信服务费") + text("E3", "L10") + "</row>";
+    test::writeZip(path, {{test::kSheetPart, test::sheetXml(rows)}});
+    LocalFileSystem fs;
+    const Result<Sheet> sheet = readStatementSheet(fs, path);
+    ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+    BankMapping abc = guessBankMapping(sheet->row(0));
+    abc.name = QStringLiteral("农业银行");
+    EXPECT_EQ(abc.amount, QStringLiteral("交易金额"));
+    EXPECT_EQ(abc.reference, QStringLiteral("日 志 号"));
+    const Result<Statement> s = readStatement(*sheet, kStatementToday, {abc});
+    ASSERT_TRUE(s.isOk()) << s.message().toStdString();
+    expectPayments(*s, {{QStringLiteral("L9"), 18000, QStringLiteral("2027-01-04 09:30:00"), QStringLiteral("东庄一组7号")}});
+    ASSERT_EQ(s->apart.size(), 1u);
+    EXPECT_EQ(s->apart[0].note, QStringLiteral("支出"));
 }
