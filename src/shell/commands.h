@@ -54,6 +54,7 @@ enum class Command {
     HouseholdFee,
     BatchFee,
     EndingReliefs,
+    PayMethods,
 };
 
 class CommandTable {

@@ -48,6 +48,7 @@ enum class JournalKind : int {
     Import = 32,
     FormatUpgrade = 33, // household ids and check values given to a pair from before them
     FeeSettings = 34,   // fee classes, prices, a household's or a batch's fee settings
+    PayMethods = 35,    // a payment method added, retired, brought back or deleted
 };
 
 struct JournalEntry {

@@ -2,9 +2,11 @@
 // closing of a day that took money four ways.
 #include "billing/dayclosing.h"
 #include "billing/paymentfixture.h"
+#include "billing/paymentsource.h"
 #include "billing/reversal.h"
 #include "billing/ui/dayclosingwindow.h"
 #include "billing/ui/journalwindow.h"
+#include "billing/ui/paymethodswindow.h"
 #include "billing/ui/paymentwindow.h"
 #include "printing/printgrid.h"
 #include "printing/receipt.h"
@@ -122,6 +124,47 @@ TEST_F(MethodWindows, TheReceiptOfAWeChatPaymentPrints)
     ASSERT_TRUE(printed.isOk()) << printed.message().toStdString();
     EXPECT_TRUE(QFile::exists(printed->where));
     test::pdfForALook(printed->where, QStringLiteral("receipt-wechat"));
+}
+
+TEST(PayMethodsWindowTest, TheAdministratorAddsRetiresAndDeletesWithAnEntryEach)
+{
+    PaymentFixture f{QStringLiteral("管理员")};
+    PayMethodsWindow window(f.services, *f.office);
+    window.show();
+    child<QLineEdit>(window, QStringLiteral("nameBox"))->setText(QStringLiteral("云闪付"));
+    child<QPushButton>(window, QStringLiteral("addButton"))->click();
+    child<QLineEdit>(window, QStringLiteral("nameBox"))->setText(QStringLiteral("刷卡"));
+    child<QPushButton>(window, QStringLiteral("addButton"))->click();
+    ASSERT_EQ(window.methods().size(), 6u);
+    QTableWidget *table = child<QTableWidget>(window, QStringLiteral("methodTable"));
+    QPushButton *retire = child<QPushButton>(window, QStringLiteral("retireButton"));
+    QPushButton *remove = child<QPushButton>(window, QStringLiteral("deleteButton"));
+    table->selectRow(0);
+    EXPECT_FALSE(retire->isEnabled()) << "cash is always taken";
+    EXPECT_FALSE(remove->isEnabled());
+
+    table->selectRow(4); // 云闪付
+    retire->click();
+    EXPECT_TRUE(window.methods()[4].retired);
+    table->selectRow(5); // 刷卡
+    remove->click();
+    ASSERT_EQ(window.methods().size(), 5u);
+    table->selectRow(4);
+    EXPECT_EQ(retire->text(), QStringLiteral("启用"));
+    test::saveForALook(window, QStringLiteral("pay-methods.png"));
+
+    QStringList entries;
+    const std::vector<JournalEntry> day = journalOfDay(f.db(), f.clock.today()).value();
+    for (const JournalEntry &e : day)
+        if (e.kind == JournalKind::PayMethods)
+            entries << e.detail;
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("新增收款方式:云闪付"), QStringLiteral("新增收款方式:刷卡"),
+                                    QStringLiteral("停用收款方式:云闪付"), QStringLiteral("删除收款方式:刷卡")}));
+
+    // An operator is refused, and nothing changes.
+    PaymentFixture operatorOffice;
+    EXPECT_FALSE(changePayMethod(operatorOffice.db(), MethodChange::Add, QStringLiteral("刷卡"), operatorOffice.actor(QStringLiteral("操作员1"))).isOk());
+    EXPECT_EQ(readPayMethods(operatorOffice.db()).value().size(), 4u);
 }
 
 // The fixture day, by hand (monthly fee 10):
