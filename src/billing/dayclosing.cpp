@@ -66,6 +66,19 @@ std::vector<MethodLine> methodLines(const std::vector<JournalEntry> &entries, co
 
 } // namespace
 
+std::vector<MethodLine> totalsByMethod(const std::vector<JournalEntry> &entries)
+{
+    return methodLines(entries, {});
+}
+
+QString methodTotalsText(const std::vector<MethodLine> &lines)
+{
+    QStringList parts;
+    for (const MethodLine &l : lines)
+        parts << QStringLiteral("%1 %2笔 %3元").arg(l.method).arg(l.count).arg(moneyText(l.expected));
+    return parts.join(QStringLiteral("；"));
+}
+
 Result<DayReport> dayReport(const RecordDb &db, const QDate &day)
 {
     const Result<std::vector<JournalEntry>> all = journalOfDay(db, day);

@@ -58,6 +58,12 @@ struct DayReport {
 // Whether an entry of kind moves cash at the counter.
 bool isCounterKind(JournalKind kind);
 
+// The money of entries this office took, by method: cash first (even when it
+// took nothing), then the others by name.
+std::vector<MethodLine> totalsByMethod(const std::vector<JournalEntry> &entries);
+// "现金 3笔 90元；微信 2笔 60元"
+QString methodTotalsText(const std::vector<MethodLine> &lines);
+
 // The report of day from db's journal.
 Result<DayReport> dayReport(const RecordDb &db, const QDate &day);
 

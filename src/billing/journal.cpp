@@ -150,6 +150,8 @@ QString journalKindText(JournalKind kind)
         return QStringLiteral("数据升级");
     case JournalKind::FeeSettings:
         return QStringLiteral("收费设置");
+    case JournalKind::PayMethods:
+        return QStringLiteral("收款方式");
     }
     return QStringLiteral("其他(%1)").arg(int(kind));
 }

@@ -1,6 +1,7 @@
 #include "billing/paymentsource.h"
 
 #include "common/textconv.h"
+#include "storage/recorddb.h"
 
 #include <algorithm>
 
@@ -58,6 +59,46 @@ Status checkPaymentSource(const RecordDb &db, const PaymentSource &source)
     if (*first)
         return Status::error(StatusCode::RefusedInput, referenceBookedMessage(source, **first));
     return {};
+}
+
+bool mayChangePayMethods(const QString &role)
+{
+    return role == QStringLiteral("管理员");
+}
+
+Status changePayMethod(RecordDb &db, MethodChange change, const QString &name, const Actor &actor)
+{
+    if (!mayChangePayMethods(actor.role))
+        return Status::error(StatusCode::RefusedInput, kPayMethodsNotAllowed);
+    RecordDb::Transaction transaction(db);
+    if (!transaction.status())
+        return transaction.status();
+    const QString trimmed = name.trimmed();
+    Status done;
+    QString detail;
+    switch (change) {
+    case MethodChange::Add:
+        done = addPayMethod(db, trimmed);
+        detail = QStringLiteral("新增收款方式:%1");
+        break;
+    case MethodChange::Retire:
+        done = setPayMethodRetired(db, trimmed, true);
+        detail = QStringLiteral("停用收款方式:%1");
+        break;
+    case MethodChange::BringBack:
+        done = setPayMethodRetired(db, trimmed, false);
+        detail = QStringLiteral("启用收款方式:%1");
+        break;
+    case MethodChange::Delete:
+        done = deletePayMethod(db, trimmed);
+        detail = QStringLiteral("删除收款方式:%1");
+        break;
+    }
+    if (!done)
+        return done;
+    if (Status s = recordAction(db, JournalKind::PayMethods, actor, detail.arg(trimmed)); !s)
+        return s;
+    return transaction.commit();
 }
 
 QString referenceTail(const QString &reference)

@@ -29,6 +29,14 @@ Status checkPaymentSource(const RecordDb &db, const PaymentSource &source);
 // The refusal of a reference that first, a standing payment, holds.
 QString referenceBookedMessage(const PaymentSource &source, const JournalEntry &first);
 
+// The administrator's changes to the methods, each with its journal entry in
+// one transaction.
+enum class MethodChange { Add, Retire, BringBack, Delete };
+Status changePayMethod(RecordDb &db, MethodChange change, const QString &name, const Actor &actor);
+// Only the administrator changes the methods.
+bool mayChangePayMethods(const QString &role);
+inline const QString kPayMethodsNotAllowed = QStringLiteral("只有管理员可以设置收款方式");
+
 // The last six characters of a reference, as receipts print them.
 QString referenceTail(const QString &reference);
 

@@ -55,6 +55,7 @@ enum class Command {
     HouseholdFee,
     BatchFee,
     EndingReliefs,
+    PayMethods,
 };
 
 class CommandTable {

@@ -521,11 +521,16 @@ Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 
     return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE record_id = ? ORDER BY id"), {household});
 }
 
+Result<std::vector<JournalEntry>> journalBetween(const RecordDb &db, const QDate &from, const QDate &to)
+{
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day BETWEEN ? AND ? ORDER BY id"),
+                                 {dayNumber(from), dayNumber(to)});
+}
+
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to)
 {
-    Result<std::vector<JournalEntry>> all =
-        JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day BETWEEN ? AND ? ORDER BY id"), {dayNumber(from), dayNumber(to)});
+    Result<std::vector<JournalEntry>> all = journalBetween(db, from, to);
     if (all)
         std::erase_if(*all, [&](const JournalEntry &e) { return e.role != role; });
     return all;

@@ -48,6 +48,7 @@ enum class JournalKind : int {
     Import = 32,
     FormatUpgrade = 33, // household ids and check values given to a pair from before them
     FeeSettings = 34,   // fee classes, prices, a household's or a batch's fee settings
+    PayMethods = 35,    // a payment method added, retired, brought back or deleted
 };
 
 struct JournalEntry {
@@ -88,6 +89,8 @@ Status appendJournal(RecordDb &db, std::vector<JournalEntry> &entries);
 // Entries in the order they were written.
 Result<std::vector<JournalEntry>> journalOfDay(const RecordDb &db, const QDate &day);
 Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 household);
+// Entries of the days from to to, both included.
+Result<std::vector<JournalEntry>> journalBetween(const RecordDb &db, const QDate &from, const QDate &to);
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to);
 // Entries about the household after the entry id (later ones only).

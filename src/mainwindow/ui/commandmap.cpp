@@ -40,7 +40,7 @@
 //   催收通知 (menuNotices)        actNoticeOne, actNoticesMany
 //                              actStartPrinting
 // 关于软件 (menuAbout)         actAbout
-// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers,
+// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actPayMethods, actRestoreData, actImportSubscribers,
 //                             actImportStatement,
 //                             actFeeClasses, actHouseholdFee, actBatchFee, actEndingReliefs
 // toolbar (toolBar)           tbRefresh, tbNewSubscriber, tbMonthlyRollover, tbCashPayment,
@@ -85,6 +85,7 @@ bool startsWindowJob(Command command)
     case Command::Journal:
     case Command::Reversal:
     case Command::DayClosing:
+    case Command::PayMethods:
     case Command::FeeClasses:
     case Command::HouseholdFee:
     case Command::BatchFee:
@@ -182,6 +183,7 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
     add(books, Command::Journal, "actJournal", QStringLiteral("&R.账务日志"));
     add(books, Command::Reversal, "actReversal", QStringLiteral("&C.冲正"));
     add(books, Command::DayClosing, "actDayClosing", QStringLiteral("&D.日结"));
+    add(books, Command::PayMethods, "actPayMethods", QStringLiteral("&W.收款方式"));
     books->addSeparator();
     add(books, Command::RestoreData, "actRestoreData", QStringLiteral("&H.恢复数据"));
     add(books, Command::ImportSubscribers, "actImportSubscribers", QStringLiteral("&I.导入用户"));

@@ -2,8 +2,11 @@
 // closing of a day that took money four ways.
 #include "billing/dayclosing.h"
 #include "billing/paymentfixture.h"
+#include "billing/paymentsource.h"
 #include "billing/reversal.h"
 #include "billing/ui/dayclosingwindow.h"
+#include "billing/ui/journalwindow.h"
+#include "billing/ui/paymethodswindow.h"
 #include "billing/ui/paymentwindow.h"
 #include "printing/printgrid.h"
 #include "printing/receipt.h"
@@ -13,12 +16,14 @@
 #include "support/money.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 using namespace vendrel;
 using test::PaymentFixture;
@@ -121,6 +126,47 @@ TEST_F(MethodWindows, TheReceiptOfAWeChatPaymentPrints)
     test::pdfForALook(printed->where, QStringLiteral("receipt-wechat"));
 }
 
+TEST(PayMethodsWindowTest, TheAdministratorAddsRetiresAndDeletesWithAnEntryEach)
+{
+    PaymentFixture f{QStringLiteral("管理员")};
+    PayMethodsWindow window(f.services, *f.office);
+    window.show();
+    child<QLineEdit>(window, QStringLiteral("nameBox"))->setText(QStringLiteral("云闪付"));
+    child<QPushButton>(window, QStringLiteral("addButton"))->click();
+    child<QLineEdit>(window, QStringLiteral("nameBox"))->setText(QStringLiteral("刷卡"));
+    child<QPushButton>(window, QStringLiteral("addButton"))->click();
+    ASSERT_EQ(window.methods().size(), 6u);
+    QTableWidget *table = child<QTableWidget>(window, QStringLiteral("methodTable"));
+    QPushButton *retire = child<QPushButton>(window, QStringLiteral("retireButton"));
+    QPushButton *remove = child<QPushButton>(window, QStringLiteral("deleteButton"));
+    table->selectRow(0);
+    EXPECT_FALSE(retire->isEnabled()) << "cash is always taken";
+    EXPECT_FALSE(remove->isEnabled());
+
+    table->selectRow(4); // 云闪付
+    retire->click();
+    EXPECT_TRUE(window.methods()[4].retired);
+    table->selectRow(5); // 刷卡
+    remove->click();
+    ASSERT_EQ(window.methods().size(), 5u);
+    table->selectRow(4);
+    EXPECT_EQ(retire->text(), QStringLiteral("启用"));
+    test::saveForALook(window, QStringLiteral("pay-methods.png"));
+
+    QStringList entries;
+    const std::vector<JournalEntry> day = journalOfDay(f.db(), f.clock.today()).value();
+    for (const JournalEntry &e : day)
+        if (e.kind == JournalKind::PayMethods)
+            entries << e.detail;
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("新增收款方式:云闪付"), QStringLiteral("新增收款方式:刷卡"),
+                                    QStringLiteral("停用收款方式:云闪付"), QStringLiteral("删除收款方式:刷卡")}));
+
+    // An operator is refused, and nothing changes.
+    PaymentFixture operatorOffice;
+    EXPECT_FALSE(changePayMethod(operatorOffice.db(), MethodChange::Add, QStringLiteral("刷卡"), operatorOffice.actor(QStringLiteral("操作员1"))).isOk());
+    EXPECT_EQ(readPayMethods(operatorOffice.db()).value().size(), 4u);
+}
+
 // The fixture day, by hand (monthly fee 10):
 //   张三  cash      30
 //   李四  微信      50  W1        李四  微信 10  W2
@@ -199,6 +245,48 @@ TEST_F(FourMethodDay, TheWindowOffersTheImportedStatementAndShowsEachDifference)
     f.prompts.expectMessage(QStringLiteral("“支付宝对账单金额”栏的金额“1.234”超过两位小数，金额只记到分，请重新填写"), PromptIcon::Warning);
     child<QPushButton>(window, QStringLiteral("closeDayButton"))->click();
     EXPECT_FALSE(window.report().closing.has_value()) << "a bad box closes nothing";
+}
+
+TEST_F(FourMethodDay, TheJournalTotalsEachMethodByDayMonthAndOperatorAndListsThemForTheAccountant)
+{
+    f.clock.set(f.clock.now().addDays(1));
+    pay(PaymentFixture::kZhang2, PaymentKind::Cash, QStringLiteral("40"), {kWeChat, QStringLiteral("W4"), {}});
+    f.clock.set(f.clock.now().addDays(-1));
+
+    JournalWindow window(f.services, *f.office, view, JournalWindow::View::Day);
+    QLabel *totals = child<QLabel>(window, QStringLiteral("methodTotals"));
+    EXPECT_EQ(totals->text(), QStringLiteral("按收款方式：现金 1笔 30元；微信 2笔 60元；支付宝 2笔 0元；银行转账 1笔 100元"));
+    QTableWidget *table = window.table();
+    EXPECT_EQ(table->item(1, 8)->text(), kWeChat);
+    EXPECT_EQ(table->item(1, 9)->text(), QStringLiteral("W1"));
+    EXPECT_EQ(table->item(0, 8)->text(), kCashMethod);
+
+    QComboBox *viewBox = child<QComboBox>(window, QStringLiteral("viewBox"));
+    viewBox->setCurrentIndex(int(JournalWindow::View::Month));
+    EXPECT_EQ(totals->text(), QStringLiteral("按收款方式：现金 1笔 30元；微信 3笔 100元；支付宝 2笔 0元；银行转账 1笔 100元"));
+
+    viewBox->setCurrentIndex(int(JournalWindow::View::Role)); // 管理员: the reversal alone
+    EXPECT_EQ(totals->text(), QStringLiteral("按收款方式：现金 0笔 0元；支付宝 1笔 -20元"));
+    child<QComboBox>(window, QStringLiteral("roleBox"))->setCurrentText(QStringLiteral("操作员1"));
+    window.showEntries();
+    EXPECT_EQ(totals->text(), QStringLiteral("按收款方式：现金 1笔 30元；微信 2笔 60元；支付宝 1笔 20元；银行转账 1笔 100元"));
+
+    // The accountant's list: the money of the days, by method and day.
+    viewBox->setCurrentIndex(int(JournalWindow::View::Method));
+    child<QDateEdit>(window, QStringLiteral("toDate"))->setDate(f.clock.today().addDays(1));
+    window.showEntries();
+    QStringList shown;
+    for (const JournalEntry &e : window.entries())
+        shown << e.source.method + QLatin1Char(' ') + moneyText(e.amount) + QLatin1Char(' ') + QString::number(e.time.date().day());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("微信 50 20"), QStringLiteral("微信 10 20"), QStringLiteral("微信 40 21"),
+                                  QStringLiteral("支付宝 20 20"), QStringLiteral("支付宝 -20 20"), QStringLiteral("现金 30 20"),
+                                  QStringLiteral("银行转账 100 20")}));
+    window.resize(1100, 460);
+    test::saveForALook(window, QStringLiteral("journal-methods.png"));
+    window.exportShown();
+    auto list = RecordDb::open(f.dir.file(files::kList));
+    ASSERT_TRUE(list.isOk());
+    EXPECT_EQ((*list)->recordCount(), 7);
 }
 
 } // namespace
