@@ -139,7 +139,7 @@ void unpairRow(StatementPlan &plan, size_t row)
 }
 
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
-                                      const Actor &actor)
+                                      const QString &role)
 {
     PostedStatement posted;
     const int before = db.recNo();
@@ -155,11 +155,13 @@ Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, c
         const Result<SubscriberRecord> record = readSubscriber(db);
         if (!record)
             return postingRefused(row, record.message());
-        Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, actor.role);
+        Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, role);
         if (!posting)
             return postingRefused(row, posting.message());
         posting->source = {plan.method, row.row.reference, row.row.time};
-        if (const Result<JournalEntry> written = writePosting(db, *record, *posting, actor); !written)
+        // Dated as the provider dates it, the payment falls in the closing of the day
+        // its statement covers (after that day's closing, if it is closed already).
+        if (const Result<JournalEntry> written = writePosting(db, *record, *posting, {role, row.row.time}); !written)
             return postingRefused(row, written.message());
         ++posted.payments;
         posted.total += row.row.amount;

@@ -404,8 +404,7 @@ Result<PostedStatement> StatementWindow::post()
 {
     Result<PostedStatement> posted = [&] {
         const BusyCursor busy;
-        return postStatement(m_office.subscribers(), m_plan, m_households,
-                             {m_office.settings().role, m_services.clock.now()});
+        return postStatement(m_office.subscribers(), m_plan, m_households, m_office.settings().role);
     }();
     if (!posted)
         return posted;
