@@ -45,9 +45,9 @@ struct Statement {
     StatementLayout layout = StatementLayout::Bank;
     QString method{};
     QString layoutName{}; // 微信商户账单, 支付宝业务明细, the bank preset's name ...
-    std::vector<StatementRow> payments;
-    std::vector<StatementRow> apart;
-    std::vector<RefusedRow> refused;
+    std::vector<StatementRow> payments{};
+    std::vector<StatementRow> apart{};
+    std::vector<RefusedRow> refused{};
 
     bool isRefused() const { return !refused.empty(); }
 };

@@ -41,7 +41,7 @@ struct ImportRow {
 struct StatementPlan {
     QString method;
     QDate today;
-    std::vector<ImportRow> rows; // the statement's payments, in its order
+    std::vector<ImportRow> rows{}; // the statement's payments, in its order
     // Whether posting notes the statement's total of each of its days for the
     // day's closing: a provider's statement does, kept rows (a part of one) do not.
     bool notesDayTotals = false;
