@@ -94,6 +94,8 @@ StatementPlan planStatement(const Statement &statement, const HouseholdIndex &ho
             row.why = QStringLiteral("与第%1行是同一笔").arg(*first);
         } else if (const HouseholdIndex::Match m = households.match(payment); m.household) {
             takeHousehold(row, *m.household, m.by, fees, today);
+        } else {
+            row.why = QStringLiteral("没有找到唯一对应的用户（附言中没有用户编号，也没有能分辨的姓名和地址）");
         }
         if (!seen.contains(payment.reference))
             seen.insert(payment.reference, payment.line);
