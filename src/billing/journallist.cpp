@@ -35,7 +35,7 @@ FieldValues entryValues(const JournalEntry &e)
     FieldValues values{{Number, e.id},
                        {Time, journalTimeText(e.time)},
                        {Role, e.role},
-                       {Kind, journalKindText(e.kind)},
+                       {Kind, entryKindText(e)},
                        {Name, e.name},
                        {UserNumber, e.userNumber},
                        {Amount, e.amount.stored()},
