@@ -3,6 +3,8 @@
 #include "common/gbk.h"
 #include "storage/recordsql.h"
 
+#include <algorithm>
+
 namespace vendrel {
 
 namespace {
@@ -211,7 +213,10 @@ struct PayTableAccess {
         if (*used)
             return Status::error(StatusCode::RefusedInput,
                                  QStringLiteral("已有用“%1”收的款，不能删除，可以停用").arg(name));
-        if (!hasTables(db))
+        const Result<std::vector<PayMethod>> methods = read(db);
+        if (!methods)
+            return methods.status();
+        if (std::none_of(methods->begin(), methods->end(), [&](const PayMethod &m) { return m.name == name; }))
             return Status::error(StatusCode::NotFound, QStringLiteral("没有收款方式“%1”").arg(name));
         return db.writeStep(false, [&] {
             return db.run("DELETE FROM main.pay_method WHERE name = ?1", {gbk::encodeLossy(name)});

@@ -152,6 +152,7 @@ TEST(PayMethods, TheAdministratorAddsRetiresAndDeletesOnlyUnusedOnes)
     EXPECT_TRUE(inUse.message().contains(QStringLiteral("停用")));
     EXPECT_FALSE(deletePayMethod(db, kAlipay).isOk()) << "built-in";
     EXPECT_FALSE(setPayMethodRetired(db, kCashMethod, true).isOk());
+    EXPECT_FALSE(deletePayMethod(db, QStringLiteral("没有的")).isOk());
     ASSERT_TRUE(deletePayMethod(db, QStringLiteral("刷卡")).isOk());
 
     ASSERT_TRUE(setPayMethodRetired(db, QStringLiteral("云闪付"), true).isOk());
