@@ -102,7 +102,7 @@ Result<DayReport> dayReport(const RecordDb &db, const QDate &day)
             continue;
         }
         report.entries.push_back(e);
-        addTo(report.byKind, journalKindText(e.kind), e.amount);
+        addTo(report.byKind, entryKindText(e), e.amount);
         addTo(report.byRole, e.role, e.amount);
         if (e.source.isCash())
             report.expectedCash += e.amount;

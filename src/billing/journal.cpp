@@ -156,6 +156,13 @@ QString journalKindText(JournalKind kind)
     return QStringLiteral("其他(%1)").arg(int(kind));
 }
 
+QString entryKindText(const JournalEntry &entry)
+{
+    if (entry.kind == JournalKind::Cash && !entry.source.isCash())
+        return QStringLiteral("按月缴费");
+    return journalKindText(entry.kind);
+}
+
 bool isPaymentKind(JournalKind kind)
 {
     return kind == JournalKind::Cash || kind == JournalKind::Annual || kind == JournalKind::Settlement;

@@ -22,8 +22,9 @@ FieldList journalListFields()
             {QStringLiteral("用户编号"), FieldType::Text, 20},
             {kJournalAmountField, FieldType::Float, 8},
             {QStringLiteral("收据号"), FieldType::Text, 20},
-            {QStringLiteral("收款方式"), FieldType::Text, 12},
-            {QStringLiteral("交易单号"), FieldType::Text, kMaxReferenceLength},
+            // Widths in GBK bytes: two a Chinese character.
+            {QStringLiteral("收款方式"), FieldType::Text, 2 * kMaxMethodNameLength},
+            {QStringLiteral("交易单号"), FieldType::Text, 2 * kMaxReferenceLength},
             {QStringLiteral("说明"), FieldType::Memo, 10}};
 }
 
@@ -35,7 +36,7 @@ FieldValues entryValues(const JournalEntry &e)
     FieldValues values{{Number, e.id},
                        {Time, journalTimeText(e.time)},
                        {Role, e.role},
-                       {Kind, journalKindText(e.kind)},
+                       {Kind, entryKindText(e)},
                        {Name, e.name},
                        {UserNumber, e.userNumber},
                        {Amount, e.amount.stored()},

@@ -17,7 +17,7 @@ Status refused(const QString &why)
 
 QString entryName(const JournalEntry &e)
 {
-    return QStringLiteral("第%1条%2（%3）").arg(e.id).arg(journalKindText(e.kind), dateText(e.time.date()));
+    return QStringLiteral("第%1条%2（%3）").arg(e.id).arg(entryKindText(e), dateText(e.time.date()));
 }
 
 // Puts db on the payment's household: the record it was written on, or after a

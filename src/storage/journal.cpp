@@ -364,13 +364,10 @@ struct JournalAccess {
         if (theirSources)
             script += "CREATE TEMP TABLE arrived_ref AS SELECT * FROM incoming.payment_ref;";
         if (SideTables::hasTable(db, "pay_method")) {
-            QByteArray copies;
             for (const SideSchemaItem &item : payMethodSchema())
-                if (item.type == QByteArray("table")) {
+                if (item.type == QByteArray("table"))
                     script += QByteArray("DROP TABLE IF EXISTS incoming.") + item.name + ";";
-                    copies += QByteArray("INSERT INTO incoming.") + item.name + " SELECT * FROM main." + item.name + ";";
-                }
-            script += SideTables::createIn(payMethodSchema(), "incoming") + copies;
+            script += SideTables::copyIn(payMethodSchema(), "incoming");
         } else if (theirSources) {
             script += "DELETE FROM incoming.payment_ref;";
         }
@@ -480,12 +477,8 @@ struct JournalAccess {
             return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
         QByteArray script = "BEGIN IMMEDIATE;" + SideTables::createIn(journalSchema(), "journalcopy");
         script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal;";
-        if (SideTables::hasTable(db, "pay_method")) {
-            script += SideTables::createIn(payMethodSchema(), "journalcopy");
-            for (const SideSchemaItem &item : payMethodSchema())
-                if (item.type == QByteArray("table"))
-                    script += QByteArray("INSERT INTO journalcopy.") + item.name + " SELECT * FROM main." + item.name + ";";
-        }
+        if (SideTables::hasTable(db, "pay_method"))
+            script += SideTables::copyIn(payMethodSchema(), "journalcopy");
         script += "COMMIT;";
         Status status = self.exec(script);
         if (!status) {

@@ -114,11 +114,13 @@ Status addJournalCheckValues(RecordDb &db);
 // import, a restore), db's journal, so that the office's history stays: db's
 // entries as they are, then those of the incoming pair that db's journal does
 // not hold (a backup of this office brings none), marked with the identity of
-// the pair they came in and chained on after db's.
+// the pair they came in and chained on after db's. The payment tables go with db's
+// journal; an arrived entry's payment source follows it to its new id.
 Status keepJournalIn(const RecordDb &db, const QString &incomingMain);
 
-// Copies db's journal into the closed pair at mainPath (a whole copy of db just
-// made), so the copy carries it; nothing to do when db has none.
+// Copies db's journal, with its payment tables, into the closed pair at mainPath
+// (a whole copy of db just made), so the copy carries it; nothing to do when db
+// has none.
 Status copyJournalTo(const RecordDb &db, const QString &mainPath);
 
 } // namespace vendrel

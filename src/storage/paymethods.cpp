@@ -3,11 +3,11 @@
 #include "common/gbk.h"
 #include "storage/recordsql.h"
 
+#include <algorithm>
+
 namespace vendrel {
 
 namespace {
-
-constexpr int kMaxMethodNameLength = 12;
 
 qint64 dayNumber(const QDate &day)
 {
@@ -213,7 +213,10 @@ struct PayTableAccess {
         if (*used)
             return Status::error(StatusCode::RefusedInput,
                                  QStringLiteral("已有用“%1”收的款，不能删除，可以停用").arg(name));
-        if (!hasTables(db))
+        const Result<std::vector<PayMethod>> methods = read(db);
+        if (!methods)
+            return methods.status();
+        if (std::none_of(methods->begin(), methods->end(), [&](const PayMethod &m) { return m.name == name; }))
             return Status::error(StatusCode::NotFound, QStringLiteral("没有收款方式“%1”").arg(name));
         return db.writeStep(false, [&] {
             return db.run("DELETE FROM main.pay_method WHERE name = ?1", {gbk::encodeLossy(name)});
@@ -274,6 +277,8 @@ struct PayTableAccess {
 
     static Status setTotal(RecordDb &db, const QDate &day, const QString &method, Money total)
     {
+        if (!total.isStorable())
+            return Status::error(StatusCode::RefusedInput, QStringLiteral("对账单金额%1元超出可记的金额").arg(moneyText(total)));
         return db.writeStep(true, [&]() -> Status {
             if (Status s = ensure(db); !s)
                 return s;
@@ -291,9 +296,14 @@ struct PayTableAccess {
         sqlite3_stmt *s = SideTables::bound(db, "SELECT method, fen, vendrel_verified(chk, day, method, fen)"
                                                 " FROM main.statement_total WHERE day = ?1",
                                             {dayNumber(day)});
+        bool plausible = true;
         const Status status = steps(db, s, QStringLiteral("对账单金额"), [&](sqlite3_stmt *st) {
-            totals[blobText(st, 0)] = Money::fromFen(sqlite3_column_int64(st, 1));
+            const qint64 fen = sqlite3_column_int64(st, 1);
+            plausible = plausible && fen >= -Money::kMaxStorableFen && fen <= Money::kMaxStorableFen;
+            totals[blobText(st, 0)] = Money::fromFen(fen);
         });
+        if (status && !plausible)
+            return damaged(db, QStringLiteral("对账单金额"));
         if (!status)
             return status;
         return totals;

@@ -34,6 +34,9 @@ struct PayMethod {
     bool operator==(const PayMethod &) const = default;
 };
 
+// The longest method name, in characters.
+inline constexpr int kMaxMethodNameLength = 12;
+
 // The methods, the built-in ones first, then those added, in the order added.
 Result<std::vector<PayMethod>> readPayMethods(const RecordDb &db);
 // The writes join the caller's transaction (else each is one of its own).

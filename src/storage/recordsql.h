@@ -59,6 +59,9 @@ struct SideTables {
     static bool attach(RecordDb &db, const QString &path, const char *schema);
     // The statements that make items in the attached schema.
     static QByteArray createIn(const std::vector<SideSchemaItem> &items, const char *schema);
+    // The statements that make items in the attached schema and fill its tables
+    // with main's rows as they are.
+    static QByteArray copyIn(const std::vector<SideSchemaItem> &items, const char *schema);
 };
 // The journal's table in a pair from before check values.
 const char *uncheckedJournalTable();

@@ -2,7 +2,9 @@
 
 #include "billing/dayclosing.h"
 #include "billing/paymentfixture.h"
+#include "billing/paymentbackup.h"
 #include "billing/reversal.h"
+#include "billing/undopayment.h"
 #include "storage/paymethods.h"
 
 using namespace vendrel;
@@ -112,6 +114,21 @@ TEST(PaymentSources, AReversalCarriesTheSourceAndFreesTheReference)
     EXPECT_EQ(bookedReferences(f.db()).value(), (std::set<std::pair<QString, QString>>{{kWeChat, QStringLiteral("T9")}}));
 }
 
+TEST(PaymentSources, AnUndonePaymentFreesItsReferenceToo)
+{
+    PaymentFixture f;
+    const QString name = f.record(PaymentFixture::kZhang).name;
+    ASSERT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30"), weChat(QStringLiteral("U1"))).isOk());
+    f.prompts.expectQuestion(undoQuestion(f.files.modified(paymentBackupPath(f.backupDir(), name)), name), true,
+                             kUndoQuestionTitle);
+    ASSERT_TRUE(undoPayment(f.current(), f.desk()));
+    const JournalEntry undo = journalOfDay(f.db(), f.clock.today()).value().back();
+    EXPECT_EQ(undo.kind, JournalKind::Undo);
+    EXPECT_EQ(undo.source.reference, QStringLiteral("U1"));
+    EXPECT_FALSE(standingBooking(f.db(), kWeChat, QStringLiteral("U1")).value().has_value());
+    EXPECT_TRUE(takePayment(f.current(), f.desk(), PaymentKind::Cash, QStringLiteral("30"), weChat(QStringLiteral("U1"))).isOk());
+}
+
 TEST(PayMethods, TheAdministratorAddsRetiresAndDeletesOnlyUnusedOnes)
 {
     PaymentFixture f;
@@ -135,6 +152,7 @@ TEST(PayMethods, TheAdministratorAddsRetiresAndDeletesOnlyUnusedOnes)
     EXPECT_TRUE(inUse.message().contains(QStringLiteral("停用")));
     EXPECT_FALSE(deletePayMethod(db, kAlipay).isOk()) << "built-in";
     EXPECT_FALSE(setPayMethodRetired(db, kCashMethod, true).isOk());
+    EXPECT_FALSE(deletePayMethod(db, QStringLiteral("没有的")).isOk());
     ASSERT_TRUE(deletePayMethod(db, QStringLiteral("刷卡")).isOk());
 
     ASSERT_TRUE(setPayMethodRetired(db, QStringLiteral("云闪付"), true).isOk());

@@ -120,7 +120,7 @@ void DayClosingWindow::showDay()
     m_table->setRowCount(int(m_report.entries.size()));
     for (int row = 0; row < int(m_report.entries.size()); ++row) {
         const JournalEntry &e = m_report.entries[size_t(row)];
-        const QStringList texts{e.time.toString(QStringLiteral("HH:mm:ss")), e.role, journalKindText(e.kind), e.name,
+        const QStringList texts{e.time.toString(QStringLiteral("HH:mm:ss")), e.role, entryKindText(e), e.name,
                                 e.userNumber, moneyText(e.amount), e.receipt > 0 ? QString::number(e.receipt) : QString(),
                                 e.source.method, e.source.reference};
         for (int column = 0; column < texts.size(); ++column) {

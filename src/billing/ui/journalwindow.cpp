@@ -198,7 +198,7 @@ void JournalWindow::showEntries()
         m_table->setItem(row, 0, cell(QString::number(e.id), right));
         m_table->setItem(row, 1, cell(journalTimeText(e.time)));
         m_table->setItem(row, 2, cell(e.role));
-        m_table->setItem(row, 3, cell(journalKindText(e.kind)));
+        m_table->setItem(row, 3, cell(entryKindText(e)));
         m_table->setItem(row, 4, cell(e.name));
         m_table->setItem(row, 5, cell(e.userNumber));
         m_table->setItem(row, 6, cell(e.amount.fen() != 0 ? moneyText(e.amount) : QString(), right));
@@ -238,7 +238,7 @@ void JournalWindow::reverseSelected()
         return;
     const qint64 id = entry->id;
     const InputAnswer reason = prompts.input(
-        QStringLiteral("冲正第%1条：%2 %3 %4元。请输入冲正的原因：").arg(id).arg(entry->name, journalKindText(entry->kind), moneyText(entry->amount)),
+        QStringLiteral("冲正第%1条：%2 %3 %4元。请输入冲正的原因：").arg(id).arg(entry->name, entryKindText(*entry), moneyText(entry->amount)),
         QStringLiteral("冲正"));
     if (!reason.confirmed)
         return;

@@ -149,6 +149,9 @@ void PaymentWindow::buildMethodControls()
     m_reference->setGeometry(244, 164, 156, 26);
     m_reference->setMaxLength(kMaxReferenceLength);
     connect(m_reference, &QLineEdit::returnPressed, this, &PaymentWindow::referenceEntered);
+    // Tab goes from the amount to the method and its reference, then on as before.
+    setTabOrder(m_amountBox, m_method);
+    setTabOrder(m_method, m_reference);
     connect(m_method, &QComboBox::currentIndexChanged, this, &PaymentWindow::methodChosen);
     methodChosen();
 }
