@@ -55,7 +55,8 @@ StatementBench::StatementBench(const OfficeGenerator &office, const QString &dir
         "交易时间,公众账号ID,商户号,特约商户号,设备号,微信订单号,商户订单号,用户标识,交易类型,交易状态,付款银行,货币种类,"
         "应结订单金额,代金券金额,微信退款单号,商户退款单号,退款金额,充值券退款金额,退款类型,退款状态,商品名称,商户数据包,"
         "手续费,费率,订单金额,申请退款金额,费率备注\r\n");
-    const QDateTime day(office.now().date().addDays(-1), QTime(8, 0));
+    // A month's bill: the office's ten thousand payments over the thirty days before now.
+    const QDateTime start(office.now().date().addDays(-30), QTime(8, 0));
     for (int n = 0; n < kRows; ++n) {
         const int i = int((qint64(n) * 7919) % office.subscribers());
         const FieldValues household = office.subscriber(i);
@@ -66,7 +67,7 @@ StatementBench::StatementBench(const OfficeGenerator &office, const QString &dir
             attach = fieldText(household, sub::Name) + u' ' + fieldText(household, sub::Address);
         else
             attach = QStringLiteral("交费");
-        bill += billRow(n, day.addSecs(n * 5), OfficeGenerator::kMonthlyFee * (1 + n % 12), attach);
+        bill += billRow(n, start.addSecs(qint64(n) * 30 * 86400 / kRows), OfficeGenerator::kMonthlyFee * (1 + n % 12), attach);
     }
     bill += QStringLiteral("总交易单数,应结订单总金额,退款总金额,充值券退款总金额,手续费总金额,订单总金额,申请退款总金额\r\n`%1,`0,`0,`0,`0,`0,`0\r\n")
                 .arg(kRows);

@@ -1,8 +1,8 @@
 #pragma once
 // The statement import at the size of a busy month: a WeChat merchant bill of
-// 10,000 payments (most carrying a user number, some a name and address, some
-// nothing to match) against the office, read, matched and the matched rows
-// posted in one transaction (statement_10k).
+// 10,000 payments over thirty days (most carrying a user number, some a name
+// and address, some nothing to match) against the office, read, matched and
+// the matched rows posted in one transaction (statement_10k).
 
 #include "measurement.h"
 #include "officegenerator.h"

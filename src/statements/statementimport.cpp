@@ -169,9 +169,12 @@ Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, c
         posted.total += row.row.amount;
     }
     if (plan.notesDayTotals)
-        for (const auto &[day, total] : dayTotals(plan))
-            if (Status s = setStatementTotal(db, day, plan.method, total); !s)
+        for (const auto &[day, total] : dayTotals(plan)) {
+            if (!total.isStorable())
+                posted.unnotedDays.push_back(day);
+            else if (Status s = setStatementTotal(db, day, plan.method, total); !s)
                 return s;
+        }
     if (Status s = transaction.commit(); !s)
         return s;
     db.go(before);

@@ -66,6 +66,9 @@ void unpairRow(StatementPlan &plan, size_t row);
 struct PostedStatement {
     int payments = 0;
     Money total{};
+    // Days whose statement total is more than an amount holds: not noted, the
+    // closing takes it typed.
+    std::vector<QDate> unnotedDays{};
 };
 
 // Posts every ToPost row of plan on db, each a cash posting of its amount by

@@ -223,3 +223,23 @@ TEST_F(StatementImport, APaymentReversedSinceGoesBackToTheUnmatchedQueue)
     ASSERT_TRUE(post(again).isOk());
     EXPECT_EQ(f.record(kWang).arrears.fen(), 6000 - 4550);
 }
+
+TEST_F(StatementImport, ADayTotalBeyondWhatAnAmountHoldsIsLeftForTheClosingToTake)
+{
+    // Forty transfers of 3,300 yuan on one day, 132,000 yuan in all, and one the day before.
+    Statement s{.layout = StatementLayout::Bank, .method = kMethodBank};
+    const QDateTime day(QDate(2027, 1, 4), QTime(10, 0));
+    const QStringList numbers{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("009"),
+                              QStringLiteral("004")};
+    for (int i = 0; i < 40; ++i)
+        s.payments.push_back({.line = i + 2, .time = day, .amount = Money::fromYuan(3300),
+                              .reference = QStringLiteral("B%1").arg(i), .remark = numbers[i % 5]});
+    s.payments.push_back({.line = 42, .time = day.addDays(-1), .amount = Money::fromYuan(30),
+                          .reference = QStringLiteral("C1"), .remark = QStringLiteral("用户编号003")});
+    const Result<PostedStatement> posted = post(plan(s));
+    ASSERT_TRUE(posted.isOk()) << posted.message().toStdString();
+    EXPECT_EQ(posted->payments, 41);
+    EXPECT_EQ(posted->unnotedDays, std::vector<QDate>{day.date()});
+    EXPECT_TRUE(statementTotals(f.db(), day.date())->empty());
+    EXPECT_EQ(statementTotals(f.db(), day.date().addDays(-1))->at(kMethodBank).fen(), 3000);
+}

@@ -424,9 +424,17 @@ void StatementWindow::postClicked()
                                          .arg(m_plan.method, moneyText(m_plan.total(ImportState::ToPost)))))
         return;
     const Result<PostedStatement> posted = post();
-    m_services.prompts.message(posted ? QStringLiteral("已入账%1笔，共%2元").arg(posted->payments).arg(moneyText(posted->total))
-                                      : posted.message(),
-                               posted ? PromptIcon::None : PromptIcon::Warning);
+    if (!posted) {
+        m_services.prompts.message(posted.message(), PromptIcon::Warning);
+        return;
+    }
+    QString text = QStringLiteral("已入账%1笔，共%2元").arg(posted->payments).arg(moneyText(posted->total));
+    QStringList days;
+    for (const QDate &day : posted->unnotedDays)
+        days << dateText(day);
+    if (!days.isEmpty())
+        text += QStringLiteral("\n%1的对账单合计超出可记的金额，日结时请手工填写对账单金额").arg(days.join(QStringLiteral("、")));
+    m_services.prompts.message(text);
 }
 
 std::vector<KeptRow> StatementWindow::unmatchedRows() const
