@@ -110,7 +110,8 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
     m_matched = table("matchedTable",
                       kRowHeaders.mid(0, 4) + QStringList{QStringLiteral("用户编号"), QStringLiteral("用户名称"),
                                                          QStringLiteral("用户地址"), QStringLiteral("月租"),
-                                                         QStringLiteral("月数"), QStringLiteral("匹配依据")},
+                                                         QStringLiteral("月数"), QStringLiteral("匹配依据"),
+                                                         QStringLiteral("附言")},
                       matchedPage);
     matchedLayout->addWidget(m_matched);
     m_unpair = new QPushButton(QStringLiteral("取消匹配，放回未匹配"), matchedPage);
@@ -304,7 +305,7 @@ void StatementWindow::showTables()
             addRow(m_matched,
                    cells.mid(0, 4) + QStringList{h ? h->userNumber : QString(), h ? h->name : QString(),
                                                  h ? h->address : QString(), moneyText(r.due), QString::number(r.months),
-                                                 matchedByText(r.by)},
+                                                 matchedByText(r.by), r.row.remark},
                    qint64(i));
             break;
         }
