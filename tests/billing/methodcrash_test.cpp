@@ -57,11 +57,14 @@ int payByWeChatJob(const QString &dir)
     office.setCurrentRecord(2);
     const PaymentDesk desk = PaymentDesk::of(services, office.settings());
     const QString run = QString::number(QDateTime::currentMSecsSinceEpoch());
-    test::report("started");
-    for (int round = 0; round < 100000; ++round)
+    for (int round = 0; round < 100000; ++round) {
         if (!takePayment(office.atCurrent(), desk, PaymentKind::Cash, QStringLiteral("10"),
                          {kWeChat, run + QLatin1Char('-') + QString::number(round), {}}))
             return 2;
+        // Told after the first payment, so that a slow machine still kills the child among payments.
+        if (round == 0)
+            test::report("started");
+    }
     return 0;
 }
 
@@ -106,5 +109,5 @@ TEST(MethodCrash, KilledWhilePayingByWeChatLeavesPaymentEntryAndReferenceTogethe
         EXPECT_EQ(bookedReferences(d).value().size(), size_t(payments));
         landed = payments;
     }
-    EXPECT_GT(landed, 0) << "the child was killed before any payment";
+    EXPECT_GE(landed, 4) << "each child pays once before it says so";
 }
