@@ -61,11 +61,12 @@ Result<HouseholdIndex> HouseholdIndex::build(const RecordDb &db)
 {
     HouseholdIndex index;
     index.m_households.reserve(size_t(db.recordCount()));
-    const Status read = db.scan({sub::Name, sub::Address, sub::UserNumber}, [&](const RecordDb::ScanRow &row) {
+    const Status read = db.scan({sub::Name, sub::Address, sub::UserNumber, sub::PaidUntil}, [&](const RecordDb::ScanRow &row) {
         if (row.text(0).isEmpty()) // the system record
             return true;
         const int i = int(index.m_households.size());
-        index.m_households.push_back({row.household(), row.recNo(), row.text(0), row.text(1), row.text(2).trimmed()});
+        index.m_households.push_back(
+            {row.household(), row.recNo(), row.text(0), row.text(1), row.text(2).trimmed(), row.date(3)});
         const IndexedHousehold &h = index.m_households.back();
         if (h.userNumber.size() >= kShortestNumber) {
             const auto it = index.m_byNumber.constFind(h.userNumber);

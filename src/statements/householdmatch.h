@@ -9,6 +9,7 @@
 #include "statements/statement.h"
 #include "storage/recorddb.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct IndexedHousehold {
     QString name;
     QString address;
     QString userNumber;
+    QDateTime paidUntil; // 收视结止 when the index was built
 };
 
 enum class MatchedBy { None, Number, NameAndAddress, Reference, Hand };

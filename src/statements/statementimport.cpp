@@ -33,11 +33,18 @@ bool takeHousehold(ImportRow &row, const IndexedHousehold &household, MatchedBy 
         row.why = freeHouseholdMessage(household.name);
         return false;
     }
+    const int months = monthsPaidFor(row.row.amount, due);
+    // Months moved on from no paid-until date give no date a record holds.
+    if (months > 0 && isEmptyDate(household.paidUntil)) {
+        row.state = ImportState::Unmatched;
+        row.why = QStringLiteral("%1的收视结止日期是空的，算不出这笔钱缴到哪天：请先在用户资料中填上").arg(household.name);
+        return false;
+    }
     row.state = ImportState::ToPost;
     row.household = household.id;
     row.by = by;
     row.due = due;
-    row.months = monthsPaidFor(row.row.amount, due);
+    row.months = months;
     row.why.clear();
     return true;
 }

@@ -188,6 +188,19 @@ TEST_F(StatementImport, UnmatchedRowsArePairedByHand)
     EXPECT_EQ(f.record(kWang).arrears.fen(), 4000);
 }
 
+TEST_F(StatementImport, AHouseholdWithoutAPaidUntilDateWaitsInTheUnmatchedQueue)
+{
+    f.db().go(kLi);
+    ASSERT_TRUE(f.db().modify({{sub::PaidUntil, emptyDate()}}).isOk());
+    StatementPlan p = plan(statementOf(utf8(wechatMerchantBill())));
+    EXPECT_EQ(p.rows[0].state, ImportState::ToPost);
+    EXPECT_EQ(p.rows[1].state, ImportState::Unmatched);
+    EXPECT_TRUE(p.rows[1].why.contains(QStringLiteral("收视结止"))) << p.rows[1].why.toStdString();
+    // The rest of the statement still posts.
+    ASSERT_TRUE(post(p).isOk());
+    EXPECT_EQ(f.record(kZhang).arrears.fen(), 3000);
+}
+
 TEST_F(StatementImport, AHouseholdThatPaysNothingByTheMonthTakesNoStatementPayment)
 {
     const FeeBook free = FeeBook::standardOnly(Money());
