@@ -241,18 +241,20 @@ bool StatementWindow::openKeptRows(const QString &method)
 
 void StatementWindow::replan()
 {
+    Status trouble;
     {
         const BusyCursor busy;
         const Result<BookedReferences> booked = bookedReferences(m_office.subscribers());
-        if (!booked) {
-            m_services.prompts.message(booked.message(), PromptIcon::Warning);
-            m_plan = StatementPlan();
-        } else {
+        if (booked) {
             m_plan = planStatement(m_statement, m_households, m_fees, *booked, m_services.clock.today());
-            if (const Status s = describeBookedRows(m_office.subscribers(), m_plan); !s)
-                m_services.prompts.message(s.message(), PromptIcon::Warning);
+            trouble = describeBookedRows(m_office.subscribers(), m_plan);
+        } else {
+            m_plan = StatementPlan();
+            trouble = booked.status();
         }
     }
+    if (!trouble)
+        m_services.prompts.message(trouble.message(), PromptIcon::Warning);
     refresh();
 }
 
@@ -413,7 +415,13 @@ Result<PostedStatement> StatementWindow::post()
     // Rows kept from an earlier day and booked now are no longer waiting.
     if (const Result<BookedReferences> booked = bookedReferences(m_office.subscribers()); booked)
         (void)forgetBookedRows(m_services.files, m_services.file(kKeptRowsFile), *booked);
-    replan();
+    // The households have moved on (paid-until, arrears): the rest is matched against them as they are now.
+    if (readIndexes()) {
+        replan();
+    } else {
+        m_plan = StatementPlan();
+        refresh();
+    }
     return posted;
 }
 
