@@ -36,10 +36,6 @@ bool takenHere(const JournalEntry &e)
     return isCounterKind(e.kind) && e.origin.isEmpty();
 }
 
-} // namespace
-
-namespace {
-
 // The day's figures by method over entries, cash first even when it took nothing.
 std::vector<MethodLine> methodLines(const std::vector<JournalEntry> &entries, const std::map<QString, Money> &statements)
 {
@@ -59,7 +55,7 @@ std::vector<MethodLine> methodLines(const std::vector<JournalEntry> &entries, co
             others[method].statement = total;
         }
     std::vector<MethodLine> lines{cash};
-    for (auto &[method, line] : others)
+    for (const auto &[method, line] : others)
         lines.push_back(line);
     return lines;
 }
