@@ -30,8 +30,8 @@ struct Expected {
 
 void expectPayments(const Statement &s, const std::vector<Expected> &expected)
 {
-    ASSERT_EQ(s.payments.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(s.payments.size(), expected.size());
+    for (size_t i = 0; i < std::min(expected.size(), s.payments.size()); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s.payments[i].reference, expected[i].reference);
         EXPECT_EQ(s.payments[i].amount.fen(), expected[i].fen);
@@ -55,10 +55,12 @@ TEST(StatementReader, WechatMerchantBillInUtf8AndGbk)
     for (const QByteArray &bytes : {utf8(wechatMerchantBill()), QByteArray("\xEF\xBB\xBF") + utf8(wechatMerchantBill()),
                                     gbkBytes(wechatMerchantBill())}) {
         const Result<Statement> s = read(bytes);
-        ASSERT_TRUE(s.isOk()) << s.message().toStdString();
+        EXPECT_TRUE(s.isOk()) << s.message().toStdString();
+        if (!s)
+            continue;
         EXPECT_EQ(s->layout, StatementLayout::WechatMerchant);
         EXPECT_EQ(s->method, kMethodWechat);
-        EXPECT_FALSE(s->isRefused()) << s->refused.front().reason.toStdString();
+        EXPECT_TRUE(s->refused.empty());
         expectPayments(*s, {{QStringLiteral("4200000001202701041234567890"), 3000, QStringLiteral("2027-01-04 08:12:33"),
                              QStringLiteral("有线电视收视费 用户编号001")},
                             {QStringLiteral("4200000001202701049876543210"), 4550, QStringLiteral("2027-01-04 09:40:05"),
@@ -169,14 +171,18 @@ TEST(StatementReader, BadRowsAreRefusedWithTheirLine)
         SCOPED_TRACE(c.what);
         QString text = wechatMerchantBill();
         const qsizetype at = text.indexOf(c.from);
-        ASSERT_GE(at, 0);
+        EXPECT_GE(at, 0);
         text.replace(at, c.from.size(), c.to);
         const Result<Statement> s = read(utf8(text));
-        ASSERT_TRUE(s.isOk()) << s.message().toStdString();
-        ASSERT_EQ(s->refused.size(), 1u);
-        EXPECT_EQ(s->refused[0].line, 2);
-        EXPECT_TRUE(s->refused[0].reason.contains(c.reason)) << s->refused[0].reason.toStdString();
+        EXPECT_TRUE(s.isOk()) << s.message().toStdString();
+        if (!s)
+            continue;
+        EXPECT_EQ(s->refused.size(), 1u);
         EXPECT_TRUE(s->isRefused());
+        for (const RefusedRow &r : s->refused) {
+            EXPECT_EQ(r.line, 2);
+            EXPECT_TRUE(r.reason.contains(c.reason)) << r.reason.toStdString();
+        }
     }
 }
 
