@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <cstdlib>
+
 namespace vendrel::bench {
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 constexpr int kEntries = 1000000;
 constexpr int kPerDay = 2000;
 const QDate kFirstDay(2008, 1, 1);
+const QDate kMeasuredDay = kFirstDay.addDays(kEntries / kPerDay / 2);
+// The methods in turn, cash first: every fourth payment is cash.
+const QStringList kMethods{kCashMethod, QStringLiteral("微信"), QStringLiteral("支付宝"), QStringLiteral("银行转账")};
 
 } // namespace
 
@@ -27,7 +32,8 @@ JournalBench::JournalBench(const OfficeGenerator &office, const QString &dir) : 
     fillJournal();
 }
 
-// Cash payments of households in turn, day after day, receipts numbered.
+// Payments of households in turn, day after day, receipts numbered; those of
+// the measured day and the days around it by the four methods in turn.
 void JournalBench::fillJournal()
 {
     RecordDb::Transaction transaction(*m_subscribers);
@@ -48,23 +54,32 @@ void JournalBench::fillJournal()
         e.paidUntilBefore = e.paidUntilAfter = e.rolloverBefore = e.rolloverAfter = e.time;
         e.receipt = n + 1;
         block.push_back(std::move(e));
-        if (block.size() == block.capacity()) {
-            check(appendJournal(*m_subscribers, block));
-            block.clear();
-        }
+        if (block.size() == block.capacity())
+            appendBlock(block);
     }
-    check(appendJournal(*m_subscribers, block));
+    appendBlock(block);
     check(transaction.commit());
+}
+
+void JournalBench::appendBlock(std::vector<JournalEntry> &block)
+{
+    check(appendJournal(*m_subscribers, block));
+    for (const JournalEntry &e : block) {
+        const QString &method = kMethods[int(e.receipt % kMethods.size())];
+        if (method != kCashMethod && std::abs(e.time.date().daysTo(kMeasuredDay)) <= 10)
+            check(writePaymentSource(*m_subscribers, e.id, {method, QStringLiteral("R%1").arg(e.receipt), e.time}));
+    }
+    block.clear();
 }
 
 std::vector<Measurement> JournalBench::measurements()
 {
-    const QDate day = kFirstDay.addDays(kEntries / kPerDay / 2);
+    const QDate day = kMeasuredDay;
     return {
         {"journal_day",
          [this, day] {
              const Result<DayReport> report = dayReport(*m_subscribers, day);
-             if (!report || report->entries.size() != size_t(kPerDay))
+             if (!report || report->entries.size() != size_t(kPerDay) || report->byMethod.size() != 4)
                  fail(QStringLiteral("journal_day: %1").arg(report ? QString::number(report->entries.size()) : report.message()));
          },
          {}},

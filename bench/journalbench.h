@@ -1,11 +1,13 @@
 #pragma once
 // The journal at the size of years of work: 1,000,000 entries over 500 days,
-// 2,000 payments a day. journal_day is the day's closing report of one day;
+// 2,000 payments a day, taken by four methods in turn on the days around the one
+// measured. journal_day is the day's closing report of one day;
 // journal_household one household's entries.
 
 #include "measurement.h"
 #include "officegenerator.h"
 
+#include "storage/journal.h"
 #include "storage/recorddb.h"
 
 #include <memory>
@@ -19,6 +21,7 @@ public:
 
 private:
     void fillJournal();
+    void appendBlock(std::vector<JournalEntry> &block);
 
     const OfficeGenerator &m_office;
     std::unique_ptr<RecordDb> m_subscribers;

@@ -18,6 +18,7 @@
 #include "remindersbench.h"
 #include "restorebench.h"
 #include "rolloverbench.h"
+#include "statementbench.h"
 #include "storagebench.h"
 #include "subscribersbench.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     run(RestoreBench(office, in("restore")));
     run(PaymentBench(office, in("payments")));
     run(JournalBench(office, in("journal")));
+    run(StatementBench(office, in("statements")));
     runMeasurements(feeSurveyMeasurements(), only);
     if (!only.isEmpty())
         return 0;

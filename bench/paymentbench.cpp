@@ -78,14 +78,17 @@ std::vector<Measurement> PaymentBench::measurements()
         {"pay_cash", [this] { pay(int(PaymentKind::Cash)); }, {}},
         {"undo_payment", [this] { undo(); }, {}},
         {"pay_annual", [this] { pay(int(PaymentKind::Annual)); }, {}},
+        {"pay_wechat",
+         [this] { pay(int(PaymentKind::Cash), {QStringLiteral("微信"), QStringLiteral("42000%1").arg(++m_references), {}}); },
+         {}},
         {"visit_key", [this] { visitKey(); }, {}},
     };
 }
 
-void PaymentBench::pay(int kind)
+void PaymentBench::pay(int kind, const PaymentSource &source)
 {
     const Result<Posting> posting = takePayment(m_office->atCurrent(), PaymentDesk::of(m_payServices, m_office->settings()),
-                                                PaymentKind(kind), QStringLiteral("90"));
+                                                PaymentKind(kind), QStringLiteral("90"), source);
     if (!posting)
         fail(posting.message());
     layOutReceipt(m_receiptGrid, paymentReceipt(posting->record, posting->amount, m_clock.today()));

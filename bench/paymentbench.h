@@ -1,7 +1,9 @@
 #pragma once
 // Payment measurements on the full office: a cash payment with its backup, the
 // posting, the log entry and the receipt laid out, not printed (pay_cash); the
-// undo of it (undo_payment); an annual payment the same way (pay_annual); and one
+// undo of it (undo_payment); an annual payment the same way (pay_annual); a
+// payment by WeChat with a reference of its own, checked against those booked
+// (pay_wechat); and one
 // key typed into the collection date box, with the main window's refresh that
 // follows it (visit_key).
 
@@ -15,6 +17,7 @@
 #include "printing/ui/qtprinter.h"
 #include "session/office.h"
 #include "session/services.h"
+#include "storage/paymethods.h"
 
 #include <memory>
 
@@ -37,7 +40,8 @@ public:
     std::vector<Measurement> measurements();
 
 private:
-    void pay(int kind);
+    int m_references = 0;
+    void pay(int kind, const PaymentSource &source = {});
     void undo();
     void visitKey();
 

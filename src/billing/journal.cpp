@@ -150,8 +150,17 @@ QString journalKindText(JournalKind kind)
         return QStringLiteral("数据升级");
     case JournalKind::FeeSettings:
         return QStringLiteral("收费设置");
+    case JournalKind::PayMethods:
+        return QStringLiteral("收款方式");
     }
     return QStringLiteral("其他(%1)").arg(int(kind));
+}
+
+QString entryKindText(const JournalEntry &entry)
+{
+    if (entry.kind == JournalKind::Cash && !entry.source.isCash())
+        return QStringLiteral("按月缴费");
+    return journalKindText(entry.kind);
 }
 
 bool isPaymentKind(JournalKind kind)

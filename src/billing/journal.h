@@ -52,6 +52,9 @@ QString changedFieldsText(const SubscriberRecord &before, const SubscriberRecord
 
 // The kind as the journal window names it: "现金缴费", "冲正" ...
 QString journalKindText(JournalKind kind);
+// The kind of one entry as the windows name it: a monthly payment whose money
+// did not come as cash is "按月缴费", not "现金缴费".
+QString entryKindText(const JournalEntry &entry);
 // Whether an entry of kind took money at the counter (and has a receipt).
 bool isPaymentKind(JournalKind kind);
 

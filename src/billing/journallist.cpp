@@ -10,7 +10,7 @@ namespace vendrel {
 
 namespace {
 
-enum Column : int { Number = 1, Time, Role, Kind, Name, UserNumber, Amount, Receipt, Detail };
+enum Column : int { Number = 1, Time, Role, Kind, Name, UserNumber, Amount, Receipt, Method, Reference, Detail };
 
 FieldList journalListFields()
 {
@@ -22,6 +22,9 @@ FieldList journalListFields()
             {QStringLiteral("用户编号"), FieldType::Text, 20},
             {kJournalAmountField, FieldType::Float, 8},
             {QStringLiteral("收据号"), FieldType::Text, 20},
+            // Widths in GBK bytes: two a Chinese character.
+            {QStringLiteral("收款方式"), FieldType::Text, 2 * kMaxMethodNameLength},
+            {QStringLiteral("交易单号"), FieldType::Text, 2 * kMaxReferenceLength},
             {QStringLiteral("说明"), FieldType::Memo, 10}};
 }
 
@@ -33,13 +36,18 @@ FieldValues entryValues(const JournalEntry &e)
     FieldValues values{{Number, e.id},
                        {Time, journalTimeText(e.time)},
                        {Role, e.role},
-                       {Kind, journalKindText(e.kind)},
+                       {Kind, entryKindText(e)},
                        {Name, e.name},
                        {UserNumber, e.userNumber},
                        {Amount, e.amount.stored()},
                        {Detail, e.origin.isEmpty() ? e.detail : kArrivedMark + e.detail}};
     if (e.receipt > 0)
         values.emplace_back(Receipt, QString::number(e.receipt));
+    if (isCounterKind(e.kind)) {
+        values.emplace_back(Method, e.source.method);
+        if (!e.source.reference.isEmpty())
+            values.emplace_back(Reference, e.source.reference);
+    }
     return values;
 }
 
@@ -90,6 +98,9 @@ Status writeDayReportList(const QString &listPath, const DayReport &report, cons
                 return s;
         for (const ClosingLine &l : report.byRole)
             if (Status s = line(QStringLiteral("按操作员"), QStringLiteral("%1 %2笔 %3元").arg(l.label).arg(l.count).arg(moneyText(l.amount))); !s)
+                return s;
+        for (const MethodLine &l : report.byMethod)
+            if (Status s = line(QStringLiteral("按收款方式"), QStringLiteral("%1 %2笔 %3元").arg(l.method).arg(l.count).arg(moneyText(l.expected))); !s)
                 return s;
         QString closing = QStringLiteral("收据%1张，应收现金%2元").arg(report.receipts).arg(moneyText(report.expectedCash));
         if (report.closing)

@@ -3,6 +3,7 @@
 #include "billing/householdfees.h"
 #include "billing/moneytext.h"
 #include "billing/paymentbackup.h"
+#include "billing/paymentsource.h"
 #include "billing/posting.h"
 #include "billing/receiptnumbers.h"
 #include "platform/clock.h"
@@ -54,7 +55,8 @@ PaymentDesk PaymentDesk::of(const Services &services, const RunSettings &setting
             services.file(files::kReceiptCounter)};
 }
 
-Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind kind, const QString &amountText)
+Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind kind, const QString &amountText,
+                            const PaymentSource &source)
 {
     const int household = db.recNo();
     Result<SubscriberRecord> before = currentSubscriber(db);
@@ -71,6 +73,10 @@ Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind k
                                                         : annualPosting(*before, amountText, now, desk.role);
     if (!posting)
         return notTaken(posting.status());
+    // Asked before the backup and the receipt number; writePosting asks again in its transaction.
+    if (Status s = checkPaymentSource(db, source); !s)
+        return notTaken(s);
+    posting->source = source;
     // A slip of the keyboard (an extra zero) is caught before it reaches the books.
     if (amountNeedsConfirmation(posting->amount, *due)
         && !desk.prompts.question(largeAmountQuestion(posting->amount)))

@@ -40,11 +40,14 @@ enum class PaymentKind { Cash, Annual };
 // The question before an amount of more than two years of monthly fees is taken.
 QString largeAmountQuestion(Money amount);
 
-// The payment of amountText: an amount above two years of monthly fees is asked
-// about first; then the payment backup is saved (a payment that could not be
-// undone is not taken), then the posting is written. A refused question takes
-// nothing and gives an error whose message need not be shown.
-Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind kind, const QString &amountText);
+// The payment of amountText, its money come as source says: a source the
+// books refuse (no reference, one booked already) is refused first; an amount
+// above two years of monthly fees is asked about; then the payment backup is
+// saved (a payment that could not be undone is not taken), then the posting is
+// written. A refused question takes nothing and gives an error whose message
+// need not be shown.
+Result<Posting> takePayment(RecordDb &db, const PaymentDesk &desk, PaymentKind kind, const QString &amountText,
+                            const PaymentSource &source = {});
 
 // Appends the collection visit on the date typed to the current subscriber's log.
 Status recordCollectionVisit(RecordDb &db, const QString &visitDateText, const QDate &today);

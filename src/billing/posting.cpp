@@ -1,5 +1,6 @@
 #include "billing/posting.h"
 
+#include "billing/paymentsource.h"
 #include "storage/layouts.h"
 
 #include <optional>
@@ -33,12 +34,19 @@ Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, 
         if (!own->status())
             return own->status();
     }
+    // Checked inside the transaction, so that no other booking of the reference slips in between.
+    if (isPaymentKind(posting.kind))
+        if (Status s = checkPaymentSource(db, posting.source); !s)
+            return s;
     JournalEntry entry = householdEntry(posting.kind, db, before, posting.record, actor);
     entry.amount = posting.amount;
     entry.months = posting.months;
     entry.receipt = posting.receipt;
     entry.reverses = posting.reverses;
     entry.detail = posting.detail;
+    entry.source = posting.source;
+    if (!entry.source.isCash() && !entry.source.paidAt.isValid())
+        entry.source.paidAt = actor.now;
     if (Status s = db.modify(changedSubscriberValues(before, posting.record)); !s)
         return s;
     if (!posting.logEntry.isEmpty()) {
@@ -46,6 +54,8 @@ Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, 
             return s;
     }
     if (Status s = appendJournal(db, entry); !s)
+        return s;
+    if (Status s = writePaymentSource(db, entry.id, entry.source); !s)
         return s;
     if (own)
         if (Status s = own->commit(); !s)

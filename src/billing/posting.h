@@ -1,7 +1,8 @@
 #pragma once
 // The one way money reaches the subscriber database: a posting is the record as a
 // payment, a settlement, an undo or a reversal leaves it, the entry its payment log
-// gains and its journal entry. writePosting writes all three together.
+// gains and its journal entry, with how the money came. writePosting writes them
+// all together.
 
 #include "billing/journal.h"
 #include "common/money.h"
@@ -26,11 +27,16 @@ struct Posting {
     qint64 receipt = 0;  // the receipt's number, 0: none
     qint64 reverses = 0; // the journal entry an undo or a reversal takes back
     QString detail{};    // the journal's words (a reversal's reason)
+    // How the money came: cash unless said; an undo or a reversal gives the
+    // source of the payment it takes back. A statement's payment gives the
+    // provider's time as paidAt (and as the record's payment date).
+    PaymentSource source{};
 };
 
 // Writes posting over before on db's current record: the changed fields, the log
-// entry and the journal entry, all or none. An amount beyond what its field
-// holds to the fen is refused and nothing is written. Inside a transaction the
+// entry, the journal entry and its payment source, all or none. An amount beyond
+// what its field holds to the fen is refused and nothing is written, and so is a
+// payment whose source checkPaymentSource() refuses (a reference already booked). Inside a transaction the
 // caller holds (a settling batch) they join it; otherwise they are one
 // transaction of their own. Gives the journal entry written.
 Result<JournalEntry> writePosting(RecordDb &db, const SubscriberRecord &before, const Posting &posting,

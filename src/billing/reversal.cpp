@@ -17,7 +17,7 @@ Status refused(const QString &why)
 
 QString entryName(const JournalEntry &e)
 {
-    return QStringLiteral("第%1条%2（%3）").arg(e.id).arg(journalKindText(e.kind), dateText(e.time.date()));
+    return QStringLiteral("第%1条%2（%3）").arg(e.id).arg(entryKindText(e), dateText(e.time.date()));
 }
 
 // Puts db on the payment's household: the record it was written on, or after a
@@ -98,7 +98,8 @@ Result<Reversal> reversePayment(RecordDb &db, qint64 paymentId, const QString &r
                     .kind = JournalKind::Reversal,
                     .months = -payment->months,
                     .reverses = paymentId,
-                    .detail = QStringLiteral("冲正%1，原因:%2").arg(entryName(*payment), why)};
+                    .detail = QStringLiteral("冲正%1，原因:%2").arg(entryName(*payment), why),
+                    .source = payment->source};
     SubscriberRecord &after = posting.record;
     after.paidUntil = payment->paidUntilBefore;
     if (annual)

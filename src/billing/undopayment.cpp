@@ -188,6 +188,7 @@ bool undoPayment(RecordDb &db, const PaymentDesk &desk)
     if (const Result<std::optional<JournalEntry>> paid = lastStandingPayment(db); paid && *paid) {
         undo.reverses = (*paid)->id;
         undo.detail = QStringLiteral("取消第%1条%2").arg((*paid)->id).arg(journalKindText((*paid)->kind));
+        undo.source = (*paid)->source;
     }
     const Status restored =
         writePosting(db, *current, undo, {desk.role, desk.clock.now()}).status();

@@ -1,5 +1,6 @@
 #include "printing/receipt.h"
 
+#include "billing/paymentsource.h"
 #include "billing/settlement.h"
 #include "common/textconv.h"
 #include "billing/moneytext.h"
@@ -33,6 +34,12 @@ Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today)
 Receipt reversalSlip(const SubscriberRecord &record, Money amount, const QDate &today)
 {
     return {ReceiptVariant::Reversal, record.name, record.address, amount, record.paidUntil, today};
+}
+
+void noteSource(Receipt &receipt, const PaymentSource &source)
+{
+    receipt.method = source.isCash() ? QString() : source.method;
+    receipt.referenceTail = source.isCash() ? QString() : referenceTail(source.reference);
 }
 
 QString receiptNumberText(qint64 number, bool reprint)
@@ -73,6 +80,9 @@ void layOutReceipt(PrintGrid &grid, const Receipt &receipt)
     grid.setCellText(5, 1, QStringLiteral(" 收视费缴至") + dateText(receipt.paidUntil));
     grid.mergeBlock(6, 3, 1, 2);
     grid.setCellText(6, 3, dateText(receipt.issued));
+    // Written every time, like the number: a cash receipt leaves them empty.
+    grid.setCellText(6, 1, receipt.method);
+    grid.setCellText(6, 2, receipt.referenceTail);
 }
 
 } // namespace vendrel

@@ -2,9 +2,11 @@
 // The receipt laid out on the main window's receipt grid (6 rows by 4 columns):
 // heading, the household's name and address, an amount in capitals, the date the
 // viewing is paid up to and the day of issue. The receipt number sits in the
-// empty row under the heading; a reversal's mark in the top left cell.
+// empty row under the heading; a reversal's mark in the top left cell; how the
+// money came, when not as cash, in the bottom row's free cells.
 
 #include "common/money.h"
+#include "storage/paymethods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,6 +38,9 @@ struct Receipt {
     // The receipt's number, 0: none (a batch that settles nothing). A reprint
     // shows the number of the household's last receipt, marked 补打.
     qint64 number = 0;
+    // Empty for cash: a method's name, and the last characters of its reference.
+    QString method;
+    QString referenceTail;
 };
 
 // The receipt of record after a payment of amount (record as updated by it).
@@ -46,6 +51,9 @@ Receipt batchReceipt(const SubscriberRecord &record, Money monthlyFee, const QDa
 Receipt reprintReceipt(const SubscriberRecord &record, const QDate &today);
 // The slip of a reversal: the negative amount, paid-until as the reversal left it.
 Receipt reversalSlip(const SubscriberRecord &record, Money amount, const QDate &today);
+
+// Notes how the money came on receipt (nothing for cash).
+void noteSource(Receipt &receipt, const PaymentSource &source);
 
 // How a receipt number is printed: "No.00000123", a reprint's with " 补打".
 QString receiptNumberText(qint64 number, bool reprint);

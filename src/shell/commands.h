@@ -50,10 +50,12 @@ enum class Command {
     DayClosing,
     RestoreData,
     ImportSubscribers,
+    ImportStatement,
     FeeClasses,
     HouseholdFee,
     BatchFee,
     EndingReliefs,
+    PayMethods,
 };
 
 class CommandTable {

@@ -241,11 +241,7 @@ struct FeeTableAccess {
         auto &self = const_cast<RecordDb &>(db); // attaching another file changes nothing of db
         if (!SideTables::attach(self, mainPath, "feecopy"))
             return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
-        QByteArray script = "BEGIN IMMEDIATE;" + SideTables::createIn(feeSchema(), "feecopy");
-        for (const SideSchemaItem &item : feeSchema())
-            if (item.type == QByteArray("table"))
-                script += QByteArray("INSERT INTO feecopy.") + item.name + " SELECT * FROM main." + item.name + ";";
-        script += "COMMIT;";
+        const QByteArray script = "BEGIN IMMEDIATE;" + SideTables::copyIn(feeSchema(), "feecopy") + "COMMIT;";
         Status status = self.exec(script);
         if (!status) {
             status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(mainPath, status.message()));

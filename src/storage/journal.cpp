@@ -22,18 +22,25 @@ QByteArray chainSql(const QByteArray &prev, const QByteArray &prefix)
     return sql + ", " + prefix + "origin)";
 }
 
-QByteArray selectFrom(const char *where)
+// The entry's payment source follows its columns when the pair has the payment tables.
+QByteArray sourceFrom(bool withSource, const char *where)
 {
-    // The last column: whether the entry matches its check value.
-    return QByteArray("SELECT id, ") + kColumns + ", origin, "
+    return withSource ? paymentSourceColumns() + " FROM main.journal AS j" + paymentSourceJoin() + where
+                      : QByteArray(" FROM main.journal AS j ") + where;
+}
+
+QByteArray selectFrom(const char *where, bool withSource)
+{
+    // The column after the origin: whether the entry matches its check value.
+    return QByteArray("SELECT j.id, ") + kColumns + ", j.origin, "
            + chainSql("(SELECT p.chk FROM main.journal AS p WHERE p.id < j.id ORDER BY p.id DESC LIMIT 1)", "j.")
-           + " IS j.chk FROM main.journal AS j " + where;
+           + " IS j.chk" + sourceFrom(withSource, where);
 }
 
 // The same for a pair from before check values: every entry reads as matching.
-QByteArray selectUncheckedFrom(const char *where)
+QByteArray selectUncheckedFrom(const char *where, bool withSource)
 {
-    return QByteArray("SELECT id, ") + kColumns + ", NULL, 1 FROM main.journal AS j " + where;
+    return QByteArray("SELECT j.id, ") + kColumns + ", NULL, 1" + sourceFrom(withSource, where);
 }
 
 const char *const kUncheckedJournalTable =
@@ -227,6 +234,9 @@ struct JournalAccess {
         e.detail = text(s, i++);
         if (sqlite3_column_type(s, i) == SQLITE_BLOB)
             e.origin = stored::read(s, i).toByteArray();
+        i += 2; // the origin, the proof
+        if (sqlite3_column_count(s) > i && sqlite3_column_type(s, i) != SQLITE_NULL)
+            e.source = {text(s, i), text(s, i + 1), date(s, i + 2)};
         return e;
     }
 
@@ -266,7 +276,8 @@ struct JournalAccess {
 
     static QByteArray selectSql(const RecordDb &db, const char *where)
     {
-        return db.m_checked ? selectFrom(where) : selectUncheckedFrom(where);
+        const bool withSource = SideTables::hasTable(db, "payment_ref");
+        return db.m_checked ? selectFrom(where, withSource) : selectUncheckedFrom(where, withSource);
     }
 
     // Every entry against its check value, in one pass: the first that does not match is the error.
@@ -331,6 +342,38 @@ struct JournalAccess {
         return rc == SQLITE_DONE ? Status() : db.readError();
     }
 
+    static bool incomingHas(RecordDb &self, const char *table)
+    {
+        RecordDb::Statement *has = self.statement("SELECT 1 FROM incoming.sqlite_schema WHERE type = 'table' AND name = ?");
+        if (!has)
+            return false;
+        sqlite3_stmt *s = has->reset();
+        sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        return found;
+    }
+
+    // The payment tables go with the office's journal: its methods, statement
+    // totals and its entries' sources; the arrived entries' sources wait in
+    // temp.arrived_ref for their new ids. An office without the tables leaves
+    // the incoming methods and totals as they are.
+    static QByteArray keptPaymentTables(const RecordDb &db, bool theirSources)
+    {
+        QByteArray script;
+        if (theirSources)
+            script += "CREATE TEMP TABLE arrived_ref AS SELECT * FROM incoming.payment_ref;";
+        if (SideTables::hasTable(db, "pay_method")) {
+            for (const SideSchemaItem &item : payMethodSchema())
+                if (item.type == QByteArray("table"))
+                    script += QByteArray("DROP TABLE IF EXISTS incoming.") + item.name + ";";
+            script += SideTables::copyIn(payMethodSchema(), "incoming");
+        } else if (theirSources) {
+            script += "DELETE FROM incoming.payment_ref;";
+        }
+        return script;
+    }
+
     // With incomingMain attached as "incoming" to db's connection, in one commit:
     // db's entries as they are (ids and check values with them), then those of
     // the incoming journal that db's does not hold, marked with their origin
@@ -357,6 +400,8 @@ struct JournalAccess {
         script += SideTables::createIn(journalSchema(), "incoming");
         if (ours)
             script += "INSERT INTO incoming.journal SELECT * FROM main.journal ORDER BY id;";
+        const bool theirSources = theirs && incomingHas(self, "payment_ref");
+        script += keptPaymentTables(db, theirSources);
         Status status = self.exec(script);
         if (status) {
             const QByteArray chained = QByteArray("INSERT INTO incoming.journal(") + kColumns + ", origin, chk) SELECT "
@@ -365,26 +410,43 @@ struct JournalAccess {
                                            .replace(", origin)", ", ifnull(origin, ?1))")
                                        + " FROM temp.arrived WHERE id = ?2";
             const QByteArray held = ours ? " AND chk NOT IN (SELECT chk FROM main.journal WHERE chk IS NOT NULL)" : "";
+            // An arrived entry's payment source follows it to its new id, proved on the way.
+            const QByteArray source = "INSERT INTO incoming.payment_ref(entry, method, reference, paid, chk)"
+                                      " SELECT ?1, method, reference, paid, vendrel_check(?1, method, reference, paid)"
+                                      " FROM temp.arrived_ref WHERE entry = ?2"
+                                      " AND vendrel_verified(chk, entry, method, reference, paid) IS NOT NULL";
             sqlite3_stmt *ids = nullptr;
             sqlite3_stmt *insert = nullptr;
+            sqlite3_stmt *carry = nullptr;
             const QByteArray idsSql = "SELECT id FROM temp.arrived WHERE 1" + held + " ORDER BY id";
             int rc = sqlite3_prepare_v2(self.m_db, idsSql.constData(), -1, &ids, nullptr);
             if (rc == SQLITE_OK)
                 rc = sqlite3_prepare_v2(self.m_db, chained.constData(), -1, &insert, nullptr);
+            if (rc == SQLITE_OK && theirSources)
+                rc = sqlite3_prepare_v2(self.m_db, source.constData(), -1, &carry, nullptr);
             while (rc == SQLITE_OK && (rc = sqlite3_step(ids)) == SQLITE_ROW) {
+                const qint64 arrivedId = sqlite3_column_int64(ids, 0);
                 sqlite3_reset(insert);
                 sqlite3_bind_blob(insert, 1, origin.constData(), int(origin.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_int64(insert, 2, sqlite3_column_int64(ids, 0));
+                sqlite3_bind_int64(insert, 2, arrivedId);
                 rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+                if (rc == SQLITE_OK && carry) {
+                    sqlite3_reset(carry);
+                    sqlite3_bind_int64(carry, 1, sqlite3_last_insert_rowid(self.m_db));
+                    sqlite3_bind_int64(carry, 2, arrivedId);
+                    rc = sqlite3_step(carry) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+                }
             }
             sqlite3_finalize(ids);
             sqlite3_finalize(insert);
-            status = rc == SQLITE_DONE ? self.exec("DROP TABLE temp.arrived; COMMIT") : Status::error(StatusCode::Io, self.sqlError(QString()).message());
+            sqlite3_finalize(carry);
+            status = rc == SQLITE_DONE ? self.exec("DROP TABLE temp.arrived; DROP TABLE IF EXISTS temp.arrived_ref; COMMIT")
+                                       : Status::error(StatusCode::Io, self.sqlError(QString()).message());
         }
         if (!status) {
             status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(incomingFile, status.message()));
             (void)self.exec("ROLLBACK");
-            (void)self.exec("DROP TABLE IF EXISTS temp.arrived");
+            (void)self.exec("DROP TABLE IF EXISTS temp.arrived; DROP TABLE IF EXISTS temp.arrived_ref");
         }
         self.detachAll({"incoming"});
         return status;
@@ -414,7 +476,10 @@ struct JournalAccess {
         if (!SideTables::attach(self, mainPath, "journalcopy"))
             return Status::error(StatusCode::Io, QStringLiteral("无法写入 %1").arg(mainPath));
         QByteArray script = "BEGIN IMMEDIATE;" + SideTables::createIn(journalSchema(), "journalcopy");
-        script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal; COMMIT;";
+        script += "INSERT INTO journalcopy.journal SELECT * FROM main.journal;";
+        if (SideTables::hasTable(db, "pay_method"))
+            script += SideTables::copyIn(payMethodSchema(), "journalcopy");
+        script += "COMMIT;";
         Status status = self.exec(script);
         if (!status) {
             status = Status::error(StatusCode::Io, QStringLiteral("无法写入 %1: %2").arg(mainPath, status.message()));
@@ -449,11 +514,16 @@ Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 
     return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE record_id = ? ORDER BY id"), {household});
 }
 
+Result<std::vector<JournalEntry>> journalBetween(const RecordDb &db, const QDate &from, const QDate &to)
+{
+    return JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day BETWEEN ? AND ? ORDER BY id"),
+                                 {dayNumber(from), dayNumber(to)});
+}
+
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to)
 {
-    Result<std::vector<JournalEntry>> all =
-        JournalAccess::select(db, JournalAccess::selectSql(db, "WHERE day BETWEEN ? AND ? ORDER BY id"), {dayNumber(from), dayNumber(to)});
+    Result<std::vector<JournalEntry>> all = journalBetween(db, from, to);
     if (all)
         std::erase_if(*all, [&](const JournalEntry &e) { return e.role != role; });
     return all;

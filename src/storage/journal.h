@@ -10,6 +10,7 @@
 
 #include "common/money.h"
 #include "common/result.h"
+#include "storage/paymethods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,6 +48,7 @@ enum class JournalKind : int {
     Import = 32,
     FormatUpgrade = 33, // household ids and check values given to a pair from before them
     FeeSettings = 34,   // fee classes, prices, a household's or a batch's fee settings
+    PayMethods = 35,    // a payment method added, retired, brought back or deleted
 };
 
 struct JournalEntry {
@@ -70,6 +72,7 @@ struct JournalEntry {
     qint64 receipt = 0;  // receipt number, 0: none
     qint64 reverses = 0; // the entry a reversal or undo takes back
     QString detail;      // reason, changed fields, counts: what the entry says in words
+    PaymentSource source; // how the money came (kept beside the entry)
     // The identity of the pair an entry was first written in, when that is not
     // this office's: entries that came in with another office's data.
     QByteArray origin;
@@ -86,6 +89,8 @@ Status appendJournal(RecordDb &db, std::vector<JournalEntry> &entries);
 // Entries in the order they were written.
 Result<std::vector<JournalEntry>> journalOfDay(const RecordDb &db, const QDate &day);
 Result<std::vector<JournalEntry>> journalOfHousehold(const RecordDb &db, qint64 household);
+// Entries of the days from to to, both included.
+Result<std::vector<JournalEntry>> journalBetween(const RecordDb &db, const QDate &from, const QDate &to);
 Result<std::vector<JournalEntry>> journalOfRole(const RecordDb &db, const QString &role, const QDate &from,
                                                 const QDate &to);
 // Entries about the household after the entry id (later ones only).
@@ -109,11 +114,13 @@ Status addJournalCheckValues(RecordDb &db);
 // import, a restore), db's journal, so that the office's history stays: db's
 // entries as they are, then those of the incoming pair that db's journal does
 // not hold (a backup of this office brings none), marked with the identity of
-// the pair they came in and chained on after db's.
+// the pair they came in and chained on after db's. The payment tables go with db's
+// journal; an arrived entry's payment source follows it to its new id.
 Status keepJournalIn(const RecordDb &db, const QString &incomingMain);
 
-// Copies db's journal into the closed pair at mainPath (a whole copy of db just
-// made), so the copy carries it; nothing to do when db has none.
+// Copies db's journal, with its payment tables, into the closed pair at mainPath
+// (a whole copy of db just made), so the copy carries it; nothing to do when db
+// has none.
 Status copyJournalTo(const RecordDb &db, const QString &mainPath);
 
 } // namespace vendrel

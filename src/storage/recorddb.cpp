@@ -61,7 +61,7 @@ QByteArray recordsTable(int columns, bool checked)
 // The table of an index the program makes beside the records; a field index otherwise.
 QByteArray sideIndexTable(const QByteArray &name)
 {
-    for (const auto *schema : {&journalSchema(), &feeSchema()})
+    for (const auto *schema : {&journalSchema(), &feeSchema(), &payMethodSchema()})
         for (const SideSchemaItem &side : *schema)
             if (name == side.name)
                 return side.table;
@@ -711,7 +711,7 @@ Result<int> RecordDb::checkSchema(const QByteArray &schema, const QString &file,
             return std::pair{QByteArray("table"), recordsTable(columns, *checked)};
         if (item.name == "journal" && !*checked)
             return std::pair{QByteArray("table"), QByteArray(uncheckedJournalTable())};
-        for (const auto *schema : {&journalSchema(), &feeSchema()})
+        for (const auto *schema : {&journalSchema(), &feeSchema(), &payMethodSchema()})
             for (const SideSchemaItem &side : *schema)
                 if (item.name == side.name)
                     return std::pair{QByteArray(side.type), QByteArray(side.sql)};

@@ -284,6 +284,7 @@ private:
     friend Status finishPendingSwaps(const QString &toMain, OpenCheck incomingCheck);
     friend struct JournalAccess;
     friend struct FeeTableAccess;
+    friend struct PayTableAccess;
     friend struct SideTables;
     RecordDb() = default;
     struct Statement;

@@ -210,6 +210,15 @@ bool SideTables::attach(RecordDb &db, const QString &path, const char *schema)
     return rc == SQLITE_DONE;
 }
 
+QByteArray SideTables::copyIn(const std::vector<SideSchemaItem> &items, const char *schema)
+{
+    QByteArray script = createIn(items, schema);
+    for (const SideSchemaItem &item : items)
+        if (item.type == QByteArray("table"))
+            script += QByteArray("INSERT INTO ") + schema + "." + item.name + " SELECT * FROM main." + item.name + ";";
+    return script;
+}
+
 QByteArray SideTables::createIn(const std::vector<SideSchemaItem> &items, const char *schema)
 {
     QByteArray script;

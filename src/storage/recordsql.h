@@ -41,6 +41,12 @@ struct SideSchemaItem {
 const std::vector<SideSchemaItem> &journalSchema();
 // The fee tables: classes, prices by date, households' fees by date.
 const std::vector<SideSchemaItem> &feeSchema();
+// The payment tables: methods, each entry's method and reference, statement totals.
+const std::vector<SideSchemaItem> &payMethodSchema();
+// How the journal's selects (over main.journal AS j) join each entry's payment
+// source: the join, and its columns method, reference, paid time and proof.
+QByteArray paymentSourceJoin();
+QByteArray paymentSourceColumns();
 
 // What the side tables' copies share: another main file attached to a pair's
 // connection, and side items made in it.
@@ -53,6 +59,9 @@ struct SideTables {
     static bool attach(RecordDb &db, const QString &path, const char *schema);
     // The statements that make items in the attached schema.
     static QByteArray createIn(const std::vector<SideSchemaItem> &items, const char *schema);
+    // The statements that make items in the attached schema and fill its tables
+    // with main's rows as they are.
+    static QByteArray copyIn(const std::vector<SideSchemaItem> &items, const char *schema);
 };
 // The journal's table in a pair from before check values.
 const char *uncheckedJournalTable();

@@ -289,4 +289,11 @@ Result<Sheet> readSheetFile(const FileSystem &fs, const QString &path, TextEncod
     return suffix == QStringLiteral("csv") ? readCsv(bytes, csvEncoding) : readOwnSpreadsheet(bytes);
 }
 
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
 } // namespace vendrel

@@ -69,6 +69,9 @@ private:
 // bytes that are not GBK (when read as GBK) or UTF-16, NUL characters (a UTF-16
 // text without its mark) and rows past kMaxSheetRows.
 Result<Sheet> readCsv(const QByteArray &bytes, TextEncoding encoding);
+// A cell as a CSV line writes it: in double quotes (quotes doubled) where it holds
+// a comma, a quote or a line end.
+QString csvField(const QString &text);
 // The program's own spreadsheet export (an HTML workbook in GBK).
 Result<Sheet> readOwnSpreadsheet(const QByteArray &bytes);
 // The first sheet of an .xlsx workbook; cells with a date format read as dates (2009-03-10).

@@ -137,13 +137,6 @@ int holderOf(QHash<QString, int> &holders, const QString &key, int line)
     return 0;
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
-
 // The rows that have a reason, each with it, as a CSV file's bytes (GBK): the
 // header with a 行号 column before it and the reason's column after it.
 QByteArray rowsCsv(const Sheet &sheet, const ImportPlan &plan, const QString &reasonColumn,

@@ -1,8 +1,10 @@
 #include "billing/ui/bookscommands.h"
 
+#include "billing/paymentsource.h"
 #include "billing/reversal.h"
 #include "billing/ui/dayclosingwindow.h"
 #include "billing/ui/journalwindow.h"
+#include "billing/ui/paymethodswindow.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -15,6 +17,7 @@ void connectBooksCommands(CommandTable &commands, const Services &services, Offi
     commands.setHandler(Command::Journal, [&] { journalCommand(services, office, view); });
     commands.setHandler(Command::Reversal, [&] { reversalCommand(services, office, view); });
     commands.setHandler(Command::DayClosing, [&] { dayClosingCommand(services, office, view); });
+    commands.setHandler(Command::PayMethods, [&] { payMethodsCommand(services, office, view); });
 }
 
 void journalCommand(const Services &services, Office &office, MainView &view)
@@ -36,6 +39,16 @@ void reversalCommand(const Services &services, Office &office, MainView &view)
 void dayClosingCommand(const Services &services, Office &office, MainView &view)
 {
     DayClosingWindow window(services, office, view, view.widget());
+    window.exec();
+}
+
+void payMethodsCommand(const Services &services, Office &office, MainView &view)
+{
+    if (!mayChangePayMethods(office.settings().role)) {
+        services.prompts.message(kPayMethodsNotAllowed, PromptIcon::Warning);
+        return;
+    }
+    PayMethodsWindow window(services, office, view.widget());
     window.exec();
 }
 

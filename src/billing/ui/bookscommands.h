@@ -1,5 +1,5 @@
 #pragma once
-// The commands of the 账务管理 menu that keep the books: 账务日志, 冲正 and 日结.
+// The commands of the 账务管理 menu that keep the books: 账务日志, 冲正, 日结 and 收款方式.
 
 namespace vendrel {
 
@@ -16,5 +16,7 @@ void journalCommand(const Services &services, Office &office, MainView &view);
 void reversalCommand(const Services &services, Office &office, MainView &view);
 // 日结: today's closing.
 void dayClosingCommand(const Services &services, Office &office, MainView &view);
+// 收款方式: the methods the office takes; administrator only.
+void payMethodsCommand(const Services &services, Office &office, MainView &view);
 
 } // namespace vendrel

@@ -9,6 +9,7 @@
 
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,11 +55,11 @@ void DayClosingWindow::buildControls()
     top->addWidget(m_day);
     top->addStretch();
 
-    m_table = new QTableWidget(0, 7, this);
+    m_table = new QTableWidget(0, 9, this);
     m_table->setObjectName(QStringLiteral("closingTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("操作员"), QStringLiteral("类别"),
                                         QStringLiteral("用户名称"), QStringLiteral("用户编号"), QStringLiteral("金额"),
-                                        QStringLiteral("收据号")});
+                                        QStringLiteral("收据号"), QStringLiteral("收款方式"), QStringLiteral("交易单号")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
@@ -74,6 +75,10 @@ void DayClosingWindow::buildControls()
     auto *cash = new QFormLayout;
     cash->addRow(QStringLiteral("实点现金(元):"), m_counted);
     cash->addRow(QStringLiteral("差额:"), m_difference);
+    m_methods = new QWidget(this);
+    m_methods->setObjectName(QStringLiteral("methods"));
+    m_methodGrid = new QGridLayout(m_methods);
+    m_methodGrid->setContentsMargins(0, 0, 0, 0);
 
     m_close = new QPushButton(QStringLiteral("日结"), this);
     m_close->setObjectName(QStringLiteral("closeDayButton"));
@@ -92,6 +97,7 @@ void DayClosingWindow::buildControls()
     layout->addWidget(m_table, 1);
     layout->addWidget(m_totals);
     layout->addLayout(cash);
+    layout->addWidget(m_methods);
     layout->addLayout(buttons);
 
     connect(m_day, &QDateEdit::dateChanged, this, &DayClosingWindow::showDay);
@@ -114,11 +120,12 @@ void DayClosingWindow::showDay()
     m_table->setRowCount(int(m_report.entries.size()));
     for (int row = 0; row < int(m_report.entries.size()); ++row) {
         const JournalEntry &e = m_report.entries[size_t(row)];
-        const QStringList texts{e.time.toString(QStringLiteral("HH:mm:ss")), e.role, journalKindText(e.kind), e.name,
-                                e.userNumber, moneyText(e.amount), e.receipt > 0 ? QString::number(e.receipt) : QString()};
+        const QStringList texts{e.time.toString(QStringLiteral("HH:mm:ss")), e.role, entryKindText(e), e.name,
+                                e.userNumber, moneyText(e.amount), e.receipt > 0 ? QString::number(e.receipt) : QString(),
+                                e.source.method, e.source.reference};
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts[column]);
-            if (column >= 5)
+            if (column == 5 || column == 6)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(row, column, item);
         }
@@ -137,17 +144,74 @@ void DayClosingWindow::showDay()
                       .arg(m_report.countAfterClosing)
                       .arg(moneyText(m_report.amountAfterClosing));
     m_totals->setText(totals);
+    showMethods();
     showDifference();
+}
+
+// One row for every method but cash the day took or has a statement of.
+void DayClosingWindow::showMethods()
+{
+    m_methodRows.clear(); // their widgets go with the grid's
+    while (QLayoutItem *item = m_methodGrid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::vector<MethodLine> &lines = m_report.byMethod;
+    m_methods->setVisible(lines.size() > 1);
+    if (lines.size() <= 1)
+        return;
+    const QStringList headings{QStringLiteral("收款方式"), QStringLiteral("笔数"), QStringLiteral("应收(元)"),
+                               QStringLiteral("对账单金额(元)"), QStringLiteral("差额")};
+    for (int column = 0; column < headings.size(); ++column)
+        m_methodGrid->addWidget(new QLabel(headings[column], m_methods), 0, column);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const MethodLine &line = lines[i];
+        const int row = int(i);
+        m_methodGrid->addWidget(new QLabel(line.method, m_methods), row, 0);
+        m_methodGrid->addWidget(new QLabel(QString::number(line.count), m_methods), row, 1);
+        m_methodGrid->addWidget(new QLabel(moneyText(line.expected), m_methods), row, 2);
+        MethodRow shown{line, new QLineEdit(m_methods), new QLabel(m_methods)};
+        shown.statement->setObjectName(QStringLiteral("statement:") + line.method);
+        shown.difference->setObjectName(QStringLiteral("difference:") + line.method);
+        if (line.statement)
+            shown.statement->setText(moneyText(*line.statement));
+        m_methodGrid->addWidget(shown.statement, row, 3);
+        m_methodGrid->addWidget(shown.difference, row, 4);
+        connect(shown.statement, &QLineEdit::textChanged, this, &DayClosingWindow::showDifference);
+        m_methodRows.push_back(shown);
+    }
+    m_methodGrid->setColumnStretch(4, 1);
+}
+
+Result<std::map<QString, Money>> DayClosingWindow::typedStatements() const
+{
+    std::map<QString, Money> typed;
+    for (const MethodRow &row : m_methodRows) {
+        if (row.statement->text().trimmed().isEmpty())
+            continue;
+        const Result<Money> amount = typedAmount(row.statement->text(), row.line.method + QStringLiteral("对账单金额"));
+        if (!amount)
+            return amount.status();
+        typed[row.line.method] = *amount;
+    }
+    return typed;
 }
 
 void DayClosingWindow::showDifference()
 {
+    for (const MethodRow &row : m_methodRows) {
+        const QString text = row.statement->text();
+        const Result<Money> amount = typedAmount(text, QStringLiteral("对账单金额"));
+        row.difference->setText(text.trimmed().isEmpty() ? QString()
+                                : amount                 ? QStringLiteral("%1元").arg(moneyText(*amount - row.line.expected))
+                                                         : amount.message());
+    }
     if (m_counted->text().trimmed().isEmpty()) {
         m_difference->clear();
         return;
     }
     const Result<Money> counted = countedCash(m_counted->text());
-    const Money expected = m_report.expectedCash + m_report.amountAfterClosing;
+    const Money expected = m_report.byMethod.front().expected; // the whole day's, as closing again records it
     m_difference->setText(counted ? QStringLiteral("%1元").arg(moneyText(*counted - expected)) : counted.message());
 }
 
@@ -160,8 +224,13 @@ void DayClosingWindow::closeTheDay()
         m_counted->setFocus();
         return;
     }
-    const Result<JournalEntry> closed =
-        closeDay(m_office.subscribers(), m_day->date(), *counted, {m_office.settings().role, m_services.clock.now()});
+    const Result<std::map<QString, Money>> statements = typedStatements();
+    if (!statements) {
+        prompts.message(statements.message(), PromptIcon::Warning);
+        return;
+    }
+    const Result<JournalEntry> closed = closeDay(m_office.subscribers(), m_day->date(), *counted,
+                                                 {m_office.settings().role, m_services.clock.now()}, *statements);
     if (!closed) {
         prompts.message(QStringLiteral("日结没有记上：") + closed.message(), PromptIcon::Warning);
         return;

@@ -14,6 +14,8 @@
 #include "storage/datafiles.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +31,8 @@ namespace {
 const QStringList kRoles{QStringLiteral("管理员"), QStringLiteral("操作员1"), QStringLiteral("操作员2")};
 const QStringList kHeadings{QStringLiteral("序号"),   QStringLiteral("时间"),   QStringLiteral("操作员"),
                             QStringLiteral("类别"),   QStringLiteral("用户名称"), QStringLiteral("用户编号"),
-                            QStringLiteral("金额"),   QStringLiteral("收据号"), QStringLiteral("说明")};
+                            QStringLiteral("金额"),   QStringLiteral("收据号"), QStringLiteral("收款方式"),
+                            QStringLiteral("交易单号"), QStringLiteral("说明")};
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -60,7 +63,8 @@ void JournalWindow::buildControls(View initial)
     const QDate today = m_services.clock.now().date();
     m_viewBox = new QComboBox(this);
     m_viewBox->setObjectName(QStringLiteral("viewBox"));
-    m_viewBox->addItems({QStringLiteral("按日期"), QStringLiteral("按用户(本户)"), QStringLiteral("按操作员")});
+    m_viewBox->addItems({QStringLiteral("按日期"), QStringLiteral("按用户(本户)"), QStringLiteral("按操作员"),
+                         QStringLiteral("按月份"), QStringLiteral("按收款方式")});
     m_from = new QDateEdit(today, this);
     m_from->setObjectName(QStringLiteral("fromDate"));
     m_to = new QDateEdit(today, this);
@@ -99,6 +103,9 @@ void JournalWindow::buildControls(View initial)
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));
+    m_methodTotals = new QLabel(this);
+    m_methodTotals->setObjectName(QStringLiteral("methodTotals"));
+    m_methodTotals->setWordWrap(true);
     m_reverse = new QPushButton(QStringLiteral("冲正…"), this);
     m_reverse->setObjectName(QStringLiteral("reverseButton"));
     m_reverse->setVisible(mayReverse(m_office.settings().role));
@@ -117,6 +124,7 @@ void JournalWindow::buildControls(View initial)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_methodTotals);
     layout->addLayout(buttons);
 
     m_viewBox->setCurrentIndex(int(initial));
@@ -136,9 +144,11 @@ void JournalWindow::buildControls(View initial)
 void JournalWindow::viewChanged()
 {
     const View view = View(m_viewBox->currentIndex());
+    const bool range = view == View::Role || view == View::Method;
     m_from->setVisible(view != View::Household);
-    m_to->setVisible(view == View::Role);
-    m_toCaption->setVisible(view == View::Role);
+    m_from->setDisplayFormat(view == View::Month ? QStringLiteral("yyyy年M月") : QStringLiteral("yyyy年M月d日"));
+    m_to->setVisible(range);
+    m_toCaption->setVisible(range);
     m_role->setVisible(view == View::Role);
     m_householdLabel->setVisible(view == View::Household);
 }
@@ -158,6 +168,21 @@ void JournalWindow::showEntries()
     case View::Role:
         read = journalOfRole(db, m_role->currentText(), m_from->date(), m_to->date());
         break;
+    case View::Month: {
+        const QDate first(m_from->date().year(), m_from->date().month(), 1);
+        read = journalBetween(db, first, first.addMonths(1).addDays(-1));
+        break;
+    }
+    case View::Method:
+        read = journalBetween(db, m_from->date(), m_to->date());
+        if (read) {
+            // The money alone, by method, then day, in the order taken.
+            std::erase_if(*read, [](const JournalEntry &e) { return !isCounterKind(e.kind); });
+            std::stable_sort(read->begin(), read->end(), [](const JournalEntry &a, const JournalEntry &b) {
+                return std::pair(a.source.method, a.time.date()) < std::pair(b.source.method, b.time.date());
+            });
+        }
+        break;
     }
     m_entries.clear();
     if (!read)
@@ -173,17 +198,20 @@ void JournalWindow::showEntries()
         m_table->setItem(row, 0, cell(QString::number(e.id), right));
         m_table->setItem(row, 1, cell(journalTimeText(e.time)));
         m_table->setItem(row, 2, cell(e.role));
-        m_table->setItem(row, 3, cell(journalKindText(e.kind)));
+        m_table->setItem(row, 3, cell(entryKindText(e)));
         m_table->setItem(row, 4, cell(e.name));
         m_table->setItem(row, 5, cell(e.userNumber));
         m_table->setItem(row, 6, cell(e.amount.fen() != 0 ? moneyText(e.amount) : QString(), right));
         m_table->setItem(row, 7, cell(e.receipt > 0 ? QString::number(e.receipt) : QString(), right));
-        m_table->setItem(row, 8, cell(e.detail));
+        m_table->setItem(row, 8, cell(isCounterKind(e.kind) ? e.source.method : QString()));
+        m_table->setItem(row, 9, cell(e.source.reference));
+        m_table->setItem(row, 10, cell(e.detail));
         if (isCounterKind(e.kind))
             total += e.amount;
     }
     m_table->resizeColumnsToContents();
     m_summary->setText(QStringLiteral("共%1条，收付合计%2元").arg(m_entries.size()).arg(moneyText(total)));
+    m_methodTotals->setText(QStringLiteral("按收款方式：") + methodTotalsText(totalsByMethod(m_entries)));
     selectionChanged();
 }
 
@@ -210,7 +238,7 @@ void JournalWindow::reverseSelected()
         return;
     const qint64 id = entry->id;
     const InputAnswer reason = prompts.input(
-        QStringLiteral("冲正第%1条：%2 %3 %4元。请输入冲正的原因：").arg(id).arg(entry->name, journalKindText(entry->kind), moneyText(entry->amount)),
+        QStringLiteral("冲正第%1条：%2 %3 %4元。请输入冲正的原因：").arg(id).arg(entry->name, entryKindText(*entry), moneyText(entry->amount)),
         QStringLiteral("冲正"));
     if (!reason.confirmed)
         return;
@@ -230,6 +258,7 @@ void JournalWindow::reverseSelected()
                          QStringLiteral("冲正"))) {
         Receipt slip = reversalSlip(after, reversal->entry.amount, m_services.clock.now().date());
         slip.number = reversal->receipt;
+        noteSource(slip, reversal->entry.source);
         Stage &stage = m_view.stage();
         layOutReceipt(stage.receiptGrid(), slip);
         stage.showReceiptGrid();

@@ -1,8 +1,10 @@
 #pragma once
-// 账务日志: the journal's entries by day, by household (the current one) or by
-// operator over a range of days, newest last. The administrator reverses (冲正)
-// a payment from here; 导出表格 opens the entries in the table window, which
-// prints them and saves them as a spreadsheet.
+// 账务日志: the journal's entries by day, by household (the current one), by
+// operator over a range of days or by month, newest last, with their money's
+// totals by method; and for the accountant the payments of a range of days by
+// method and day. The administrator reverses (冲正) a payment from here; 导出表格
+// opens the entries in the table window, which prints them and saves them as a
+// spreadsheet.
 
 #include "storage/journal.h"
 
@@ -24,7 +26,7 @@ struct Services;
 class JournalWindow : public QDialog {
     Q_OBJECT
 public:
-    enum class View { Day = 0, Household = 1, Role = 2 };
+    enum class View { Day = 0, Household = 1, Role = 2, Month = 3, Method = 4 };
 
     JournalWindow(const Services &services, Office &office, MainView &view, View initial, QWidget *parent = nullptr);
 
@@ -59,6 +61,7 @@ private:
     QLabel *m_householdLabel = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_methodTotals = nullptr;
     QPushButton *m_reverse = nullptr;
     QPushButton *m_export = nullptr;
     std::vector<JournalEntry> m_entries;

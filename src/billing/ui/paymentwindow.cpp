@@ -122,6 +122,61 @@ void PaymentWindow::buildControls()
     // Enter in a box acts through the box alone: a default button would post a second time.
     m_ok->setAutoDefault(false);
     connect(m_ok, &QPushButton::clicked, this, &PaymentWindow::confirm);
+    buildMethodControls();
+}
+
+// In the free band between the amount and the visit date, and to the right of
+// the visit date: no control of the window moves.
+void PaymentWindow::buildMethodControls()
+{
+    m_methodCaption = new QLabel(QStringLiteral("收款方式"), this);
+    m_methodCaption->setObjectName(QStringLiteral("methodCaption"));
+    m_methodCaption->setGeometry(24, 130, 72, 24);
+    m_method = new QComboBox(this);
+    m_method->setObjectName(QStringLiteral("methodList"));
+    m_method->setGeometry(100, 128, 130, 26);
+    if (const Result<std::vector<PayMethod>> methods = readPayMethods(m_office.subscribers()))
+        for (const PayMethod &method : *methods)
+            if (!method.retired)
+                m_method->addItem(method.name);
+    if (m_method->count() == 0)
+        m_method->addItem(kCashMethod);
+    m_referenceCaption = new QLabel(QStringLiteral("交易单号"), this);
+    m_referenceCaption->setObjectName(QStringLiteral("referenceCaption"));
+    m_referenceCaption->setGeometry(244, 140, 156, 20);
+    m_reference = new QLineEdit(this);
+    m_reference->setObjectName(QStringLiteral("referenceBox"));
+    m_reference->setGeometry(244, 164, 156, 26);
+    m_reference->setMaxLength(kMaxReferenceLength);
+    connect(m_reference, &QLineEdit::returnPressed, this, &PaymentWindow::referenceEntered);
+    // Tab goes from the amount to the method and its reference, then on as before.
+    setTabOrder(m_amountBox, m_method);
+    setTabOrder(m_method, m_reference);
+    connect(m_method, &QComboBox::currentIndexChanged, this, &PaymentWindow::methodChosen);
+    methodChosen();
+}
+
+void PaymentWindow::methodChosen()
+{
+    const bool cash = m_method->currentText() == kCashMethod;
+    m_referenceCaption->setVisible(!cash);
+    m_reference->setVisible(!cash);
+    if (!cash && isVisible())
+        m_reference->setFocus();
+}
+
+PaymentSource PaymentWindow::source() const
+{
+    if (m_method->currentText() == kCashMethod)
+        return {};
+    return {m_method->currentText(), m_reference->text().trimmed(), {}};
+}
+
+// Enter in the reference box pays as 确定 does.
+void PaymentWindow::referenceEntered()
+{
+    if (!m_amountBox->text().isEmpty())
+        confirm();
 }
 
 // Multiples of the household's own due today; a free household is told it pays nothing by the month.
@@ -162,6 +217,7 @@ void PaymentWindow::setUpForJob(const QString &name)
         m_amountBox->setFocus();
         break;
     case PaymentJob::Visit:
+        m_method->setEnabled(false);
         m_heading->setText(QStringLiteral("你真的去催过") + name + QStringLiteral("吗?"));
         m_amountBox->setEnabled(false);
         m_amountList->setEnabled(false);
@@ -191,7 +247,12 @@ void PaymentWindow::confirm()
 
 void PaymentWindow::amountEntered()
 {
-    if (m_job == PaymentJob::Annual && !m_amountBox->text().isEmpty())
+    if (m_job != PaymentJob::Annual || m_amountBox->text().isEmpty())
+        return;
+    // Another method's reference comes next; Enter there pays.
+    if (m_method->currentText() != kCashMethod && m_reference->text().trimmed().isEmpty())
+        m_reference->setFocus();
+    else
         pay(PaymentKind::Annual);
 }
 
@@ -205,7 +266,7 @@ void PaymentWindow::pay(PaymentKind kind)
 {
     Prompts &prompts = m_services.prompts;
     const PaymentDesk desk = PaymentDesk::of(m_services, m_office.settings());
-    const Result<Posting> posting = takePayment(m_office.atCurrent(), desk, kind, m_amountBox->text());
+    const Result<Posting> posting = takePayment(m_office.atCurrent(), desk, kind, m_amountBox->text(), source());
     if (!posting) {
         prompts.message(posting.message(), PromptIcon::Warning);
         return;
@@ -213,6 +274,7 @@ void PaymentWindow::pay(PaymentKind kind)
     PrintGrid &grid = m_view.stage().receiptGrid();
     Receipt receipt = paymentReceipt(posting->record, posting->amount, posting->record.paymentDate.date());
     receipt.number = posting->receipt;
+    noteSource(receipt, posting->source);
     layOutReceipt(grid, receipt);
     // The detail box shows the arrears as they now are, whatever the answer.
     m_view.showCurrentSubscriber();

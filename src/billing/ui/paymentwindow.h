@@ -3,6 +3,8 @@
 // picked from 1 to 36 monthly fees. Annual: any amount typed, paying to the year's
 // end. Visit: the date of a visit to ask for payment. A payment lays out the receipt, offers
 // to print it and closes the window; a failure is told and the window stays.
+// A payment is cash unless another method is chosen, which asks for the
+// provider's reference (交易单号) too.
 
 #include "billing/paymentposting.h"
 
@@ -46,6 +48,10 @@ private:
     void amountEntered();
     void visitDateEntered();
     void pay(PaymentKind kind);
+    void buildMethodControls();
+    void methodChosen();
+    void referenceEntered();
+    PaymentSource source() const;
     void recordVisit();
 
     const Services &m_services;
@@ -65,6 +71,10 @@ private:
     QLabel *m_visitCaption = nullptr;
     QLineEdit *m_visitDate = nullptr;
     QPushButton *m_ok = nullptr;
+    QLabel *m_methodCaption = nullptr;
+    QComboBox *m_method = nullptr;
+    QLabel *m_referenceCaption = nullptr;
+    QLineEdit *m_reference = nullptr;
 };
 
 } // namespace vendrel

@@ -12,6 +12,7 @@
 #include "reminders/ui/remindercommands.h"
 #include "reports/ui/ledgercommands.h"
 #include "reports/ui/listcommands.h"
+#include "statements/ui/statementcommands.h"
 #include "subscribers/ui/subscribercommands.h"
 
 #include <QAction>
@@ -39,7 +40,8 @@
 //   催收通知 (menuNotices)        actNoticeOne, actNoticesMany
 //                              actStartPrinting
 // 关于软件 (menuAbout)         actAbout
-// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actRestoreData, actImportSubscribers,
+// 账务管理 (menuBooks)         actJournal, actReversal, actDayClosing, actPayMethods, actRestoreData, actImportSubscribers,
+//                             actImportStatement,
 //                             actFeeClasses, actHouseholdFee, actBatchFee, actEndingReliefs
 // toolbar (toolBar)           tbRefresh, tbNewSubscriber, tbMonthlyRollover, tbCashPayment,
 //                             tbStartPrinting, tbSubscriberList, tbOnDemandBackup, tbCloseProgram
@@ -83,6 +85,7 @@ bool startsWindowJob(Command command)
     case Command::Journal:
     case Command::Reversal:
     case Command::DayClosing:
+    case Command::PayMethods:
     case Command::FeeClasses:
     case Command::HouseholdFee:
     case Command::BatchFee:
@@ -180,9 +183,11 @@ CommandMap::CommandMap(QMenuBar *menuBar, QToolBar *toolBar, QWidget *owner) : Q
     add(books, Command::Journal, "actJournal", QStringLiteral("&R.账务日志"));
     add(books, Command::Reversal, "actReversal", QStringLiteral("&C.冲正"));
     add(books, Command::DayClosing, "actDayClosing", QStringLiteral("&D.日结"));
+    add(books, Command::PayMethods, "actPayMethods", QStringLiteral("&W.收款方式"));
     books->addSeparator();
     add(books, Command::RestoreData, "actRestoreData", QStringLiteral("&H.恢复数据"));
     add(books, Command::ImportSubscribers, "actImportSubscribers", QStringLiteral("&I.导入用户"));
+    add(books, Command::ImportStatement, "actImportStatement", QStringLiteral("&T.导入对账单"));
     books->addSeparator();
     add(books, Command::FeeClasses, "actFeeClasses", QStringLiteral("&S.收费标准"));
     add(books, Command::HouseholdFee, "actHouseholdFee", QStringLiteral("&F.本户收费"));
@@ -297,6 +302,7 @@ void connectCommands(CommandTable &table, MainWindow &window, const Services &se
     connectBackupCommands(commands, services, office, window);
     connectPaymentCommands(commands, services, office, window);
     connectBooksCommands(commands, services, office, window);
+    connectStatementCommands(commands, services, office, window);
     connectFeeCommands(commands, services, office, window);
     // Every other command stays disabled until its subsystem connects it.
 }

@@ -5,6 +5,7 @@
 #include "printing/ledgertable.h"
 #include "reports/classledger.h"
 #include "reports/ledger.h"
+#include "reports/methodledger.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
@@ -50,6 +51,15 @@ void ledgerCommand(const Services &services, Office &office, Stage &stage, const
     QString text = ledgerText(*totals, !village.isEmpty());
     if (classes)
         text += classLinesText(classes->lines());
+    // The journal knows each payment's household but not its village now: the lines are the office's.
+    if (village.isEmpty()) {
+        const Result<std::vector<MethodLine>> methods = yearMethodLines(office.subscribers(), services.clock.now().date());
+        if (!methods) {
+            services.prompts.message(QStringLiteral("总帐生成失败：") + methods.message(), PromptIcon::Warning);
+            return;
+        }
+        text += methodLinesText(*methods);
+    }
     stage.showSummary(text, {});
     stage.showLedgerButtons();
 }
