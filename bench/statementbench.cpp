@@ -94,7 +94,7 @@ void StatementBench::importStatement()
     if (plan.count(ImportState::ToPost) < kRows * 7 / 10)
         fail(QStringLiteral("statement_10k: only %1 rows matched").arg(plan.count(ImportState::ToPost)));
     const Result<PostedStatement> posted =
-        postStatement(db, plan, *households, QStringLiteral("管理员"));
+        postStatement(db, plan, *households, {QStringLiteral("管理员"), m_office.now()});
     check(posted.status());
 }
 

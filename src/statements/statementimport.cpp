@@ -148,7 +148,7 @@ void unpairRow(StatementPlan &plan, size_t row)
 }
 
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
-                                      const QString &role)
+                                      const Actor &actor)
 {
     PostedStatement posted;
     const int before = db.recNo();
@@ -164,13 +164,11 @@ Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, c
         const Result<SubscriberRecord> record = readSubscriber(db);
         if (!record)
             return postingRefused(row, record.message());
-        Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, role);
+        Result<Posting> posting = cashPosting(*record, moneyText(row.row.amount), row.due, row.row.time, actor.role);
         if (!posting)
             return postingRefused(row, posting.message());
         posting->source = {plan.method, row.row.reference, row.row.time};
-        // Dated as the provider dates it, the payment falls in the closing of the day
-        // its statement covers (after that day's closing, if it is closed already).
-        if (const Result<JournalEntry> written = writePosting(db, *record, *posting, {role, row.row.time}); !written)
+        if (const Result<JournalEntry> written = writePosting(db, *record, *posting, actor); !written)
             return postingRefused(row, written.message());
         ++posted.payments;
         posted.total += row.row.amount;

@@ -6,6 +6,7 @@
 // transaction: every payment lands, or none does.
 
 #include "billing/fees.h"
+#include "billing/journal.h"
 #include "common/result.h"
 #include "statements/householdmatch.h"
 #include "statements/statement.h"
@@ -71,11 +72,11 @@ struct PostedStatement {
     std::vector<QDate> unnotedDays{};
 };
 
-// Posts every ToPost row of plan on db, each a cash posting of its amount by
-// role with the plan's method, its reference and the statement's time
-// as its source and its journal time, and notes the day totals, in one transaction. A household no longer where the
+// Posts every ToPost row of plan on db, each a cash posting of its amount with
+// the plan's method, its reference and the statement's time as its source, and
+// notes the day totals, in one transaction. A household no longer where the
 // index found it, or a reference booked meanwhile, refuses the whole posting.
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
-                                      const QString &role);
+                                      const Actor &actor);
 
 } // namespace vendrel

@@ -50,7 +50,7 @@ int postJob(const QString &dir)
         if (!booked)
             return 3;
         const StatementPlan plan = planStatement(statementOfRound(round), *households, fees, *booked, QDate(2027, 1, 5));
-        if (!postStatement(db, plan, *households, QStringLiteral("管理员")))
+        if (!postStatement(db, plan, *households, {QStringLiteral("管理员"), QDateTime(QDate(2027, 1, 5), QTime(9, 0))}))
             return 4;
     }
     return 0;

@@ -3,7 +3,6 @@
 // accepted rows at once, and never a reference twice.
 #include "statementfixtures.h"
 
-#include "billing/dayclosing.h"
 #include "billing/householdfees.h"
 #include "billing/reversal.h"
 #include "statements/statementimport.h"
@@ -64,7 +63,7 @@ protected:
     {
         return planStatement(s, index(), FeeBook::standardOnly(Money::fromYuan(30)), booked(), kStatementToday);
     }
-    Result<PostedStatement> post(const StatementPlan &p) { return postStatement(f.db(), p, index(), QStringLiteral("操作员1")); }
+    Result<PostedStatement> post(const StatementPlan &p) { return postStatement(f.db(), p, index(), f.actor()); }
 
     SubscriberFixture f;
 };
@@ -127,11 +126,10 @@ TEST_F(StatementImport, PostingTheAcceptedRowsAndAgainPostsNothing)
         entriesWithReference(f.db(), kMethodWechat, QStringLiteral("4200000001202701049876543210"));
     ASSERT_TRUE(withReference.isOk());
     EXPECT_EQ(*withReference, std::vector<qint64>{journal->front().id});
-    // The day's closing has the payments on the statement's day, beside the statement's total.
-    const Result<DayReport> closing = dayReport(f.db(), QDate(2027, 1, 4));
-    ASSERT_TRUE(closing.isOk());
-    ASSERT_EQ(closing->byMethod.size(), 2u);
-    EXPECT_EQ(closing->byMethod[1], (MethodLine{kMethodWechat, 2, Money::fromFen(7550), Money::fromFen(7550)}));
+    // The provider's takings of the day, for the day's closing.
+    const Result<std::map<QString, Money>> totals = statementTotals(f.db(), QDate(2027, 1, 4));
+    ASSERT_TRUE(totals.isOk());
+    EXPECT_EQ(totals->at(kMethodWechat).fen(), 7550);
 
     // The same statement again: every row is booked, nothing is posted.
     StatementPlan again = plan(s);

@@ -407,7 +407,8 @@ Result<PostedStatement> StatementWindow::post()
 {
     Result<PostedStatement> posted = [&] {
         const BusyCursor busy;
-        return postStatement(m_office.subscribers(), m_plan, m_households, m_office.settings().role);
+        return postStatement(m_office.subscribers(), m_plan, m_households,
+                             {m_office.settings().role, m_services.clock.now()});
     }();
     if (!posted)
         return posted;
