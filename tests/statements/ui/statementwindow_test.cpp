@@ -2,6 +2,7 @@
 // by hand after a search, the rest kept and exported, the matched rows posted;
 // a refused file shows its rows and posts nothing. Rendered for a look.
 #include "statements/ui/statementwindow.h"
+#include "printing/ui/pdftools.h"
 
 #include "statements/statementfixtures.h"
 #include "statements/ui/bankmappingdialog.h"
@@ -54,9 +55,8 @@ protected:
     }
     void render(QWidget &window, const QString &name)
     {
-        const QString out = qEnvironmentVariable("VENDREL_RENDER_DIR", f.dir.path());
         window.show();
-        EXPECT_TRUE(window.grab().save(QDir(out).filePath(name)));
+        test::saveForALook(window, name);
     }
 
     SubscriberFixture f;
