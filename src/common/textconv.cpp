@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -39,6 +40,25 @@ QString dateText(const QDateTime &dateTime)
     return dateText(dateTime.isValid() ? dateTime.date() : QDate());
 }
 
+namespace {
+
+// Making a local date-time asks the C library for the time zone, which on Linux
+// looks at the zone file every time: an import parses two dates a row, of a few
+// thousand distinct days. Kept per thread and bounded, so that any text costs
+// little memory.
+QDateTime startOfLocalDay(const QDate &date)
+{
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 day = date.toJulianDay();
+    if (const auto it = made.constFind(day); it != made.constEnd())
+        return *it;
+    if (made.size() >= 4096)
+        made.clear();
+    return *made.insert(day, QDateTime(date, QTime(0, 0)));
+}
+
+} // namespace
+
 std::optional<QDateTime> parseDate(const QString &text)
 {
     const QString t = text.trimmed();
@@ -62,7 +82,7 @@ std::optional<QDateTime> parseDate(const QString &text)
     const QDate date(m.captured(u"y").toInt(), m.captured(u"m").toInt(), m.captured(u"d").toInt());
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0));
+    return startOfLocalDay(date);
 }
 
 QString valueText(const QVariant &value)

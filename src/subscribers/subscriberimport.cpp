@@ -9,7 +9,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace vendrel {
 
@@ -44,15 +46,15 @@ const std::vector<FieldNames> &fieldNames()
     return names;
 }
 
-// A row's cells by field.
+// A row's cells by field; a field mapped to several columns takes the last.
 struct RowCells {
     RowCells(const QStringList &cells, const std::vector<ImportField> &columns)
     {
         for (int c = 0; c < cells.size() && c < int(columns.size()); ++c)
             if (columns[size_t(c)] != ImportField::None)
-                byField.insert(int(columns[size_t(c)]), cells[c]);
+                byField[size_t(columns[size_t(c)])] = cells[c];
     }
-    QString operator[](ImportField f) const { return byField.value(int(f)).trimmed(); }
+    QString operator[](ImportField f) const { return byField[size_t(f)].trimmed(); }
     SubscriberForm form() const
     {
         const RowCells &row = *this;
@@ -60,7 +62,7 @@ struct RowCells {
                 row[ImportField::UserNumber], row[ImportField::InstallFee],  row[ImportField::InstallDate],
                 row[ImportField::PaidUntil],  row[ImportField::Arrears],     row[ImportField::Remarks]};
     }
-    QHash<int, QString> byField;
+    std::array<QString, size_t(ImportField::ReliefTo) + 1> byField;
 };
 
 // The row's fields as they would be stored, or why they cannot be.
@@ -86,55 +88,135 @@ Result<std::optional<HouseholdFee>> rowFee(const FeeBook &book, const RowCells &
                        row[ImportField::ReliefTo]);
 }
 
-// The office's classes and prices (no household's settings): what a row's fee is checked against.
+// The office's classes and prices (no household's settings): what a row's fee is
+// checked against. An office without fee tables has the built-in class only, as
+// the tables that the import makes for it (prices play no part in the check).
 Result<FeeBook> officeClasses(const RecordDb &db)
 {
+    if (!hasFeeTables(db))
+        return FeeBook(FeeTables{{{kStandardClass, kStandardClassName, false}}, {}, {}}, Money());
     return loadFeeBook(db, Money(), qint64(0));
 }
 
-QString duplicateKey(const QString &name, const QString &address)
-{
-    return name + QChar(0x1f) + address;
-}
+// The villages an address may hold, by their first character: the address is
+// tried at each of its characters against the few villages that begin with it,
+// rather than every village against the whole address. It answers as
+// passesVillageCheck over the same villages.
+class VillageIndex {
+public:
+    explicit VillageIndex(const QStringList &villages)
+    {
+        for (const QString &village : villages)
+            add(village);
+    }
+    void add(const QString &village)
+    {
+        if (!village.isEmpty())
+            m_byFirst[village.front()] << village;
+    }
+    bool holdsOne(QStringView address) const
+    {
+        for (qsizetype i = 0; i < address.size(); ++i) {
+            const auto starting = m_byFirst.constFind(address[i]);
+            if (starting == m_byFirst.constEnd())
+                continue;
+            for (const QString &village : *starting)
+                if (address.sliced(i).startsWith(village))
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    QHash<QChar, QStringList> m_byFirst;
+};
 
 // The holder of each user number and of each name and address: a record of the
 // database (above zero), or a line of the file (below zero) that the check met
 // before any other holder. One table for each kind of key, so that a row costs
-// two look-ups however many households there are.
-struct Holders {
-    QHash<QString, int> byNumber;
-    QHash<QString, int> byNameAddress;
+// two look-ups however many households there are. The keys' texts are kept in
+// large blocks rather than one allocation each: a county's office and its sheet
+// hold millions of them.
+class Holders {
+public:
+    explicit Holders(qsizetype keys)
+    {
+        m_byNumber.reserve(keys);
+        m_byNameAddress.reserve(keys);
+    }
+    // Record rec of the database holds the keys; of several records, the last.
+    void putRecord(QStringView number, QStringView name, QStringView address, int rec)
+    {
+        if (!number.isEmpty())
+            put(m_byNumber, number, rec);
+        put(m_byNameAddress, nameAddressKey(name, address), rec);
+    }
+    // The holder of the key, or 0 when it has none: then the file's line holds it.
+    int holdNumber(QStringView number, int line) { return hold(m_byNumber, number, -line); }
+    int holdNameAddress(QStringView name, QStringView address, int line)
+    {
+        return hold(m_byNameAddress, nameAddressKey(name, address), -line);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 16;
+
+    QStringView nameAddressKey(QStringView name, QStringView address)
+    {
+        m_key.clear();
+        m_key.append(name).append(QChar(0x1f)).append(address);
+        return m_key;
+    }
+    void put(QHash<QStringView, int> &holders, QStringView key, int holder)
+    {
+        if (const auto found = holders.find(key); found != holders.end())
+            *found = holder;
+        else
+            holders.insert(kept(key), holder);
+    }
+    int hold(QHash<QStringView, int> &holders, QStringView key, int holder)
+    {
+        if (const auto found = holders.constFind(key); found != holders.constEnd())
+            return *found;
+        holders.insert(kept(key), holder);
+        return 0;
+    }
+    // A copy of text that lives as long as the table.
+    QStringView kept(QStringView text)
+    {
+        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
+            m_blockSize = std::max(kBlock, text.size());
+            m_blocks.push_back(std::make_unique<QChar[]>(size_t(m_blockSize)));
+            m_used = 0;
+        }
+        QChar *at = m_blocks.back().get() + m_used;
+        std::copy(text.begin(), text.end(), at);
+        m_used += text.size();
+        return QStringView(at, text.size());
+    }
+
+    QHash<QStringView, int> m_byNumber;
+    QHash<QStringView, int> m_byNameAddress;
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    qsizetype m_blockSize = 0;
+    qsizetype m_used = 0;
+    QString m_key; // the name and address being looked up
 };
 
 // The households of db, with room for the keys of a file of that many rows.
 Holders existingHouseholds(RecordDb &db, int rows)
 {
-    Holders holders;
-    holders.byNumber.reserve(db.recordCount() + rows);
-    holders.byNameAddress.reserve(db.recordCount() + rows);
+    Holders holders(db.recordCount() + rows);
     // A record that cannot be read stays in readStatus(), which refuses every write
     // of the import that follows.
     (void)db.scan({sub::Name, sub::UserNumber, sub::Address}, [&](const RecordDb::ScanRow &row) {
         const QString name = row.text(0);
         if (name.isEmpty())
             return true;
-        const QString number = row.text(1);
-        if (!number.isEmpty())
-            holders.byNumber.insert(number, row.recNo());
-        holders.byNameAddress.insert(duplicateKey(name, row.text(2)), row.recNo());
+        holders.putRecord(row.text(1), name, row.text(2), row.recNo());
         return true;
     });
     return holders;
-}
-
-// The holder of key, or 0 when it has none: the row at line then holds it.
-int holderOf(QHash<QString, int> &holders, const QString &key, int line)
-{
-    int &holder = holders[key];
-    if (holder != 0)
-        return holder;
-    holder = -line;
-    return 0;
 }
 
 QString csvField(const QString &text)
@@ -234,6 +316,7 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     const int total = int(sheet.rowCount());
     Holders holders = existingHouseholds(db, total);
     const Result<FeeBook> classes = officeClasses(db);
+    VillageIndex registered(villages);
     for (int i = 1; i < total; ++i) {
         if (!goOn(progress, i, total - 1))
             break;
@@ -249,7 +332,7 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
         checked.refusal = [&]() -> QString {
             if (form.name.isEmpty())
                 return QStringLiteral("姓名是空的");
-            if (!passesVillageCheck(form.address, villages) && !passesVillageCheck(form.address, plan.newVillages)) {
+            if (!registered.holdsOne(form.address)) {
                 if (!options.registerVillages || !belongsToVillage(form.address, village))
                     return QStringLiteral("地址“%1”中没有已注册的村名").arg(form.address);
                 registersVillage = true;
@@ -262,11 +345,13 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
                 return fee.message();
             return {};
         }();
-        if (registersVillage && checked.refusal.isEmpty())
+        if (registersVillage && checked.refusal.isEmpty()) {
             plan.newVillages << village;
+            registered.add(village);
+        }
         if (checked.refusal.isEmpty()) {
-            const int number = form.userNumber.isEmpty() ? 0 : holderOf(holders.byNumber, form.userNumber, checked.line);
-            const int nameAddress = holderOf(holders.byNameAddress, duplicateKey(form.name, form.address), checked.line);
+            const int number = form.userNumber.isEmpty() ? 0 : holders.holdNumber(form.userNumber, checked.line);
+            const int nameAddress = holders.holdNameAddress(form.name, form.address, checked.line);
             if (number > 0)
                 checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(number);
             else if (nameAddress > 0)
@@ -293,8 +378,8 @@ QByteArray duplicateRowsCsv(const Sheet &sheet, const ImportPlan &plan)
 }
 
 Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const Sheet &sheet,
-                                     const ImportPlan &plan, const ImportOptions &options, const QString &source,
-                                     const Actor &actor, const Progress &progress)
+                                     const ImportPlan &plan, const ImportOptions &options, Money standardFee,
+                                     const QString &source, const Actor &actor, const Progress &progress)
 {
     ImportDone done{0, source, actor.now, {}};
     const int total = plan.toImport(options);
@@ -302,6 +387,7 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
         const Result<FeeBook> classes = officeClasses(db);
         if (!classes)
             return classes.status();
+        bool feeTables = hasFeeTables(db);
         const RecordDb::BulkWork bulk(db);
         RecordDb::Transaction transaction(db);
         if (!transaction.status())
@@ -309,18 +395,25 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
         for (const CheckedRow &row : plan.rows) {
             if (!row.refusal.isEmpty() || (!row.duplicate.isEmpty() && !options.importDuplicates))
                 continue;
-            const Result<FieldValues> values = plan.values(sheet, row);
+            const RowCells cells(sheet.row(row.line - 1), plan.columns);
+            const Result<FieldValues> values = storedValues(cells, plan.today);
             if (!values)
                 return Status::error(values.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(values.message()));
             if (Status added = db.add(*values); !added)
                 return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
             // The new household's fee, keyed by the id it has just been given.
-            const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, RowCells(sheet.row(row.line - 1), plan.columns));
+            const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, cells);
             Status feeSet = fee.status();
             if (fee && *fee) {
                 HouseholdFee settings = **fee;
                 settings.household = db.currentOrigin().record;
-                feeSet = setHouseholdFee(db, settings);
+                // An office's first fee settings come with its fee tables.
+                if (!feeTables) {
+                    feeSet = ensureFeeTables(db, standardFee);
+                    feeTables = feeSet.isOk();
+                }
+                if (feeSet)
+                    feeSet = setHouseholdFee(db, settings);
             }
             if (!feeSet)
                 return Status::error(feeSet.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(feeSet.message()));
