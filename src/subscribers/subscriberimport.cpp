@@ -2,6 +2,7 @@
 
 #include "billing/householdfees.h"
 #include "common/gbk.h"
+#include "common/parallel.h"
 #include "common/textconv.h"
 #include "storage/layouts.h"
 #include "subscribers/maintenance.h"
@@ -219,6 +220,47 @@ Holders existingHouseholds(RecordDb &db, int rows)
     return holders;
 }
 
+// Rows are checked, and made ready to add, this many at a time: a part for each
+// core, and then in order what depends on the rows before.
+constexpr int kRowBlock = 16384;
+constexpr size_t kMinRowsAPart = 512;
+
+// A row as far as it can be checked alone: why its values or fee settings
+// cannot be stored. Its village and its duplicates depend on the rows before it.
+struct RowAlone {
+    bool blank = true;
+    SubscriberForm form;
+    QString village;
+    QString refusal; // of a row with a name
+};
+
+RowAlone checkAlone(const QStringList &cells, const std::vector<ImportField> &columns, const Result<FeeBook> &classes,
+                    const QDate &today)
+{
+    RowAlone alone;
+    alone.blank = std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
+    if (alone.blank)
+        return alone;
+    const RowCells row(cells, columns);
+    alone.form = row.form();
+    alone.village = row[ImportField::Village];
+    if (alone.form.name.isEmpty())
+        return alone;
+    if (const Result<FieldValues> values = storedValues(row, today); !values)
+        alone.refusal = values.message();
+    else if (!classes)
+        alone.refusal = classes.message();
+    else if (const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, row); !fee)
+        alone.refusal = fee.message();
+    return alone;
+}
+
+// A row's fields and fee settings as they are added.
+struct RowValues {
+    Result<FieldValues> fields = FieldValues();
+    Result<std::optional<HouseholdFee>> fee = std::optional<HouseholdFee>();
+};
+
 QString csvField(const QString &text)
 {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
@@ -317,51 +359,52 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     Holders holders = existingHouseholds(db, total);
     const Result<FeeBook> classes = officeClasses(db);
     VillageIndex registered(villages);
-    for (int i = 1; i < total; ++i) {
-        if (!goOn(progress, i, total - 1))
-            break;
-        const QStringList cells = sheet.row(i);
-        if (std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); }))
-            continue;
-        const RowCells row(cells, columns);
-        CheckedRow checked;
-        checked.line = i + 1;
-        const SubscriberForm form = row.form();
-        const QString village = row[ImportField::Village];
-        bool registersVillage = false;
-        checked.refusal = [&]() -> QString {
-            if (form.name.isEmpty())
-                return QStringLiteral("姓名是空的");
-            if (!registered.holdsOne(form.address)) {
-                if (!options.registerVillages || !belongsToVillage(form.address, village))
-                    return QStringLiteral("地址“%1”中没有已注册的村名").arg(form.address);
-                registersVillage = true;
+    std::vector<RowAlone> block;
+    for (int first = 1; first < total; first += kRowBlock) {
+        // Each row alone over the cores, then its village and duplicates in order.
+        block.assign(size_t(std::min(kRowBlock, total - first)), {});
+        inParts(block.size(), kMinRowsAPart, [&](size_t from, size_t end) {
+            for (size_t k = from; k < end; ++k)
+                block[k] = checkAlone(sheet.row(first + qsizetype(k)), columns, classes, today);
+        });
+        for (int i = first; i < first + int(block.size()); ++i) {
+            if (!goOn(progress, i, total - 1))
+                return plan;
+            RowAlone &alone = block[size_t(i - first)];
+            if (alone.blank)
+                continue;
+            const SubscriberForm &form = alone.form;
+            CheckedRow checked;
+            checked.line = i + 1;
+            bool registersVillage = false;
+            checked.refusal = [&]() -> QString {
+                if (form.name.isEmpty())
+                    return QStringLiteral("姓名是空的");
+                if (!registered.holdsOne(form.address)) {
+                    if (!options.registerVillages || !belongsToVillage(form.address, alone.village))
+                        return QStringLiteral("地址“%1”中没有已注册的村名").arg(form.address);
+                    registersVillage = true;
+                }
+                return alone.refusal;
+            }();
+            if (registersVillage && checked.refusal.isEmpty()) {
+                plan.newVillages << alone.village;
+                registered.add(alone.village);
             }
-            if (const Result<FieldValues> values = storedValues(row, today); !values)
-                return values.message();
-            if (!classes)
-                return classes.message();
-            if (const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, row); !fee)
-                return fee.message();
-            return {};
-        }();
-        if (registersVillage && checked.refusal.isEmpty()) {
-            plan.newVillages << village;
-            registered.add(village);
+            if (checked.refusal.isEmpty()) {
+                const int number = form.userNumber.isEmpty() ? 0 : holders.holdNumber(form.userNumber, checked.line);
+                const int nameAddress = holders.holdNameAddress(form.name, form.address, checked.line);
+                if (number > 0)
+                    checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(number);
+                else if (nameAddress > 0)
+                    checked.duplicate = QStringLiteral("姓名和地址与数据库中第%1条记录相同").arg(nameAddress);
+                else if (number < 0)
+                    checked.duplicate = QStringLiteral("用户编号与文件第%1行相同").arg(-number);
+                else if (nameAddress < 0)
+                    checked.duplicate = QStringLiteral("姓名和地址与文件第%1行相同").arg(-nameAddress);
+            }
+            plan.rows.push_back(std::move(checked));
         }
-        if (checked.refusal.isEmpty()) {
-            const int number = form.userNumber.isEmpty() ? 0 : holders.holdNumber(form.userNumber, checked.line);
-            const int nameAddress = holders.holdNameAddress(form.name, form.address, checked.line);
-            if (number > 0)
-                checked.duplicate = QStringLiteral("用户编号与数据库中第%1条记录相同").arg(number);
-            else if (nameAddress > 0)
-                checked.duplicate = QStringLiteral("姓名和地址与数据库中第%1条记录相同").arg(nameAddress);
-            else if (number < 0)
-                checked.duplicate = QStringLiteral("用户编号与文件第%1行相同").arg(-number);
-            else if (nameAddress < 0)
-                checked.duplicate = QStringLiteral("姓名和地址与文件第%1行相同").arg(-nameAddress);
-        }
-        plan.rows.push_back(std::move(checked));
     }
     return plan;
 }
@@ -392,34 +435,48 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
         RecordDb::Transaction transaction(db);
         if (!transaction.status())
             return transaction.status();
-        for (const CheckedRow &row : plan.rows) {
-            if (!row.refusal.isEmpty() || (!row.duplicate.isEmpty() && !options.importDuplicates))
-                continue;
-            const RowCells cells(sheet.row(row.line - 1), plan.columns);
-            const Result<FieldValues> values = storedValues(cells, plan.today);
-            if (!values)
-                return Status::error(values.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(values.message()));
-            if (Status added = db.add(*values); !added)
-                return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(added.message()));
-            // The new household's fee, keyed by the id it has just been given.
-            const Result<std::optional<HouseholdFee>> fee = rowFee(*classes, cells);
-            Status feeSet = fee.status();
-            if (fee && *fee) {
-                HouseholdFee settings = **fee;
-                settings.household = db.currentOrigin().record;
-                // An office's first fee settings come with its fee tables.
-                if (!feeTables) {
-                    feeSet = ensureFeeTables(db, standardFee);
-                    feeTables = feeSet.isOk();
+        std::vector<const CheckedRow *> adding;
+        adding.reserve(size_t(total));
+        for (const CheckedRow &row : plan.rows)
+            if (row.refusal.isEmpty() && (row.duplicate.isEmpty() || options.importDuplicates))
+                adding.push_back(&row);
+        std::vector<RowValues> block;
+        for (size_t first = 0; first < adding.size(); first += kRowBlock) {
+            // The rows' values over the cores, then each row added in order.
+            block.assign(std::min(adding.size() - first, size_t(kRowBlock)), {});
+            inParts(block.size(), kMinRowsAPart, [&](size_t from, size_t end) {
+                for (size_t k = from; k < end; ++k) {
+                    const RowCells cells(sheet.row(adding[first + k]->line - 1), plan.columns);
+                    block[k] = {storedValues(cells, plan.today), rowFee(*classes, cells)};
                 }
-                if (feeSet)
-                    feeSet = setHouseholdFee(db, settings);
+            });
+            for (size_t k = 0; k < block.size(); ++k) {
+                const int line = adding[first + k]->line;
+                const Result<FieldValues> &values = block[k].fields;
+                if (!values)
+                    return Status::error(values.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(line).arg(values.message()));
+                if (Status added = db.add(*values); !added)
+                    return Status::error(added.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(line).arg(added.message()));
+                // The new household's fee, keyed by the id it has just been given.
+                const Result<std::optional<HouseholdFee>> &fee = block[k].fee;
+                Status feeSet = fee.status();
+                if (fee && *fee) {
+                    HouseholdFee settings = **fee;
+                    settings.household = db.currentOrigin().record;
+                    // An office's first fee settings come with its fee tables.
+                    if (!feeTables) {
+                        feeSet = ensureFeeTables(db, standardFee);
+                        feeTables = feeSet.isOk();
+                    }
+                    if (feeSet)
+                        feeSet = setHouseholdFee(db, settings);
+                }
+                if (!feeSet)
+                    return Status::error(feeSet.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(line).arg(feeSet.message()));
+                ++done.count;
+                if (!goOn(progress, done.count, total))
+                    return Status::error(StatusCode::Cancelled, QStringLiteral("导入已取消，没有导入任何用户"));
             }
-            if (!feeSet)
-                return Status::error(feeSet.code(), QStringLiteral("第%1行无法写入，没有导入任何用户：%2").arg(row.line).arg(feeSet.message()));
-            ++done.count;
-            if (!goOn(progress, done.count, total))
-                return Status::error(StatusCode::Cancelled, QStringLiteral("导入已取消，没有导入任何用户"));
         }
         // The villages go in only with rows that need them, and before those rows
         // are committed: a village too many is harmless, a household without one is not.
