@@ -132,25 +132,77 @@ private:
     QHash<QChar, QStringList> m_byFirst;
 };
 
+// Texts and who holds each, in one open-addressed table: a county's office and
+// its sheet hold millions of keys, which a node and an allocation for each would
+// scatter over the memory. The texts are kept one after the other.
+class KeyTable {
+public:
+    explicit KeyTable(qsizetype keys) { resize(size_t(keys)); }
+    // The holder of key, 0 when it has none.
+    int &holderOf(QStringView key)
+    {
+        if ((m_count + 1) * 3 > m_slots.size() * 2)
+            resize(m_slots.size());
+        const size_t hash = qHash(key, m_seed);
+        const quint32 tag = quint32(hash);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.holder == 0) {
+                slot = {m_text.size(), quint32(key.size()), tag, 0};
+                m_text += key;
+                ++m_count;
+                return slot.holder; // the caller gives it one
+            }
+            if (slot.tag == tag && QStringView(m_text).sliced(slot.start, slot.size) == key)
+                return slot.holder;
+        }
+    }
+
+private:
+    struct Slot {
+        qsizetype start = 0; // in m_text
+        quint32 size = 0;
+        quint32 tag = 0; // the key's hash, told apart before the texts are
+        int holder = 0;  // 0: the slot is free
+    };
+    // Room for that many keys more, the table at most two thirds full.
+    void resize(size_t keys)
+    {
+        size_t capacity = 16;
+        while (capacity * 2 < (m_count + keys) * 3)
+            capacity *= 2;
+        std::vector<Slot> table(capacity);
+        for (const Slot &slot : m_slots) {
+            if (slot.holder == 0)
+                continue;
+            size_t i = qHash(QStringView(m_text).sliced(slot.start, slot.size), m_seed) & (capacity - 1);
+            while (table[i].holder != 0)
+                i = (i + 1) & (capacity - 1);
+            table[i] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    const size_t m_seed = QHashSeed::globalSeed(); // as QHash's, so that no file can be made to collide
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    QString m_text;
+};
+
 // The holder of each user number and of each name and address: a record of the
 // database (above zero), or a line of the file (below zero) that the check met
 // before any other holder. One table for each kind of key, so that a row costs
-// two look-ups however many households there are. The keys' texts are kept in
-// large blocks rather than one allocation each: a county's office and its sheet
-// hold millions of them.
+// two look-ups however many households there are.
 class Holders {
 public:
-    explicit Holders(qsizetype keys)
-    {
-        m_byNumber.reserve(keys);
-        m_byNameAddress.reserve(keys);
-    }
+    explicit Holders(qsizetype keys) : m_byNumber(keys), m_byNameAddress(keys) {}
     // Record rec of the database holds the keys; of several records, the last.
     void putRecord(QStringView number, QStringView name, QStringView address, int rec)
     {
         if (!number.isEmpty())
-            put(m_byNumber, number, rec);
-        put(m_byNameAddress, nameAddressKey(name, address), rec);
+            m_byNumber.holderOf(number) = rec;
+        m_byNameAddress.holderOf(nameAddressKey(name, address)) = rec;
     }
     // The holder of the key, or 0 when it has none: then the file's line holds it.
     int holdNumber(QStringView number, int line) { return hold(m_byNumber, number, -line); }
@@ -160,47 +212,23 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlock = 1 << 16;
-
     QStringView nameAddressKey(QStringView name, QStringView address)
     {
-        m_key.clear();
+        m_key.resize(0); // keeps its room, unlike clear()
         m_key.append(name).append(QChar(0x1f)).append(address);
         return m_key;
     }
-    void put(QHash<QStringView, int> &holders, QStringView key, int holder)
+    static int hold(KeyTable &holders, QStringView key, int holder)
     {
-        if (const auto found = holders.find(key); found != holders.end())
-            *found = holder;
-        else
-            holders.insert(kept(key), holder);
-    }
-    int hold(QHash<QStringView, int> &holders, QStringView key, int holder)
-    {
-        if (const auto found = holders.constFind(key); found != holders.constEnd())
-            return *found;
-        holders.insert(kept(key), holder);
+        int &held = holders.holderOf(key);
+        if (held != 0)
+            return held;
+        held = holder;
         return 0;
     }
-    // A copy of text that lives as long as the table.
-    QStringView kept(QStringView text)
-    {
-        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
-            m_blockSize = std::max(kBlock, text.size());
-            m_blocks.push_back(std::make_unique<QChar[]>(size_t(m_blockSize)));
-            m_used = 0;
-        }
-        QChar *at = m_blocks.back().get() + m_used;
-        std::copy(text.begin(), text.end(), at);
-        m_used += text.size();
-        return QStringView(at, text.size());
-    }
 
-    QHash<QStringView, int> m_byNumber;
-    QHash<QStringView, int> m_byNameAddress;
-    std::vector<std::unique_ptr<QChar[]>> m_blocks;
-    qsizetype m_blockSize = 0;
-    qsizetype m_used = 0;
+    KeyTable m_byNumber;
+    KeyTable m_byNameAddress;
     QString m_key; // the name and address being looked up
 };
 
@@ -362,7 +390,8 @@ ImportPlan checkImport(const Sheet &sheet, const std::vector<ImportField> &colum
     std::vector<RowAlone> block;
     for (int first = 1; first < total; first += kRowBlock) {
         // Each row alone over the cores, then its village and duplicates in order.
-        block.assign(size_t(std::min(kRowBlock, total - first)), {});
+        // The rows of the block before are overwritten over the cores too.
+        block.resize(size_t(std::min(kRowBlock, total - first)));
         inParts(block.size(), kMinRowsAPart, [&](size_t from, size_t end) {
             for (size_t k = from; k < end; ++k)
                 block[k] = checkAlone(sheet.row(first + qsizetype(k)), columns, classes, today);
@@ -443,7 +472,7 @@ Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString
         std::vector<RowValues> block;
         for (size_t first = 0; first < adding.size(); first += kRowBlock) {
             // The rows' values over the cores, then each row added in order.
-            block.assign(std::min(adding.size() - first, size_t(kRowBlock)), {});
+            block.resize(std::min(adding.size() - first, size_t(kRowBlock)));
             inParts(block.size(), kMinRowsAPart, [&](size_t from, size_t end) {
                 for (size_t k = from; k < end; ++k) {
                     const RowCells cells(sheet.row(adding[first + k]->line - 1), plan.columns);
