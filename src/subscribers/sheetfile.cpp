@@ -225,7 +225,7 @@ void Sheet::addEmptyRows(qsizetype count)
     m_rowCount += count;
 }
 
-bool Sheet::replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QString>(QStringView)> &by)
+bool Sheet::replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QStringView>(QStringView)> &by)
 {
     QString text;
     text.reserve(m_text.size());
@@ -244,7 +244,7 @@ bool Sheet::replaceCells(const std::vector<qsizetype> &cells, const std::functio
             const qsizetype before = text.size();
             if (replaced != cells.end() && *replaced == c) {
                 ++replaced;
-                const std::optional<QString> made = by(cell);
+                const std::optional<QStringView> made = by(cell);
                 if (!made)
                     return false;
                 text += *made;

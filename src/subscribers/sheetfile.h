@@ -48,7 +48,7 @@ public:
     // by makes of it, and every row ends at its last cell that is not empty, as a
     // workbook's rows are read. False, and the sheet unchanged, when by makes
     // nothing of one.
-    bool replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QString>(QStringView)> &by);
+    bool replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QStringView>(QStringView)> &by);
 
     // What a .csv was read as (Detect for the other formats).
     TextEncoding encoding = TextEncoding::Detect;

@@ -224,14 +224,14 @@ public:
         }
     }
     // The text at index, as a cell gives it; none when there is no such text.
-    std::optional<QString> at(QStringView index) const
+    std::optional<QStringView> at(QStringView index) const
     {
         bool ok = false;
         const qsizetype i = index.toLongLong(&ok);
         if (!ok || i < 0 || i >= qsizetype(m_ends.size()))
             return {};
         const qsizetype start = i == 0 ? 0 : m_ends[size_t(i - 1)];
-        return m_text.mid(start, m_ends[size_t(i)] - start);
+        return QStringView(m_text).sliced(start, m_ends[size_t(i)] - start);
     }
 
 private:
@@ -417,10 +417,10 @@ private:
             if (value.isEmpty())
                 return refuse(xml, QStringLiteral("单元格 %1 的共享文本编号是空的").arg(cellName(column, row)));
         } else if (type == u"s") {
-            const std::optional<QString> text = m_strings->at(value);
+            const std::optional<QStringView> text = m_strings->at(value);
             if (!text)
                 return refuse(xml, QStringLiteral("单元格 %1 的共享文本编号“%2”不存在").arg(cellName(column, row), value));
-            value = *text;
+            value = text->toString();
         } else if ((type.isEmpty() || type == u"n") && m_styles.isDate(style)) {
             value = serialDate(value);
         }
