@@ -205,7 +205,8 @@ void RestoreBench::importFile(const ImportOffice &into, const QString &path)
     check(backup.copies);
     check(backup.reopened);
     const Result<ImportDone> done = importSubscribers(into.office->subscribers(), m_files, into.where.file(files::kVillages),
-                                                      *sheet, plan, options, path, {QStringLiteral("管理员"), m_now});
+                                                      *sheet, plan, options, OfficeGenerator::kMonthlyFee, path,
+                                                      {QStringLiteral("管理员"), m_now});
     check(done.status());
     if (done->count != m_rows)
         fail(QStringLiteral("%1 of %2 rows imported").arg(done->count).arg(m_rows));

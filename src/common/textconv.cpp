@@ -2,7 +2,7 @@
 
 #include "common/money.h"
 
-#include <QRegularExpression>
+#include <QHash>
 #include <charconv>
 #include <cmath>
 
@@ -39,30 +39,76 @@ QString dateText(const QDateTime &dateTime)
     return dateText(dateTime.isValid() ? dateTime.date() : QDate());
 }
 
+namespace {
+
+// Making a local date-time asks the C library for the time zone, which on Linux
+// looks at the zone file every time: an import parses two dates a row, of a few
+// thousand distinct days. Kept per thread and bounded, so that any text costs
+// little memory.
+QDateTime startOfLocalDay(const QDate &date)
+{
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 day = date.toJulianDay();
+    if (const auto it = made.constFind(day); it != made.constEnd())
+        return *it;
+    if (made.size() >= 4096)
+        made.clear();
+    return *made.insert(day, QDateTime(date, QTime(0, 0)));
+}
+
+// Reads at least min and at most max ASCII digits at pos into value (as a
+// pattern's \d does); false when fewer are there.
+bool digitsAt(QStringView t, qsizetype &pos, int min, int max, int &value)
+{
+    value = 0;
+    int n = 0;
+    for (; n < max && pos < t.size() && t[pos] >= u'0' && t[pos] <= u'9'; ++n, ++pos)
+        value = value * 10 + (t[pos].unicode() - u'0');
+    return n >= min;
+}
+
+// The year, month and day of a date box's forms: eight digits (20020101), the
+// 年月日 form, or a year of four digits with dashes or slashes (one separator,
+// used twice). Read by hand: an import reads two dates a row, on every core, and
+// patterns share a lock.
+std::optional<QDate> dateOf(QStringView t)
+{
+    qsizetype pos = 0;
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    if (t.size() == 8 && digitsAt(t, pos, 8, 8, y))
+        return QDate(y / 10000, y / 100 % 100, y % 100);
+    pos = 0;
+    if (!digitsAt(t, pos, 1, 4, y) || pos == t.size())
+        return std::nullopt;
+    const QChar separator = t[pos];
+    const bool chinese = separator == u'年';
+    if (!chinese && (pos != 4 || (separator != u'-' && separator != u'/')))
+        return std::nullopt;
+    const QChar second = chinese ? QChar(u'月') : separator;
+    if (!digitsAt(t, ++pos, 1, 2, m) || pos == t.size() || t[pos] != second)
+        return std::nullopt;
+    if (!digitsAt(t, ++pos, 1, 2, d))
+        return std::nullopt;
+    if (chinese && (pos == t.size() || t[pos++] != u'日'))
+        return std::nullopt;
+    if (pos != t.size())
+        return std::nullopt;
+    return QDate(y, m, d);
+}
+
+} // namespace
+
 std::optional<QDateTime> parseDate(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return emptyDate();
-    // Year, month and day are the groups named y, m and d in every form.
-    static const QRegularExpression forms[] = {
-        QRegularExpression(QStringLiteral("^(?<y>\\d{4})(?<m>\\d{2})(?<d>\\d{2})$")),
-        QRegularExpression(QStringLiteral("^(?<y>\\d{1,4})年(?<m>\\d{1,2})月(?<d>\\d{1,2})日$")),
-        // 2026-03-05, 2026/3/5: one separator, used twice.
-        QRegularExpression(QStringLiteral("^(?<y>\\d{4})(?<sep>[-/])(?<m>\\d{1,2})\\k<sep>(?<d>\\d{1,2})$")),
-    };
-    QRegularExpressionMatch m;
-    for (const QRegularExpression &form : forms) {
-        m = form.match(t);
-        if (m.hasMatch())
-            break;
-    }
-    if (!m.hasMatch())
+    const std::optional<QDate> date = dateOf(t);
+    if (!date || !date->isValid())
         return std::nullopt;
-    const QDate date(m.captured(u"y").toInt(), m.captured(u"m").toInt(), m.captured(u"d").toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    return QDateTime(date, QTime(0, 0));
+    return startOfLocalDay(*date);
 }
 
 QString valueText(const QVariant &value)

@@ -39,9 +39,12 @@ std::optional<qint64> toInteger(const QVariant &v)
 // Random, so that households of different offices never share an id (a floppy
 // brings another office's households in beside this office's journal); above
 // 2^32, clear of the record ids that stand in for them in pairs from before ids.
+// Drawn from a generator seeded once from the system's: asking the system for
+// every id took a seventh of the time an import spends adding its records.
 qint64 newHouseholdId()
 {
-    return qint64(QRandomGenerator::system()->generate64() >> 3) | (qint64(1) << 32);
+    thread_local QRandomGenerator64 ids = QRandomGenerator64::securelySeeded();
+    return qint64(ids.generate64() >> 3) | (qint64(1) << 32);
 }
 
 // The stored form of a value for field k. Memo fields give their GBK text, which

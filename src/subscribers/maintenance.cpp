@@ -8,7 +8,6 @@
 #include "storage/villageregistry.h"
 #include "subscribers/villages.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 
@@ -74,16 +73,21 @@ Result<QDateTime> dateBox(const QString &box, const QString &text, const QDate &
 
 // The telephone number is stored as an integer: digits only (leading zeros are lost).
 // Blanks, dashes and brackets that people write in numbers ("(0371) 612-3456") are
-// taken out first.
+// taken out first. Read by hand: an import checks a number a row on every core,
+// and patterns share a lock.
 Result<qlonglong> phoneBox(const QString &text)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-－—–()（）\\[\\]【】]"));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{0,18}$"));
-    const QString t = QString(text).remove(separators);
-    if (!digits.match(t).hasMatch())
-        return Status::error(StatusCode::RefusedInput,
-                             QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
-    return t.toLongLong();
+    static const QString separators = QStringLiteral(" \t\n\v\f\r-－—–()（）[]【】");
+    QString digits;
+    for (const QChar c : text) {
+        if (separators.contains(c))
+            continue;
+        if (c < u'0' || c > u'9' || digits.size() == 18)
+            return Status::error(StatusCode::RefusedInput,
+                                 QStringLiteral("“电话”栏只能填数字(可以带空格、横线或括号，最多18位数字)"));
+        digits += c;
+    }
+    return digits.toLongLong();
 }
 
 } // namespace

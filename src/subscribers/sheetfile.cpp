@@ -225,6 +225,45 @@ void Sheet::addEmptyRows(qsizetype count)
     m_rowCount += count;
 }
 
+bool Sheet::replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QStringView>(QStringView)> &by)
+{
+    QString text;
+    text.reserve(m_text.size());
+    std::vector<qsizetype> cellEnds;
+    cellEnds.reserve(m_cellEnds.size());
+    std::vector<qsizetype> rowEnds;
+    rowEnds.reserve(m_rowEnds.size());
+    auto replaced = cells.begin();
+    qsizetype c = 0;
+    qsizetype start = 0;
+    for (const qsizetype rowEnd : m_rowEnds) {
+        size_t kept = cellEnds.size(); // the row's cells up to its last that is not empty
+        for (; c < rowEnd; ++c) {
+            const QStringView cell = QStringView(m_text).sliced(start, m_cellEnds[size_t(c)] - start);
+            start = m_cellEnds[size_t(c)];
+            const qsizetype before = text.size();
+            if (replaced != cells.end() && *replaced == c) {
+                ++replaced;
+                const std::optional<QStringView> made = by(cell);
+                if (!made)
+                    return false;
+                text += *made;
+            } else {
+                text += cell;
+            }
+            cellEnds.push_back(text.size());
+            if (text.size() > before)
+                kept = cellEnds.size();
+        }
+        cellEnds.resize(kept); // empty cells add no text
+        rowEnds.push_back(qsizetype(cellEnds.size()));
+    }
+    m_text = std::move(text);
+    m_cellEnds = std::move(cellEnds);
+    m_rowEnds = std::move(rowEnds);
+    return true;
+}
+
 Result<Sheet> readCsv(const QByteArray &bytes, TextEncoding encoding)
 {
     QByteArrayView body(bytes);

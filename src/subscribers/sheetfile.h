@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vendrel {
@@ -42,6 +44,11 @@ public:
         ++m_rowCount;
     }
     void addEmptyRows(qsizetype count);
+    // Each of the given cells (by number, ascending) has its text replaced by what
+    // by makes of it, and every row ends at its last cell that is not empty, as a
+    // workbook's rows are read. False, and the sheet unchanged, when by makes
+    // nothing of one.
+    bool replaceCells(const std::vector<qsizetype> &cells, const std::function<std::optional<QStringView>(QStringView)> &by);
 
     // What a .csv was read as (Detect for the other formats).
     TextEncoding encoding = TextEncoding::Detect;

@@ -87,9 +87,11 @@ struct ImportDone {
 // Every import ends here: the villages the plan needs registered in the registry
 // at villagesPath, then the rows of sheet that options import added to db with
 // the journal's entry for the import, in one transaction (all or none). A stop
-// asked by progress adds nothing.
+// asked by progress adds nothing. The first row with fee settings gives an office
+// without fee tables its tables, in the same transaction: 标准 priced from the
+// beginning at standardFee, the settings' monthly fee.
 Result<ImportDone> importSubscribers(RecordDb &db, FileSystem &fs, const QString &villagesPath, const Sheet &sheet,
-                                     const ImportPlan &plan, const ImportOptions &options, const QString &source,
-                                     const Actor &actor, const Progress &progress = {});
+                                     const ImportPlan &plan, const ImportOptions &options, Money standardFee,
+                                     const QString &source, const Actor &actor, const Progress &progress = {});
 
 } // namespace vendrel

@@ -4,6 +4,8 @@
 // than a real sheet's is refused by its name and line.
 #include "subscribers/sheetfile.h"
 
+#include "common/parallel.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
@@ -222,14 +224,14 @@ public:
         }
     }
     // The text at index, as a cell gives it; none when there is no such text.
-    std::optional<QString> at(QStringView index) const
+    std::optional<QStringView> at(QStringView index) const
     {
         bool ok = false;
         const qsizetype i = index.toLongLong(&ok);
         if (!ok || i < 0 || i >= qsizetype(m_ends.size()))
             return {};
         const qsizetype start = i == 0 ? 0 : m_ends[size_t(i - 1)];
-        return m_text.mid(start, m_ends[size_t(i)] - start);
+        return QStringView(m_text).sliced(start, m_ends[size_t(i)] - start);
     }
 
 private:
@@ -321,12 +323,15 @@ QString serialDate(const QString &value)
 }
 
 // The cells of the sheet part's rows into sheet; refusals are raised on xml.
+// Without the shared strings, a cell that refers to one holds its number and is
+// listed in sharedCells(), to be replaced once they are read.
 class SheetRows {
 public:
-    SheetRows(const SharedStrings &strings, const DateStyles &styles, Sheet &sheet)
+    SheetRows(const SharedStrings *strings, const DateStyles &styles, Sheet &sheet)
         : m_strings(strings), m_styles(styles), m_sheet(sheet)
     {
     }
+    const std::vector<qsizetype> &sharedCells() const { return m_sharedCells; }
 
     void read(QXmlStreamReader &xml)
     {
@@ -352,6 +357,7 @@ private:
         m_sheet.addEmptyRows(number - 1 - m_sheet.rowCount());
         m_lastRow = number;
         m_cells.clear();
+        m_rowShared.clear();
         int column = -1;
         while (xml.readNextStartElement()) {
             if (xml.name() != u"c") {
@@ -372,14 +378,20 @@ private:
                 return false;
             if (value.isEmpty())
                 continue;
-            if (m_cells.size() <= column)
+            if (m_cells.size() <= column) {
                 m_cells.resize(column + 1);
+                m_rowShared.resize(size_t(column) + 1);
+            }
             m_cells[column] = std::move(value);
+            m_rowShared[size_t(column)] = !m_strings && c.value(kType) == u"s";
         }
         if (xml.hasError())
             return false;
         if (m_sheet.cellCount() + m_cells.size() > kMaxCells)
             return refuse(xml, QStringLiteral("工作表的单元格超过%1个").arg(kMaxCells));
+        for (size_t column = 0; column < m_rowShared.size(); ++column)
+            if (m_rowShared[column])
+                m_sharedCells.push_back(m_sheet.cellCount() + qsizetype(column));
         m_sheet.addRow(m_cells);
         return true;
     }
@@ -400,11 +412,15 @@ private:
         }
         if (xml.hasError() || !given)
             return !xml.hasError();
-        if (type == u"s") {
-            const std::optional<QString> text = m_strings.at(value);
+        if (type == u"s" && !m_strings) {
+            // Told apart from other texts later: an empty number must not read as an empty cell.
+            if (value.isEmpty())
+                return refuse(xml, QStringLiteral("单元格 %1 的共享文本编号是空的").arg(cellName(column, row)));
+        } else if (type == u"s") {
+            const std::optional<QStringView> text = m_strings->at(value);
             if (!text)
                 return refuse(xml, QStringLiteral("单元格 %1 的共享文本编号“%2”不存在").arg(cellName(column, row), value));
-            value = *text;
+            value = text->toString();
         } else if ((type.isEmpty() || type == u"n") && m_styles.isDate(style)) {
             value = serialDate(value);
         }
@@ -417,23 +433,24 @@ private:
         return false;
     }
 
-    const SharedStrings &m_strings;
+    const SharedStrings *m_strings;
     const DateStyles &m_styles;
     Sheet &m_sheet;
     QStringList m_cells; // of the row being read
+    std::vector<bool> m_rowShared; // whether its cell of each column refers to a shared string
+    std::vector<qsizetype> m_sharedCells;
     int m_lastRow = 0;
 };
 
-} // namespace
-
-Result<Sheet> readXlsx(const QString &path)
+Status readStrings(Workbook &book, SharedStrings &strings)
 {
-    Workbook book(path);
-    if (!book.open())
-        return book.unreadable(QStringLiteral("不是 .xlsx 文件（无法按压缩包打开）"));
-    SharedStrings strings;
-    if (Status read = book.readPart(QStringLiteral("xl/sharedStrings.xml"), [&](QXmlStreamReader &xml) { strings.read(xml); }); !read)
-        return read;
+    return book.readPart(QStringLiteral("xl/sharedStrings.xml"), [&](QXmlStreamReader &xml) { strings.read(xml); });
+}
+
+// The rows of the workbook's first sheet into sheet, their cells that refer to a
+// shared string given its text from strings, or (none given) listed in sharedCells.
+Status readFirstSheet(Workbook &book, const SharedStrings *strings, Sheet &sheet, std::vector<qsizetype> &sharedCells)
+{
     DateStyles styles;
     if (Status read = book.readPart(QStringLiteral("xl/styles.xml"), [&](QXmlStreamReader &xml) { styles.read(xml); }); !read)
         return read;
@@ -442,9 +459,59 @@ Result<Sheet> readXlsx(const QString &path)
         return sheetPart.status();
     if (!book.has(*sheetPart))
         return book.unreadable(QStringLiteral("找不到工作表 %1").arg(*sheetPart));
-    Sheet sheet;
     SheetRows rows(strings, styles, sheet);
     if (Status read = book.readPart(*sheetPart, [&](QXmlStreamReader &xml) { rows.read(xml); }); !read)
+        return read;
+    sharedCells = rows.sharedCells();
+    return {};
+}
+
+// The shared strings read on a thread of their own while the sheet's rows are
+// read, each part from a zip of its own; the cells get their shared texts once
+// both are done. A fault in the shared strings is theirs; one in the sheet may
+// lie behind a cell that names no shared text, which only the read in order
+// finds where it is: then none.
+std::optional<Result<Sheet>> readAtOnce(const QString &path)
+{
+    Workbook book(path);
+    Workbook stringsBook(path);
+    if (!book.open() || !stringsBook.open())
+        return std::nullopt;
+    SharedStrings strings;
+    Status stringsRead;
+    Sheet sheet;
+    Status sheetRead;
+    std::vector<qsizetype> sharedCells;
+    inParts(2, 1, [&](size_t first, size_t end) {
+        for (size_t part = first; part < end; ++part) {
+            if (part == 0)
+                sheetRead = readFirstSheet(book, nullptr, sheet, sharedCells);
+            else
+                stringsRead = readStrings(stringsBook, strings);
+        }
+    });
+    if (!stringsRead)
+        return Result<Sheet>(stringsRead);
+    if (!sheetRead || !sheet.replaceCells(sharedCells, [&](QStringView index) { return strings.at(index); }))
+        return std::nullopt;
+    return Result<Sheet>(std::move(sheet));
+}
+
+} // namespace
+
+Result<Sheet> readXlsx(const QString &path)
+{
+    if (std::optional<Result<Sheet>> read = readAtOnce(path))
+        return std::move(*read);
+    Workbook book(path);
+    if (!book.open())
+        return book.unreadable(QStringLiteral("不是 .xlsx 文件（无法按压缩包打开）"));
+    SharedStrings strings;
+    if (Status read = readStrings(book, strings); !read)
+        return read;
+    Sheet sheet;
+    std::vector<qsizetype> sharedCells;
+    if (Status read = readFirstSheet(book, &strings, sheet, sharedCells); !read)
         return read;
     return sheet;
 }

@@ -15,6 +15,7 @@ namespace {
 const QStringList kHeader{QStringLiteral("姓名"),     QStringLiteral("用户编号"), QStringLiteral("住址"),
                           QStringLiteral("电话"),     QStringLiteral("收视结止"), QStringLiteral("欠费金额"),
                           QStringLiteral("本年累交"), QStringLiteral("备注"),     QStringLiteral("村名")};
+const Money kMonthlyFee = Money::fromYuan(20);
 
 class SubscriberImport : public ::testing::Test {
 protected:
@@ -35,7 +36,7 @@ protected:
     Result<ImportDone> import(const Sheet &sheet, const ImportPlan &plan, const ImportOptions &options = {},
                               const Progress &progress = {})
     {
-        return importSubscribers(f.db(), f.files, f.file(files::kVillages), sheet, plan, options, QStringLiteral("用户.csv"),
+        return importSubscribers(f.db(), f.files, f.file(files::kVillages), sheet, plan, options, kMonthlyFee, QStringLiteral("用户.csv"),
                                  {QStringLiteral("管理员"), f.clock.now()}, progress);
     }
 
@@ -221,7 +222,7 @@ int importJob(const QString &dir)
     const Sheet sheet = killSheet();
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, QDate(2009, 1, 5));
     LocalFileSystem fs;
-    const Result<ImportDone> done = importSubscribers(**db, fs, QDir(dir).filePath(files::kVillages), sheet, plan, {}, {},
+    const Result<ImportDone> done = importSubscribers(**db, fs, QDir(dir).filePath(files::kVillages), sheet, plan, {}, kMonthlyFee, {},
                                                       Actor{QStringLiteral("管理员"), QDateTime(QDate(2009, 1, 5), QTime(9, 0))}, [](int n, int) {
                                                           if (n == kKillRows / 2)
                                                               test::killSelf();
@@ -251,7 +252,7 @@ TEST_F(SubscriberImport, AnImportKilledHalfWayLeavesTheDatabaseAsItWas)
     // And run to its end, the same import brings every row.
     const Sheet sheet = killSheet();
     const ImportPlan plan = checkImport(sheet, guessColumns(kHeader), **db, {QStringLiteral("东庄")}, {}, f.clock.today());
-    ASSERT_EQ(importSubscribers(**db, f.files, f.file(files::kVillages), sheet, plan, {}, {}, {QStringLiteral("管理员"), f.clock.now()})->count, kKillRows);
+    ASSERT_EQ(importSubscribers(**db, f.files, f.file(files::kVillages), sheet, plan, {}, kMonthlyFee, {}, {QStringLiteral("管理员"), f.clock.now()})->count, kKillRows);
     EXPECT_EQ((*db)->recordCount(), int(before.size()) + kKillRows);
 }
 
@@ -288,4 +289,38 @@ TEST_F(SubscriberImport, FeeColumnsSetTheNewHouseholdsFeeAndAnUnknownClassIsRefu
     EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(20), f.db().currentOrigin().record, day), Money::fromYuan(25)); // 城镇 and a second set of no price
     f.db().go(first + 1);
     EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(20), f.db().currentOrigin().record, day), Money::fromYuan(8));
+}
+
+TEST_F(SubscriberImport, AnOfficeWithoutFeeTablesGetsThemWithItsFirstImportedFeeSettings)
+{
+    ASSERT_FALSE(hasFeeTables(f.db()));
+    const QStringList header{QStringLiteral("姓名"), QStringLiteral("住址"), QStringLiteral("收费类别"), QStringLiteral("减免")};
+    const Sheet sheet{{header,
+                       {QStringLiteral("李四"), QStringLiteral("东庄2号"), kStandardClassName, QString()},
+                       {QStringLiteral("王五"), QStringLiteral("东庄3号"), QString(), QStringLiteral("免费")},
+                       {QStringLiteral("赵六"), QStringLiteral("西庄1号"), QStringLiteral("城镇"), QString()}}};
+    const ImportPlan plan = check(sheet);
+    ASSERT_EQ(plan.rows.size(), 3u);
+    EXPECT_TRUE(plan.rows[0].refusal.isEmpty()) << plan.rows[0].refusal.toStdString();
+    EXPECT_TRUE(plan.rows[1].refusal.isEmpty()) << plan.rows[1].refusal.toStdString();
+    EXPECT_EQ(plan.rows[2].refusal, QStringLiteral("没有名为“城镇”的主机收费类别"));
+
+    // The tables are made inside the import's transaction: a stopped import leaves none.
+    EXPECT_EQ(import(sheet, plan, {}, [](int, int) { return false; }).code(), StatusCode::Cancelled);
+    EXPECT_FALSE(hasFeeTables(f.db()));
+
+    const Result<ImportDone> done = import(sheet, plan);
+    ASSERT_TRUE(done.isOk()) << done.message().toStdString();
+    ASSERT_EQ(done->count, 2);
+    ASSERT_TRUE(hasFeeTables(f.db()));
+    const Result<FeeTables> tables = readFeeTables(f.db());
+    ASSERT_TRUE(tables.isOk());
+    EXPECT_EQ(tables->classes, (std::vector<FeeClass>{{kStandardClass, kStandardClassName, false}}));
+    // 标准 is priced from the beginning at the fee the import was given, whatever fee is asked with later.
+    const int first = f.db().recordCount() - 1;
+    const QDate day(2009, 6, 1);
+    f.db().go(first);
+    EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(35), f.db().currentOrigin().record, day), kMonthlyFee);
+    f.db().go(first + 1);
+    EXPECT_EQ(*householdDue(f.db(), Money::fromYuan(35), f.db().currentOrigin().record, day), Money());
 }

@@ -171,6 +171,14 @@ TEST(XlsxFaults, OddButSoundSheetsReadAsSpreadsheetProgramsShowThem)
          {{kSheetPart, sheetXml("<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><f>1+0</f><v>1</v></c><c r=\"B2\" s=\"1\"/>"
                                 "<c r=\"D2\" t=\"s\"/></row>")}},
          {{}, {QStringLiteral("1"), QString(), QStringLiteral("3")}}},
+        {"empty shared texts inside and at the end of rows, and a column given twice",
+         {{kStringsPart, stringsXml("<si><t></t></si><si><t>张三</t></si><si><t>东庄</t></si>")},
+          {kSheetPart, sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                                "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>0</v></c></row>"
+                                "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"A2\"><v>5</v></c>"
+                                "<c r=\"B2\"><v>7</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
+                                "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>")}},
+         {{QStringLiteral("张三"), QString(), QStringLiteral("东庄")}, {QStringLiteral("5"), QStringLiteral("东庄")}, {}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

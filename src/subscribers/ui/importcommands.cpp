@@ -47,7 +47,7 @@ std::optional<Result<ImportDone>> importChosenRows(const Services &services, Off
 
     ProgressWindow progress(QStringLiteral("正在导入用户..."), QStringLiteral("importProgress"), view.widget());
     Result<ImportDone> done = importSubscribers(office.subscribers(), services.files, services.file(files::kVillages),
-                                                window.sheet(), window.plan(), window.options(),
+                                                window.sheet(), window.plan(), window.options(), office.settings().monthlyFee,
                                                 QDir::toNativeSeparators(window.path()),
                                                 {office.settings().role, services.clock.now()}, progress.progress());
     progress.finish();
