@@ -8,6 +8,7 @@
 // The grid announces its changes through signals so a view can follow it.
 
 #include "common/result.h"
+#include "printing/householdcolumns.h"
 #include "printing/printsettings.h"
 
 #include <QList>
@@ -86,6 +87,12 @@ public:
     // The first read error of the source file. From it on, cells of the file read
     // empty: a caller that sums, shows or prints them checks this after reading.
     Status readStatus() const;
+    // Adds columns after the source file's fields, with their texts for each
+    // record's household, read in one pass over the file. Before any row is
+    // appended; setSourceFile() drops them again. The read error when a record
+    // cannot be read (and nothing is added).
+    Status addHouseholdColumns(const HouseholdColumns &columns);
+
     // Field names of the source file; empty for a fixed table.
     QString columnHeading(int column) const;
     bool hasHeadings() const { return !m_headings.isEmpty(); }
@@ -130,6 +137,8 @@ signals:
 private:
     void clearShape();
     int fileRowCount() const;
+    // The file's own cell, or (past its fields) the household column's.
+    QString fileCellText(int row, int column) const;
     bool inGrid(int row, int column) const;
 
     int m_columns = 0;
@@ -139,6 +148,8 @@ private:
     std::unique_ptr<RecordDb> m_file;
     QString m_sourcePath;
     QStringList m_headings;
+    // The texts of the household columns, by file row, after the file's fields.
+    std::vector<QStringList> m_householdTexts;
     // Texts written over a file's cells: (row, column) -> text.
     std::map<std::pair<int, int>, QString> m_fileEdits;
     QList<GridBlock> m_merges;

@@ -1,11 +1,16 @@
 #include "reports/ui/listcommands.h"
 
+#include "billing/householdfees.h"
+#include "common/money.h"
 #include "platform/ui/busycursor.h"
+#include "reports/feecolumns.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
+
+#include <memory>
 
 namespace vendrel {
 
@@ -45,7 +50,24 @@ void listCommand(const Services &services, Office &office, MainView &view, ListK
         services.prompts.message(QStringLiteral("清单生成失败：") + built.message());
         return;
     }
-    view.openTableWindow(files::kList);
+    view.openTableWindow(files::kList, TableRows::Households);
+}
+
+HouseholdColumnsOffer feeColumnsOffer(const Services &services, Office &office, bool shown)
+{
+    const auto make = [&services, &office]() -> Result<HouseholdColumns> {
+        Result<FeeBook> book = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
+        if (!book)
+            return Status::error(book.code(), QStringLiteral("无法读取收费标准：") + book.message());
+        const auto shared = std::make_shared<const FeeBook>(std::move(*book));
+        const QDate today = services.clock.today();
+        return HouseholdColumns{{{kFeeClassHeading, false}, {kMonthlyDueHeading, true}},
+                                [shared, today](qint64 household) {
+                                    const FeeStanding standing = feeStanding(*shared, household, today);
+                                    return QStringList{standing.feeClass, moneyText(standing.due)};
+                                }};
+    };
+    return {QStringLiteral("收费类别和月应收"), make, shown};
 }
 
 } // namespace vendrel
