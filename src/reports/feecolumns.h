@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <unordered_map>
 
 namespace vendrel {
 
@@ -19,5 +20,18 @@ struct FeeStanding {
 };
 
 FeeStanding feeStanding(const FeeBook &book, qint64 household, const QDate &day);
+
+// Every household's standing on one day, for a whole list: those with settings of
+// their own worked out once from the fee tables, the others on 标准 alike, so a
+// row costs one look-up.
+class FeeStandings {
+public:
+    FeeStandings(const FeeBook &book, const QDate &day);
+    const FeeStanding &of(qint64 household) const;
+
+private:
+    FeeStanding m_standard;
+    std::unordered_map<qint64, FeeStanding> m_own;
+};
 
 } // namespace vendrel

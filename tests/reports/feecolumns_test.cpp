@@ -58,6 +58,8 @@ TEST(FeeColumns, ClassAndDueOfEachHouseholdOnTheDay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(feeStanding(fees, c.household, c.day), (FeeStanding{QString::fromUtf8(c.feeClass), yuan(c.due)}));
+        const FeeStanding expected{QString::fromUtf8(c.feeClass), yuan(c.due)};
+        EXPECT_EQ(feeStanding(fees, c.household, c.day), expected);
+        EXPECT_EQ(FeeStandings(fees, c.day).of(c.household), expected) << "worked out for a whole list";
     }
 }

@@ -255,7 +255,8 @@ void MainWindow::openTableWindow(const QString &listFileName, TableRows rows)
 {
     std::optional<HouseholdColumnsOffer> offer;
     if (rows == TableRows::Households)
-        offer = feeColumnsOffer(m_services, *m_office, m_feeColumnsShown);
+        offer = feeColumnsOffer(m_office->subscribers(), m_office->settings().monthlyFee, m_services.clock.today(),
+                                m_feeColumnsShown);
     LedgerTableWindow window(m_services, m_office->settings().unitName, this, listFileName, std::move(offer));
     window.exec();
     if (rows == TableRows::Households)

@@ -53,17 +53,16 @@ void listCommand(const Services &services, Office &office, MainView &view, ListK
     view.openTableWindow(files::kList, TableRows::Households);
 }
 
-HouseholdColumnsOffer feeColumnsOffer(const Services &services, Office &office, bool shown)
+HouseholdColumnsOffer feeColumnsOffer(const RecordDb &subscribers, Money standardFee, const QDate &today, bool shown)
 {
-    const auto make = [&services, &office]() -> Result<HouseholdColumns> {
-        Result<FeeBook> book = loadFeeBook(office.subscribers(), office.settings().monthlyFee);
+    const auto make = [&subscribers, standardFee, today]() -> Result<HouseholdColumns> {
+        Result<FeeBook> book = loadFeeBook(subscribers, standardFee);
         if (!book)
             return Status::error(book.code(), QStringLiteral("无法读取收费标准：") + book.message());
-        const auto shared = std::make_shared<const FeeBook>(std::move(*book));
-        const QDate today = services.clock.today();
+        const auto standings = std::make_shared<const FeeStandings>(*book, today);
         return HouseholdColumns{{{kFeeClassHeading, false}, {kMonthlyDueHeading, true}},
-                                [shared, today](qint64 household) {
-                                    const FeeStanding standing = feeStanding(*shared, household, today);
+                                [standings](qint64 household) {
+                                    const FeeStanding &standing = standings->of(household);
                                     return QStringList{standing.feeClass, moneyText(standing.due)};
                                 }};
     };
