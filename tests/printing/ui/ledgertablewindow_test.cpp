@@ -202,6 +202,18 @@ TEST_F(LedgerTableWindowTest, ChosenFeeColumnsAreSavedWithTheList)
     ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
     EXPECT_EQ(sheet->row(0).mid(6), (QStringList{"收费类别", "月应收"}));
     EXPECT_EQ(sheet->row(3).mid(6), threeFeeTexts()[2]);
+
+    bool previewed = false;
+    NextModal lookAtPreview([&](QWidget *modal) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
+        ASSERT_NE(preview, nullptr);
+        previewed = true;
+        preview->resize(1000, 700);
+        saveForALook(*preview, QStringLiteral("preview-fees.png"));
+        preview->reject();
+    });
+    trigger(*w, "printPreview");
+    EXPECT_TRUE(previewed);
 }
 
 // Columns that cannot be made are told; the list shows as it is, unchosen.
