@@ -111,11 +111,9 @@ void LedgerTableWindow::showHouseholdColumns(bool shown)
             m_services.prompts.message(made.message(), PromptIcon::Warning);
             const QSignalBlocker unchanged(m_householdColumnsAction);
             m_householdColumnsAction->setChecked(false);
-            if (m_grid.sourceFile().isEmpty())
-                showList(); // the window's first showing
-            return;
+        } else {
+            m_householdColumns = std::move(*made);
         }
-        m_householdColumns = std::move(*made);
     }
     const BusyCursor busy;
     showList();
