@@ -53,15 +53,10 @@ QString PrintGrid::cellText(int row, int column) const
         if (it != m_fileEdits.end())
             return it->second;
     }
-    return fileCellText(row, column);
-}
-
-QString PrintGrid::fileCellText(int row, int column) const
-{
     const int fields = m_file->fieldCount();
-    if (column > fields)
-        return m_householdTexts[size_t(row - 1)].value(column - fields - 1);
     m_file->go(row);
+    if (column > fields)
+        return m_householdTexts(m_file->currentOrigin().record).value(column - fields - 1);
     return valueText(m_file->value(column));
 }
 
@@ -73,20 +68,23 @@ void PrintGrid::forEachCellText(int column, int firstRow, int lastRow,
     if (column < 1 || column > m_columns || firstRow > lastRow)
         return;
     const int fileRows = fileRowCount();
-    if (firstRow <= fileRows && column > m_file->fieldCount()) {
-        for (int row = firstRow; row <= std::min(lastRow, fileRows); ++row) {
-            const auto edit = m_fileEdits.find({row, column});
-            visit(edit != m_fileEdits.end() ? edit->second : fileCellText(row, column));
-        }
-    } else if (firstRow <= fileRows) {
+    if (firstRow <= fileRows) {
         const int last = std::min(lastRow, fileRows);
+        const int fields = m_file->fieldCount();
+        // A household column reads the records' households from any field.
+        const int read = column > fields ? 1 : column;
         // The cursor stays put: the window shows the file through the same handle.
-        (void)m_file->scan({column}, [&](const RecordDb::ScanRow &record) {
+        (void)m_file->scan({read}, [&](const RecordDb::ScanRow &record) {
             const int row = record.recNo();
             if (row < firstRow)
                 return true;
             const auto edit = m_fileEdits.find({row, column});
-            visit(edit != m_fileEdits.end() ? edit->second : valueText(record.value(0)));
+            if (edit != m_fileEdits.end())
+                visit(edit->second);
+            else if (column > fields)
+                visit(m_householdTexts(record.household()).value(column - fields - 1));
+            else
+                visit(valueText(record.value(0)));
             return row < last;
         });
     }
@@ -123,7 +121,7 @@ void PrintGrid::clearShape()
     m_rowHeights.clear();
     m_columnWidths.clear();
     m_headings.clear();
-    m_householdTexts.clear();
+    m_householdTexts = {};
     m_columns = 0;
 }
 
@@ -155,26 +153,16 @@ Status PrintGrid::setSourceFile(const QString &path)
     return status;
 }
 
-Status PrintGrid::addHouseholdColumns(const HouseholdColumns &columns)
+void PrintGrid::addHouseholdColumns(const HouseholdColumns &columns)
 {
     if (!m_file || !m_ownRows.empty() || columns.columns.empty())
-        return Status::ok();
-    std::vector<QStringList> texts;
-    texts.reserve(size_t(fileRowCount()));
-    // The cursor stays put: the window shows the file through the same handle.
-    const Status read = m_file->scan({1}, [&](const RecordDb::ScanRow &record) {
-        texts.push_back(columns.texts(record.household()));
-        return true;
-    });
-    if (!read)
-        return read;
+        return;
     emit aboutToReset();
-    m_householdTexts = std::move(texts);
+    m_householdTexts = columns.texts;
     for (const HouseholdColumns::Column &column : columns.columns)
         m_headings << column.heading;
     m_columns = int(m_headings.size());
     emit resetDone();
-    return Status::ok();
 }
 
 Status PrintGrid::readStatus() const

@@ -87,11 +87,10 @@ public:
     // The first read error of the source file. From it on, cells of the file read
     // empty: a caller that sums, shows or prints them checks this after reading.
     Status readStatus() const;
-    // Adds columns after the source file's fields, with their texts for each
-    // record's household, read in one pass over the file. Before any row is
-    // appended; setSourceFile() drops them again. The read error when a record
-    // cannot be read (and nothing is added).
-    Status addHouseholdColumns(const HouseholdColumns &columns);
+    // Adds columns after the source file's fields, whose cells hold the texts of
+    // their record's household, asked for as the cells are read. Before any row is
+    // appended; setSourceFile() drops them again.
+    void addHouseholdColumns(const HouseholdColumns &columns);
 
     // Field names of the source file; empty for a fixed table.
     QString columnHeading(int column) const;
@@ -137,8 +136,6 @@ signals:
 private:
     void clearShape();
     int fileRowCount() const;
-    // The file's own cell, or (past its fields) the household column's.
-    QString fileCellText(int row, int column) const;
     bool inGrid(int row, int column) const;
 
     int m_columns = 0;
@@ -148,8 +145,8 @@ private:
     std::unique_ptr<RecordDb> m_file;
     QString m_sourcePath;
     QStringList m_headings;
-    // The texts of the household columns, by file row, after the file's fields.
-    std::vector<QStringList> m_householdTexts;
+    // The texts of the household columns after the file's fields, by household.
+    std::function<QStringList(qint64 household)> m_householdTexts;
     // Texts written over a file's cells: (row, column) -> text.
     std::map<std::pair<int, int>, QString> m_fileEdits;
     QList<GridBlock> m_merges;

@@ -143,7 +143,7 @@ TEST_F(PrintGridFile, HouseholdColumnsFollowTheFieldsByEachRowsHousehold)
     writeList(path, threeSubscribers());
     PrintGrid grid(0, 0);
     ASSERT_TRUE(grid.setSourceFile(path));
-    ASSERT_TRUE(grid.addHouseholdColumns(feeColumnsFor(path, threeFeeTexts())));
+    grid.addHouseholdColumns(feeColumnsFor(path, threeFeeTexts()));
     EXPECT_EQ(grid.columnCount(), 8);
     EXPECT_EQ(grid.columnHeading(7), QStringLiteral("收费类别"));
     EXPECT_EQ(grid.columnWithHeading(QStringLiteral("月应收")), 8);

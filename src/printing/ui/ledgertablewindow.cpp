@@ -89,11 +89,10 @@ void LedgerTableWindow::showList()
     // save of it reports "转换失败"), so the failure needs no message of its own here.
     // A record that cannot be read is told, and no table of blanks is shown.
     (void)m_grid.setSourceFile(m_listPath);
-    Status shown = householdColumnsShown() ? m_grid.addHouseholdColumns(*m_householdColumns) : Status::ok();
-    if (shown)
-        shown = appendTotalRow(m_grid);
-    if (!shown) {
-        m_services.prompts.message(shown.message(), PromptIcon::Error);
+    if (householdColumnsShown())
+        m_grid.addHouseholdColumns(*m_householdColumns);
+    if (const Status total = appendTotalRow(m_grid); !total) {
+        m_services.prompts.message(total.message(), PromptIcon::Error);
         (void)m_grid.setSourceFile({}); // no source: nothing is opened, nothing can fail
     }
     m_table->fitColumnsToContents();
