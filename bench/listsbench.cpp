@@ -2,6 +2,8 @@
 
 #include "printing/ui/ledgertablewindow.h"
 #include "printing/ui/printgridview.h"
+#include "reports/feecolumns.h"
+#include "reports/ui/listcommands.h"
 #include "storage/datafiles.h"
 
 #include <QCoreApplication>
@@ -27,20 +29,27 @@ std::vector<Measurement> ListsBench::measurements()
 {
     return {
         {"list_all", [this] { showList(ListKind::Subscribers, 0); }, {}},
+        {"list_all_fees", [this] { showList(ListKind::Subscribers, 0, true); }, {}},
         {"list_paid_until", [this] { showList(ListKind::PaidUntilYear, 2009); }, {}},
     };
 }
 
-// As the command does it: write xdqd.kvf, then show it with its total row.
-void ListsBench::showList(ListKind kind, int year)
+// As the command does it: write xdqd.kvf, then show it with its total row (and,
+// chosen, each household's fee class and due today from the fee tables).
+void ListsBench::showList(ListKind kind, int year, bool withFees)
 {
     if (Status s = buildList(*m_subscribers, kind, m_services.file(files::kList), m_clock.now(), year); !s)
         fail(s.message());
-    LedgerTableWindow window(m_services, {}, nullptr, files::kList);
+    std::optional<HouseholdColumnsOffer> fees;
+    if (withFees)
+        fees = feeColumnsOffer(*m_subscribers, OfficeGenerator::kMonthlyFee, m_clock.today(), true);
+    LedgerTableWindow window(m_services, {}, nullptr, files::kList, fees);
     window.show();
     QCoreApplication::processEvents();
     if (window.table()->model()->rowCount() < 1)
         fail(QStringLiteral("the table shows no list"));
+    if (withFees && window.table()->grid().columnWithHeading(kMonthlyDueHeading) == 0)
+        fail(QStringLiteral("the table shows no fee columns"));
     window.done(0);
 }
 

@@ -24,7 +24,7 @@ public:
     std::vector<Measurement> measurements();
 
 private:
-    void showList(ListKind kind, int year);
+    void showList(ListKind kind, int year, bool withFees = false);
 
     SystemClock m_clock;
     NoPrompts m_prompts;

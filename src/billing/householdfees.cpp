@@ -134,7 +134,7 @@ QString pastPriceQuestion(const QString &months)
 }
 
 Status setStandardFeeFromToday(FileSystem &files, const QString &subscriberPath, Money feeSoFar, Money fee,
-                               const QDateTime &now)
+                               const Actor &actor)
 {
     if (!files.exists(subscriberPath))
         return {};
@@ -143,8 +143,8 @@ Status setStandardFeeFromToday(FileSystem &files, const QString &subscriberPath,
         return Status::error(opened.status().code(),
                              QStringLiteral("月租标准没有改变：用户数据中的收费标准无法写入（%1）").arg(opened.message()));
     // Before any price was written the office charged feeSoFar for every month.
-    if (Status s = setPriceFrom(**opened, feeSoFar.isZero() ? fee : feeSoFar, {kStandardClass, now.date(), fee},
-                                {QString(), now});
+    if (Status s = setPriceFrom(**opened, feeSoFar.isZero() ? fee : feeSoFar, {kStandardClass, actor.now.date(), fee},
+                                actor);
         !s)
         return Status::error(s.code(), QStringLiteral("月租标准没有改变：") + s.message());
     return {};

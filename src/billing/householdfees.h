@@ -38,11 +38,11 @@ QString freeHouseholdMessage(const QString &name);
 QString monthsAlreadyCharged(const QDate &from, const QDate &lastRollover);
 QString pastPriceQuestion(const QString &months);
 
-// The monthly fee standard set in the login window: 标准's price from today in
-// the subscriber pair at subscriberPath (its first price the fee so far), where
-// there is one yet.
+// The monthly fee standard set in the login window: 标准's price from actor's
+// day on in the subscriber pair at subscriberPath (its first price the fee so
+// far), where there is one yet; journalled as actor's.
 Status setStandardFeeFromToday(FileSystem &files, const QString &subscriberPath, Money feeSoFar, Money fee,
-                               const QDateTime &now);
+                               const Actor &actor);
 
 // A new class; a blank name, one GBK cannot carry or one taken is refused.
 Result<qint64> addFeeClassJournalled(RecordDb &db, Money standardFee, const QString &name, bool secondSet,

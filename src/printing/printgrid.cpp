@@ -53,7 +53,10 @@ QString PrintGrid::cellText(int row, int column) const
         if (it != m_fileEdits.end())
             return it->second;
     }
+    const int fields = m_file->fieldCount();
     m_file->go(row);
+    if (column > fields)
+        return m_householdTexts(m_file->currentOrigin().record).value(column - fields - 1);
     return valueText(m_file->value(column));
 }
 
@@ -67,13 +70,21 @@ void PrintGrid::forEachCellText(int column, int firstRow, int lastRow,
     const int fileRows = fileRowCount();
     if (firstRow <= fileRows) {
         const int last = std::min(lastRow, fileRows);
+        const int fields = m_file->fieldCount();
+        // A household column reads the records' households from any field.
+        const int read = column > fields ? 1 : column;
         // The cursor stays put: the window shows the file through the same handle.
-        (void)m_file->scan({column}, [&](const RecordDb::ScanRow &record) {
+        (void)m_file->scan({read}, [&](const RecordDb::ScanRow &record) {
             const int row = record.recNo();
             if (row < firstRow)
                 return true;
             const auto edit = m_fileEdits.find({row, column});
-            visit(edit != m_fileEdits.end() ? edit->second : valueText(record.value(0)));
+            if (edit != m_fileEdits.end())
+                visit(edit->second);
+            else if (column > fields)
+                visit(m_householdTexts(record.household()).value(column - fields - 1));
+            else
+                visit(valueText(record.value(0)));
             return row < last;
         });
     }
@@ -110,6 +121,7 @@ void PrintGrid::clearShape()
     m_rowHeights.clear();
     m_columnWidths.clear();
     m_headings.clear();
+    m_householdTexts = {};
     m_columns = 0;
 }
 
@@ -139,6 +151,18 @@ Status PrintGrid::setSourceFile(const QString &path)
     emit attributesChanged();
     emit rowHeightsChanged();
     return status;
+}
+
+void PrintGrid::addHouseholdColumns(const HouseholdColumns &columns)
+{
+    if (!m_file || !m_ownRows.empty() || columns.columns.empty())
+        return;
+    emit aboutToReset();
+    m_householdTexts = columns.texts;
+    for (const HouseholdColumns::Column &column : columns.columns)
+        m_headings << column.heading;
+    m_columns = int(m_headings.size());
+    emit resetDone();
 }
 
 Status PrintGrid::readStatus() const

@@ -8,6 +8,7 @@
 // The grid announces its changes through signals so a view can follow it.
 
 #include "common/result.h"
+#include "printing/householdcolumns.h"
 #include "printing/printsettings.h"
 
 #include <QList>
@@ -86,6 +87,11 @@ public:
     // The first read error of the source file. From it on, cells of the file read
     // empty: a caller that sums, shows or prints them checks this after reading.
     Status readStatus() const;
+    // Adds columns after the source file's fields, whose cells hold the texts of
+    // their record's household, asked for as the cells are read. Before any row is
+    // appended; setSourceFile() drops them again.
+    void addHouseholdColumns(const HouseholdColumns &columns);
+
     // Field names of the source file; empty for a fixed table.
     QString columnHeading(int column) const;
     bool hasHeadings() const { return !m_headings.isEmpty(); }
@@ -139,6 +145,8 @@ private:
     std::unique_ptr<RecordDb> m_file;
     QString m_sourcePath;
     QStringList m_headings;
+    // The texts of the household columns after the file's fields, by household.
+    std::function<QStringList(qint64 household)> m_householdTexts;
     // Texts written over a file's cells: (row, column) -> text.
     std::map<std::pair<int, int>, QString> m_fileEdits;
     QList<GridBlock> m_merges;

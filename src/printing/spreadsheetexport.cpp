@@ -1,6 +1,7 @@
 #include "printing/spreadsheetexport.h"
 
 #include "platform/filesystem.h"
+#include "printing/householdcolumns.h"
 #include "printing/xlsxexport.h"
 #include "storage/recorddb.h"
 
@@ -162,9 +163,9 @@ bool isNumeric(FieldType type)
     return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Float;
 }
 
-QString cellStart(FieldType type, bool firstField)
+QString cellStart(bool numeric, bool firstField)
 {
-    if (isNumeric(type)) {
+    if (numeric) {
         return firstField
                    ? QStringLiteral("  <td height=21 class=xl24 align=right style='height:15.75pt' x:num>")
                    : QStringLiteral("  <td class=xl24 align=right x:num>");
@@ -214,31 +215,38 @@ const Status kWriteFailed = Status::error(StatusCode::Io, QStringLiteral("写入
 
 } // namespace
 
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress)
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress, const HouseholdColumns *added)
 {
     QStringEncoder gbk("GBK");
     const int nf = list.fieldCount();
     const int n = list.recordCount();
+    QStringList headings;
+    QList<QByteArray> starts;
+    QList<int> fields;
+    for (int k = 1; k <= nf; ++k) {
+        headings << list.field(k).name;
+        starts << gbk.encode(cellStart(isNumeric(list.field(k).type), k == 1));
+        fields << k;
+    }
+    if (added)
+        for (const HouseholdColumns::Column &column : added->columns) {
+            headings << column.heading;
+            starts << gbk.encode(cellStart(column.numeric, headings.size() == 1));
+        }
 
     QString head = headerText();
-    head += QString::number(nf) + QStringLiteral(" style='width:54pt'>") + kCrLf + kCrLf;
+    head += QString::number(headings.size()) + QStringLiteral(" style='width:54pt'>") + kCrLf + kCrLf;
     head += QStringLiteral(" <tr height=21 style='mso-height-source:userset;height:15.75pt'>") + kCrLf;
-    for (int k = 1; k <= nf; ++k) {
-        head += k == 1 ? QStringLiteral("  <td height=21 width=72 style='height:15.75pt;width:54pt'>")
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        head += i == 0 ? QStringLiteral("  <td height=21 width=72 style='height:15.75pt;width:54pt'>")
                        : QStringLiteral("  <td width=72 style='width:54pt'>");
-        head += escaped(list.field(k).name) + QStringLiteral("</td>") + kCrLf;
+        head += escaped(headings[i]) + QStringLiteral("</td>") + kCrLf;
     }
     head += QStringLiteral(" </tr>") + kCrLf;
     const auto put = [&out](const QByteArray &bytes) { return out.write(bytes) == bytes.size(); };
     if (!put(gbk.encode(head)))
         return kWriteFailed;
 
-    QList<QByteArray> starts;
-    QList<int> fields;
-    for (int k = 1; k <= nf; ++k) {
-        starts << gbk.encode(cellStart(list.field(k).type, k == 1));
-        fields << k;
-    }
     const QByteArray rowStart = " <tr height=21 style='height:15.75pt'>\r\n";
     const QByteArray cellEnd = "</td>\r\n";
     const QByteArray rowEnd = " </tr>\r\n";
@@ -252,6 +260,14 @@ Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress
             row += starts[i];
             row += escapedBytes(record.gbkText(i));
             row += cellEnd;
+        }
+        if (added) {
+            const QStringList texts = added->texts(record.household());
+            for (qsizetype i = 0; i < qsizetype(added->columns.size()); ++i) {
+                row += starts[nf + i];
+                row += escapedBytes(gbk.encode(texts.value(i)));
+                row += cellEnd;
+            }
         }
         row += rowEnd;
         written = put(row);
@@ -285,7 +301,7 @@ bool isXlsxPath(const QString &path)
 }
 
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
-                         const Progress &progress)
+                         const Progress &progress, const HouseholdColumns *added)
 {
     const auto writer = isXlsxPath(xlsPath) ? writeXlsx : writeSpreadsheet;
     auto list = RecordDb::open(listPath, ShareMode::Shared, OpenCheck::Header); // a list the program wrote; reads report a damaged page
@@ -295,7 +311,7 @@ Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QStri
     }
     Status written;
     const bool committed = files.writeWith(xlsPath, [&](QIODevice &out) {
-        written = writer(**list, out, progress);
+        written = writer(**list, out, progress, added);
         return written.isOk();
     });
     if (!written)

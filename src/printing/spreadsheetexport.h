@@ -15,11 +15,14 @@ namespace vendrel {
 
 class FileSystem;
 class RecordDb;
+struct HouseholdColumns;
 
 // Writes the workbook for every record of list, in file order, to out; the read
 // error when a record cannot be read, an I/O error when out refuses a write.
-// Progress is told after each record; a false answer stops the writing.
-Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress = {});
+// Progress is told after each record; a false answer stops the writing. The
+// household columns, where given, follow the list's fields.
+Status writeSpreadsheet(RecordDb &list, QIODevice &out, const Progress &progress = {},
+                        const HouseholdColumns *added = nullptr);
 // The same workbook as bytes.
 Result<QByteArray> spreadsheetBytes(RecordDb &list, const Progress &progress = {});
 
@@ -34,6 +37,6 @@ bool isXlsxPath(const QString &path);
 // nothing is written and the read error is returned; when the operator cancels,
 // nothing is written either.
 Status exportSpreadsheet(FileSystem &files, const QString &listPath, const QString &xlsPath,
-                         const Progress &progress = {});
+                         const Progress &progress = {}, const HouseholdColumns *added = nullptr);
 
 } // namespace vendrel

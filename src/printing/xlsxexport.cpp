@@ -1,5 +1,6 @@
 #include "printing/xlsxexport.h"
 
+#include "printing/householdcolumns.h"
 #include "storage/recorddb.h"
 
 #include <quazip.h>
@@ -216,23 +217,39 @@ QByteArray rowStart(int r)
     return "<row r=\"" + QByteArray::number(r) + "\">";
 }
 
-Status writeSheet(RecordDb &list, SheetPart &sheet, const Progress &progress)
+// A number cell: digits, a sign and a point, as the field or column gives them.
+void appendNumberCell(QByteArray &out, QByteArrayView text)
+{
+    out += "<c><v>";
+    out += text;
+    out += "</v></c>";
+}
+
+Status writeSheet(RecordDb &list, SheetPart &sheet, const Progress &progress, const HouseholdColumns *added)
 {
     const int nf = list.fieldCount();
     const int n = list.recordCount();
     CellText cells;
-    QByteArray &out = sheet.buffer();
-    out += kSheetStart;
-    if (nf > 0)
-        out += R"(<cols><col min="1" max=")" + QByteArray::number(nf) + R"(" width="12" customWidth="1"/></cols>)";
-    out += "<sheetData>" + rowStart(1);
+    QStringList headings;
     QList<int> fields;
     std::vector<bool> numeric;
     for (int k = 1; k <= nf; ++k) {
-        appendTextCell(out, cells, list.field(k).name);
+        headings << list.field(k).name;
         fields << k;
         numeric.push_back(isNumeric(list.field(k).type));
     }
+    if (added)
+        for (const HouseholdColumns::Column &column : added->columns) {
+            headings << column.heading;
+            numeric.push_back(column.numeric);
+        }
+    QByteArray &out = sheet.buffer();
+    out += kSheetStart;
+    if (!headings.isEmpty())
+        out += R"(<cols><col min="1" max=")" + QByteArray::number(headings.size()) + R"(" width="12" customWidth="1"/></cols>)";
+    out += "<sheetData>" + rowStart(1);
+    for (const QString &heading : headings)
+        appendTextCell(out, cells, heading);
     out += "</row>";
 
     bool written = true;
@@ -242,12 +259,18 @@ Status writeSheet(RecordDb &list, SheetPart &sheet, const Progress &progress)
         out += rowStart(++r);
         for (int i = 0; i < nf; ++i) {
             const QByteArray text = record.gbkText(i);
-            if (numeric[size_t(i)]) {
-                out += "<c><v>";
-                out += text; // digits, a sign and a point: the field's own number text
-                out += "</v></c>";
-            } else {
+            if (numeric[size_t(i)])
+                appendNumberCell(out, text);
+            else
                 appendTextCell(out, cells, cells.decoded(text));
+        }
+        if (added) {
+            const QStringList texts = added->texts(record.household());
+            for (qsizetype i = 0; i < qsizetype(added->columns.size()); ++i) {
+                if (numeric[size_t(nf + i)])
+                    appendNumberCell(out, texts.value(i).toLatin1());
+                else
+                    appendTextCell(out, cells, texts.value(i));
             }
         }
         out += "</row>";
@@ -270,7 +293,7 @@ Status writeSheet(RecordDb &list, SheetPart &sheet, const Progress &progress)
 
 } // namespace
 
-Status writeXlsx(RecordDb &list, QIODevice &out, const Progress &progress)
+Status writeXlsx(RecordDb &list, QIODevice &out, const Progress &progress, const HouseholdColumns *added)
 {
     if (list.recordCount() >= kXlsxMaxRows) {
         return Status::error(StatusCode::RefusedInput,
@@ -289,7 +312,7 @@ Status writeXlsx(RecordDb &list, QIODevice &out, const Progress &progress)
         return kWriteFailed;
     {
         SheetPart sheet(zip);
-        if (Status written = writeSheet(list, sheet, progress); !written)
+        if (Status written = writeSheet(list, sheet, progress, added); !written)
             return written;
     }
     zip.close(); // the central directory

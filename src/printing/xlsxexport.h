@@ -13,6 +13,7 @@ class QIODevice;
 namespace vendrel {
 
 class RecordDb;
+struct HouseholdColumns;
 
 // The most rows a sheet holds, the field names' row included.
 inline constexpr int kXlsxMaxRows = 1048576;
@@ -21,7 +22,9 @@ inline constexpr int kXlsxMaxRows = 1048576;
 // allow seeking: a zip's entries are finished in place). The read error when a
 // record cannot be read, an I/O error when out refuses a write (a full disk),
 // RefusedInput for a list with more rows than a sheet holds. Progress is told after
-// each record; a false answer stops the writing.
-Status writeXlsx(RecordDb &list, QIODevice &out, const Progress &progress = {});
+// each record; a false answer stops the writing. The household columns, where
+// given, follow the list's fields.
+Status writeXlsx(RecordDb &list, QIODevice &out, const Progress &progress = {},
+                 const HouseholdColumns *added = nullptr);
 
 } // namespace vendrel

@@ -7,26 +7,48 @@
 
 namespace vendrel {
 
-ClassTally::ClassTally(const FeeBook &book, const QDate &today)
-    : m_book(book), m_today(today), m_monthStart(today.year(), today.month(), 1)
+ClassTally::ClassTally(const FeeBook &book, const QDate &today) : m_book(book)
 {
+    const QDate monthStart(today.year(), today.month(), 1);
+    m_standard = {lineOf(kStandardClass), book.price(kStandardClass, monthStart)};
+    const std::vector<HouseholdFee> &settings = book.tables().households;
+    m_own.reserve(settings.size());
+    for (const HouseholdFee &fee : settings) {
+        const auto [at, added] = m_own.try_emplace(fee.household, m_standard);
+        if (!added)
+            continue; // a household's later settings: its standing is known already
+        const HouseholdFee *now = book.settingsOn(fee.household, today);
+        const HouseholdFee *first = today == monthStart ? now : book.settingsOn(fee.household, monthStart);
+        at->second = {now ? lineOf(now->mainClass) : m_standard.line,
+                      first ? book.dueOf(*first, monthStart) : m_standard.monthlyDue};
+    }
+}
+
+size_t ClassTally::lineOf(qint64 feeClass)
+{
+    const auto [at, added] = m_lineOfClass.try_emplace(feeClass, m_lines.size());
+    if (added)
+        m_lines.emplace_back();
+    return at->second;
 }
 
 void ClassTally::add(qint64 household, Money arrears)
 {
-    const HouseholdFee *fee = m_book.settingsOn(household, m_today);
-    ClassLine &line = m_byClass[fee ? fee->mainClass : kStandardClass];
+    const auto own = m_own.find(household);
+    const Standing &standing = own == m_own.end() ? m_standard : own->second;
+    ClassLine &line = m_lines[standing.line];
     ++line.households;
-    // The settings of the month's first day, looked up once when they are today's too.
-    const HouseholdFee *monthFee = m_today == m_monthStart ? fee : m_book.settingsOn(household, m_monthStart);
-    line.monthlyDue += monthFee ? m_book.dueOf(*monthFee, m_monthStart) : m_book.price(kStandardClass, m_monthStart);
+    line.monthlyDue += standing.monthlyDue;
     line.arrears += arrears;
 }
 
 std::vector<ClassLine> ClassTally::lines() const
 {
     std::vector<ClassLine> lines;
-    for (auto [id, line] : m_byClass) {
+    for (const auto &[id, at] : m_lineOfClass) {
+        ClassLine line = m_lines[at];
+        if (line.households == 0)
+            continue;
         const FeeClass *feeClass = m_book.feeClass(id);
         line.name = feeClass ? feeClass->name : kStandardClassName;
         lines.push_back(line);

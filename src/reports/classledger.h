@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace vendrel {
@@ -23,7 +24,10 @@ struct ClassLine {
     bool operator==(const ClassLine &) const = default;
 };
 
-// The lines summed household by household, as a scan meets them.
+// The lines summed household by household, as a scan meets them. What each
+// household with settings of its own stands at (its class today, its due on the
+// month's first day) is worked out once, from the fee tables, when the tally is
+// made: a household met by the scan costs one look-up.
 class ClassTally {
 public:
     ClassTally(const FeeBook &book, const QDate &today);
@@ -32,9 +36,17 @@ public:
     std::vector<ClassLine> lines() const;
 
 private:
+    struct Standing {
+        size_t line = 0; // into m_lines
+        Money monthlyDue;
+    };
+    size_t lineOf(qint64 feeClass);
+
     const FeeBook &m_book;
-    QDate m_today, m_monthStart;
-    std::map<qint64, ClassLine> m_byClass;
+    std::map<qint64, size_t> m_lineOfClass; // class id -> its line in m_lines
+    std::vector<ClassLine> m_lines;          // in the order the classes were met
+    Standing m_standard; // a household without settings of its own
+    std::unordered_map<qint64, Standing> m_own;
 };
 
 // The lines of the households of village (the whole office when empty), in the

@@ -2,6 +2,7 @@
 
 #include "reports/classledger.h"
 
+#include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
 #include "storage/datafiles.h"
@@ -73,43 +74,48 @@ Result<LedgerTotals> runLedger(RecordDb &subscribers, const QString &village, co
     // Which records each list takes, in file order; the lists are written from the
     // same reads that made the totals.
     std::array<std::vector<int>, kLedgerListCount> listed;
-    enum Place { Name, Address, Arrears, YearTotal, InstallFee, Remarks };
-    const Status read = subscribers.scan(
-        {sub::Name, sub::Address, sub::Arrears, sub::YearTotal, sub::InstallFee, sub::Remarks},
-        [&](const RecordDb::ScanRow &row) {
-            const int rec = row.recNo();
-            if (rec == 1 && row.text(Name).isEmpty())
-                return true; // the system record
-            if (!village.isEmpty() && !containsText(row.text(Address), village))
-                return true;
-            const Money arrears = Money::fromStored(row.number(Arrears));
-            const Money yearTotal = Money::fromStored(row.number(YearTotal));
-            const Money installFee = Money::fromStored(row.number(InstallFee));
-            totals.arrears += arrears;
-            ++totals.subscribers;
-            if (classes)
-                classes->add(row.household(), arrears);
-            if (!yearTotal.isZero()) {
-                totals.collected += yearTotal;
-                ++totals.collectedCount;
-            }
-            if (installFee > Money()) {
-                totals.installation += installFee;
-                ++totals.installationCount;
-            }
-            const bool suspended = containsText(row.text(Remarks), kSuspendedMark);
-            if (suspended)
-                ++totals.suspended;
-            const auto take = [&](int list, bool takes) {
-                if (takes)
-                    listed[list - 1].push_back(rec);
-            };
-            take(kArrearsList, arrears > Money());
-            take(kInstallationList, installFee > Money());
-            take(kCollectedList, yearTotal > Money()); // unlike the collected total: positive only
-            take(kSuspendedList, suspended);
+    // The address is read only where a village is asked for, and a remark is
+    // decoded only where its GBK bytes hold those of "报停".
+    enum Place { Name, Arrears, YearTotal, InstallFee, Remarks, Address };
+    QList<int> fields{sub::Name, sub::Arrears, sub::YearTotal, sub::InstallFee, sub::Remarks};
+    if (!village.isEmpty())
+        fields << sub::Address;
+    const QByteArray suspendedMark = gbk::encodeLossy(kSuspendedMark);
+    const Status read = subscribers.scan(fields, [&](const RecordDb::ScanRow &row) {
+        const int rec = row.recNo();
+        if (rec == 1 && row.text(Name).isEmpty())
+            return true; // the system record
+        if (!village.isEmpty() && !containsText(row.text(Address), village))
             return true;
-        });
+        const Money arrears = Money::fromStored(row.number(Arrears));
+        const Money yearTotal = Money::fromStored(row.number(YearTotal));
+        const Money installFee = Money::fromStored(row.number(InstallFee));
+        totals.arrears += arrears;
+        ++totals.subscribers;
+        if (classes)
+            classes->add(row.household(), arrears);
+        if (!yearTotal.isZero()) {
+            totals.collected += yearTotal;
+            ++totals.collectedCount;
+        }
+        if (installFee > Money()) {
+            totals.installation += installFee;
+            ++totals.installationCount;
+        }
+        const bool suspended =
+            row.gbkText(Remarks).contains(suspendedMark) && containsText(row.text(Remarks), kSuspendedMark);
+        if (suspended)
+            ++totals.suspended;
+        const auto take = [&](int list, bool takes) {
+            if (takes)
+                listed[list - 1].push_back(rec);
+        };
+        take(kArrearsList, arrears > Money());
+        take(kInstallationList, installFee > Money());
+        take(kCollectedList, yearTotal > Money()); // unlike the collected total: positive only
+        take(kSuspendedList, suspended);
+        return true;
+    });
     if (!read)
         return read;
 

@@ -18,6 +18,10 @@ struct TreeSelection {
     QString parentText; // a subscriber's village
 };
 
+// Whether the rows of a list are households, copied from the subscriber database
+// with their ids, so that the table may offer columns about each household.
+enum class TableRows { Other, Households };
+
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -38,7 +42,7 @@ public:
     virtual void removeSelectedTreeNode() = 0;
     virtual int treeTopLevelCount() const = 0;
     // The ledger table window on the list file listFileName, modal over the main window.
-    virtual void openTableWindow(const QString &listFileName) = 0;
+    virtual void openTableWindow(const QString &listFileName, TableRows rows = TableRows::Other) = 0;
     // The run cannot go on (the subscriber database could not be opened again; the
     // operator has been told why): the office closes and the program ends, with no goodbye.
     virtual void endRunNow() = 0;

@@ -60,8 +60,10 @@ struct Role {
     QString name;
 };
 
+const QString kAdministrator = QStringLiteral("管理员");
+
 const Role kRoles[] = {
-    {settings::AdminPassword, QStringLiteral("管理员")},
+    {settings::AdminPassword, kAdministrator},
     {settings::Operator1Password, QStringLiteral("操作员1")},
     {settings::Operator2Password, QStringLiteral("操作员2")},
 };
@@ -92,7 +94,8 @@ std::optional<ConfirmOutcome> changePassword(RecordDb &db, LoginJob chosen, cons
 // switched off.
 enum class Sign { PositiveOnly, AnyButZero };
 
-// first: what must land before the setting is written (an error leaves the setting as it was).
+// first: what must land before the setting is written (an error leaves the setting
+// as it was; a refusal leaves the window for another try).
 ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QString &what, Sign sign,
                          const QString &succeeded, const std::function<Status(Money)> &first = {})
 {
@@ -119,9 +122,30 @@ ConfirmOutcome setAmount(RecordDb &db, int field, const QString &text, const QSt
         return refuse(QStringLiteral("不能是负数"));
     if (first)
         if (const Status s = first(amount); !s)
-            return {{warning(s.message())}, AfterConfirm::EndProgram, {}};
+            return {{warning(s.message())},
+                    s.code() == StatusCode::RefusedInput ? AfterConfirm::Stay : AfterConfirm::EndProgram,
+                    {}};
     const Status written = writeSetting(db, field, amount.stored());
     return {{plain(written ? succeeded : kSetFailed)}, AfterConfirm::EndProgram, {}};
+}
+
+// 标准's price is what every household pays from today: where there are households
+// the administrator's password is asked, and the journal names the administrator.
+Status setStandardFee(const Services &services, StartSettings &start, Money fee)
+{
+    const QString pair = services.file(files::kSubscribers);
+    if (services.files.exists(pair)) {
+        const InputAnswer typed =
+            services.prompts.passwordInput(QStringLiteral("新的月租标准自今天起用于全体用户,请输入管理员密码"),
+                                           QStringLiteral("月租标准"));
+        start.db->first();
+        if (!typed.confirmed || !passwordMatches(start.db->bytes(settings::AdminPassword), typed.text))
+            return Status::error(StatusCode::RefusedInput, typed.confirmed
+                                                               ? QStringLiteral("管理员密码不对,月租标准没有改变")
+                                                               : QStringLiteral("月租标准没有改变"));
+    }
+    return setStandardFeeFromToday(services.files, pair, start.monthlyFee, fee,
+                                   {kAdministrator, services.clock.now()});
 }
 
 ConfirmOutcome setUnitName(RecordDb &db, const QString &name)
@@ -187,10 +211,8 @@ ConfirmOutcome confirmLogin(const Services &services, StartSettings &start, Logi
 
     if (form.box2Plain && job == LoginJob::SetMonthlyFee)
         return setAmount(db, settings::MonthlyFee, form.box2, QStringLiteral("月租标准"), Sign::PositiveOnly,
-                         QStringLiteral("月租标准设置成功"), [&](Money fee) {
-                             return setStandardFeeFromToday(services.files, services.file(files::kSubscribers),
-                                                            start.monthlyFee, fee, services.clock.now());
-                         });
+                         QStringLiteral("月租标准设置成功"),
+                         [&](Money fee) { return setStandardFee(services, start, fee); });
 
     if (start.arrearsThreshold.isZero() && job != LoginJob::SetArrearsThreshold) {
         outcome.notices << plain(QStringLiteral("你还没有设置欠费提醒额度,初次使用必须设置"));

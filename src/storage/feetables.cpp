@@ -4,6 +4,7 @@
 #include "storage/recordsql.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace vendrel {
 
@@ -130,8 +131,10 @@ struct FeeTableAccess {
         if (!s)
             return s;
         const QByteArray columns = "household, day, class, seconds, relief, relief_value, relief_from, relief_to, note";
+        // One household's rows come by the index in their order; all of them come in
+        // the table's own order, read front to back, and are sorted here.
         const QByteArray sql = "SELECT " + columns + ", vendrel_verified(chk, " + columns + ") FROM main.household_fee"
-                               + (household ? " WHERE household = ?1" : "") + " ORDER BY household, day";
+                               + (household ? " WHERE household = ?1 ORDER BY household, day" : "");
         s = select(db, sql, household ? std::initializer_list<qint64>{*household} : std::initializer_list<qint64>{},
                    QStringLiteral("用户收费设置"), [&](sqlite3_stmt *st) {
                        HouseholdFee fee;
@@ -153,6 +156,10 @@ struct FeeTableAccess {
                    });
         if (!s)
             return s;
+        if (!household)
+            std::sort(tables.households.begin(), tables.households.end(), [](const HouseholdFee &a, const HouseholdFee &b) {
+                return a.household != b.household ? a.household < b.household : a.from < b.from;
+            });
         return tables;
     }
 

@@ -358,7 +358,7 @@ TEST(StandardFee, TheLoginWindowsFeePrices标准FromTodayAndKeepsTheFeeSoFarBefo
         household = (*db)->currentOrigin().record;
     }
     LocalFileSystem files;
-    ASSERT_TRUE(setStandardFeeFromToday(files, path, yuan(20), yuan(24), now).isOk());
+    ASSERT_TRUE(setStandardFeeFromToday(files, path, yuan(20), yuan(24), {QStringLiteral("管理员"), now}).isOk());
     Result<std::unique_ptr<RecordDb>> db = RecordDb::open(path, ShareMode::Exclusive);
     ASSERT_TRUE(db.isOk());
     const Result<FeeBook> book = loadFeeBook(**db, yuan(24));
@@ -366,5 +366,5 @@ TEST(StandardFee, TheLoginWindowsFeePrices标准FromTodayAndKeepsTheFeeSoFarBefo
     EXPECT_EQ(book->due(household, day(2026, 12, 28)), yuan(20));
     EXPECT_EQ(book->due(household, day(2027, 1, 28)), yuan(24));
     // No pair yet (the first run): nothing to price.
-    EXPECT_TRUE(setStandardFeeFromToday(files, dir.file(QStringLiteral("none.kvf")), yuan(0), yuan(24), now).isOk());
+    EXPECT_TRUE(setStandardFeeFromToday(files, dir.file(QStringLiteral("none.kvf")), yuan(0), yuan(24), {QStringLiteral("管理员"), now}).isOk());
 }

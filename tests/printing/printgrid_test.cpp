@@ -136,6 +136,36 @@ TEST_F(PrintGridFile, AColumnInOnePassReadsAsItsCells)
     EXPECT_TRUE(grid.readStatus().isOk());
 }
 
+// Household columns follow the fields, each row's texts those of its household;
+// they read like any column, the total row comes after them, and a new source drops them.
+TEST_F(PrintGridFile, HouseholdColumnsFollowTheFieldsByEachRowsHousehold)
+{
+    writeList(path, threeSubscribers());
+    PrintGrid grid(0, 0);
+    ASSERT_TRUE(grid.setSourceFile(path));
+    grid.addHouseholdColumns(feeColumnsFor(path, threeFeeTexts()));
+    EXPECT_EQ(grid.columnCount(), 8);
+    EXPECT_EQ(grid.columnHeading(7), QStringLiteral("收费类别"));
+    EXPECT_EQ(grid.columnWithHeading(QStringLiteral("月应收")), 8);
+    EXPECT_EQ(grid.cellText(1, 2), QStringLiteral("张三"));
+    EXPECT_EQ(grid.cellText(1, 7), QStringLiteral("城镇"));
+    EXPECT_EQ(grid.cellText(3, 8), QStringLiteral("0"));
+    QStringList dues;
+    grid.forEachCellText(8, 1, 3, [&dues](const QString &text) { dues << text; });
+    EXPECT_EQ(dues, (QStringList{"25", "20", "0"}));
+
+    grid.appendRow();
+    EXPECT_EQ(grid.cellText(4, 8), QString());
+    grid.setCellText(4, 8, QStringLiteral("45"));
+    grid.setCellText(2, 7, QStringLiteral("改"));
+    EXPECT_EQ(grid.cellText(4, 8), QStringLiteral("45"));
+    EXPECT_EQ(grid.cellText(2, 7), QStringLiteral("改"));
+
+    ASSERT_TRUE(grid.setSourceFile(path));
+    EXPECT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.columnWithHeading(QStringLiteral("收费类别")), 0);
+}
+
 TEST_F(PrintGridFile, EmptyNameReleasesTheFileSoItCanBeDeleted)
 {
     writeList(path, threeSubscribers());

@@ -7,6 +7,7 @@
 #include "printing/libreoffice.h"
 #include "printing/listfixture.h"
 #include "platform/filesystem.h"
+#include "subscribers/sheetfile.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 #include "support/unixtool.h"
@@ -73,6 +74,29 @@ TEST_F(SpreadsheetExport, EmptyListWritesHeadingsOnly)
     const QString text = gbk::decode(readFile(xls));
     EXPECT_TRUE(text.contains(QStringLiteral("<td width=72 style='width:54pt'>联系电话</td>\r\n </tr>\r\n</table>\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("</table>\r\n</body>\r\n</html>\r\n")));
+}
+
+// Both workbooks carry the household columns after the list's fields, the due as a
+// number, and the import's sheet reader reads them back.
+TEST_F(SpreadsheetExport, HouseholdColumnsFollowTheFieldsInBothWorkbooks)
+{
+    writeList(list, threeSubscribers());
+    const HouseholdColumns fees = feeColumnsFor(list, threeFeeTexts());
+    for (const QString &name : {QStringLiteral("收费.xls"), QStringLiteral("收费.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.file(name);
+        ASSERT_TRUE(exportSpreadsheet(files, list, path, {}, &fees));
+        const Result<Sheet> sheet = readSheetFile(files, path, TextEncoding::Detect);
+        ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+        ASSERT_EQ(sheet->rowCount(), 4);
+        EXPECT_EQ(sheet->row(0).mid(5), (QStringList{"联系电话", "收费类别", "月应收"}));
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(sheet->row(r).mid(6), threeFeeTexts()[r - 1]) << r;
+        EXPECT_EQ(sheet->row(1).value(1), QStringLiteral("张三"));
+    }
+    const QString text = gbk::decode(readFile(dir.file(QStringLiteral("收费.xls"))));
+    EXPECT_TRUE(text.contains(QStringLiteral(" <col width=72 span=8 style='width:54pt'>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<td class=xl25>标准&amp;低保</td>\r\n  <td class=xl24 align=right x:num>0</td>")));
 }
 
 TEST_F(SpreadsheetExport, CellTextsAreEscapedSoTheyShowAsTyped)

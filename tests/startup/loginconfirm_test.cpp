@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "settingsfixture.h"
 #include "startup/programstart.h"
+#include "storage/journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,40 @@ TEST_F(LoginConfirmTest, FeeAndThresholdRefuseWhatWouldNotWork)
         }
         EXPECT_DOUBLE_EQ(stored(field).toDouble(), c.stored) << c.typed;
     }
+}
+
+// With households, the fee prices 标准 for all of them: the administrator's password
+// is asked, a wrong one or a cancel changes nothing, and the journal names the administrator.
+TEST_F(LoginConfirmTest, FeeWithHouseholdsAsksTheAdministratorAndJournalsThem)
+{
+    start();
+    writeSubscribers(clock.now().addDays(-2));
+    const QString prompt = QStringLiteral("新的月租标准自今天起用于全体用户,请输入管理员密码");
+    const QString title = QStringLiteral("月租标准");
+    const struct {
+        InputAnswer typed;
+        const char *refusal;
+    } refused[] = {{{true, QStringLiteral("b")}, "管理员密码不对,月租标准没有改变"}, {{false, {}}, "月租标准没有改变"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.refusal);
+        prompts.expectInput(prompt, title, c.typed);
+        const ConfirmOutcome out = confirm(LoginJob::SetMonthlyFee, setting("18"));
+        EXPECT_EQ(shown(out), QStringList{warning(QString::fromUtf8(c.refusal))});
+        EXPECT_EQ(out.next, AfterConfirm::Stay);
+        EXPECT_DOUBLE_EQ(stored(settings::MonthlyFee).toDouble(), 30);
+    }
+
+    prompts.expectInput(prompt, title, {true, QStringLiteral("a")});
+    const ConfirmOutcome out = confirm(LoginJob::SetMonthlyFee, setting("18"));
+    EXPECT_EQ(shown(out), QStringList{plain("月租标准设置成功")});
+    EXPECT_DOUBLE_EQ(stored(settings::MonthlyFee).toDouble(), 18);
+    auto pair = RecordDb::open(dir.file(files::kSubscribers));
+    ASSERT_TRUE(pair.isOk());
+    const Result<std::vector<JournalEntry>> entries = journalOfDay(**pair, clock.now().date());
+    ASSERT_TRUE(entries.isOk());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().role, QStringLiteral("管理员"));
+    EXPECT_TRUE(entries->front().detail.contains(QStringLiteral("每月18元"))) << entries->front().detail.toStdString();
 }
 
 TEST_F(LoginConfirmTest, EachPasswordLogsInItsRole)

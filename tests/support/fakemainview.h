@@ -35,6 +35,7 @@ public:
     bool detailScrollBar = false;
     ShownContent shown;
     QStringList tablesOpened; // list file names, in order
+    QList<TableRows> tableRows; // what each of them holds
     int receiptGridShown = 0;
     bool nextPageVisible = false;
     TreeSelection selection;
@@ -84,7 +85,11 @@ public:
     {
         ledgerButtonHandler = std::move(handler);
     }
-    void openTableWindow(const QString &listFileName) override { tablesOpened << listFileName; }
+    void openTableWindow(const QString &listFileName, TableRows rows = TableRows::Other) override
+    {
+        tablesOpened << listFileName;
+        tableRows << rows;
+    }
     void endRunNow() override { ++runsEnded; }
 
 private:

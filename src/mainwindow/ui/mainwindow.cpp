@@ -13,6 +13,7 @@
 #include "printing/ui/qtprinter.h"
 #include "reminders/startupreminders.h"
 #include "reminders/ui/remindercommands.h"
+#include "reports/ui/listcommands.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "startup/dailybackup.h"
@@ -250,10 +251,16 @@ int MainWindow::treeTopLevelCount() const
     return m_browsing->treeTopLevelCount();
 }
 
-void MainWindow::openTableWindow(const QString &listFileName)
+void MainWindow::openTableWindow(const QString &listFileName, TableRows rows)
 {
-    LedgerTableWindow window(m_services, m_office->settings().unitName, this, listFileName);
+    std::optional<HouseholdColumnsOffer> offer;
+    if (rows == TableRows::Households)
+        offer = feeColumnsOffer(m_office->subscribers(), m_office->settings().monthlyFee, m_services.clock.today(),
+                                m_feeColumnsShown);
+    LedgerTableWindow window(m_services, m_office->settings().unitName, this, listFileName, std::move(offer));
     window.exec();
+    if (rows == TableRows::Households)
+        m_feeColumnsShown = window.householdColumnsShown();
 }
 
 } // namespace vendrel

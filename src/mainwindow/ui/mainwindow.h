@@ -60,7 +60,7 @@ public:
     TreeSelection selectedTreeNode() const override;
     void removeSelectedTreeNode() override;
     int treeTopLevelCount() const override;
-    void openTableWindow(const QString &listFileName) override;
+    void openTableWindow(const QString &listFileName, TableRows rows = TableRows::Other) override;
     void endRunNow() override;
 
 protected:
@@ -88,6 +88,8 @@ private:
     bool m_ended = false;
     // The start-up reminders wait for the window's first showing.
     bool m_startUpReminders = false;
+    // Lists of households show the fee columns while the operator keeps them chosen.
+    bool m_feeColumnsShown = false;
 };
 
 } // namespace vendrel

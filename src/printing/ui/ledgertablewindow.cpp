@@ -4,6 +4,7 @@
 #include "printing/ledgertable.h"
 #include "printing/spreadsheetexport.h"
 #include "printing/ui/printgridview.h"
+#include "platform/ui/busycursor.h"
 #include "platform/ui/progresswindow.h"
 #include "session/services.h"
 #include "storage/datafiles.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <memory>
 
 namespace vendrel {
@@ -29,8 +31,8 @@ constexpr int kHintFontSize = 18;
 } // namespace
 
 LedgerTableWindow::LedgerTableWindow(const Services &services, const QString &unitName, QWidget *mainWindow,
-                                     const QString &listFileName)
-    : QDialog(mainWindow), m_services(services), m_grid(0, 0)
+                                     const QString &listFileName, std::optional<HouseholdColumnsOffer> offer)
+    : QDialog(mainWindow), m_services(services), m_grid(0, 0), m_offer(std::move(offer))
 {
     setObjectName(QStringLiteral("ledgerTableWindow"));
     setModal(true);
@@ -52,24 +54,68 @@ LedgerTableWindow::LedgerTableWindow(const Services &services, const QString &un
     preview->setObjectName(QStringLiteral("printPreview"));
     QAction *close = edit->addAction(QStringLiteral("关闭窗口"), this, &QDialog::accept);
     close->setObjectName(QStringLiteral("closeWindow"));
+    // The choice of columns has a menu of its own: 编  辑 keeps its three items.
+    if (m_offer) {
+        QMenu *view = m_menuBar->addMenu(QStringLiteral("显  示"));
+        view->setObjectName(QStringLiteral("viewMenu"));
+        m_householdColumnsAction = view->addAction(m_offer->caption);
+        m_householdColumnsAction->setObjectName(QStringLiteral("householdColumns"));
+        m_householdColumnsAction->setCheckable(true);
+        m_householdColumnsAction->setChecked(m_offer->shown);
+        connect(m_householdColumnsAction, &QAction::toggled, this, &LedgerTableWindow::showHouseholdColumns);
+    }
 
     m_table = new PrintGridView(m_grid, this);
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
+    m_listPath = services.file(listFileName);
+    if (m_offer && m_offer->shown)
+        showHouseholdColumns(true);
+    else
+        showList();
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LedgerTableWindow::showSelectionHint);
+}
+
+bool LedgerTableWindow::householdColumnsShown() const
+{
+    return m_householdColumnsAction && m_householdColumnsAction->isChecked();
+}
+
+void LedgerTableWindow::showList()
+{
     // A list that cannot be opened shows as an empty table with its total row (and a
     // save of it reports "转换失败"), so the failure needs no message of its own here.
     // A record that cannot be read is told, and no table of blanks is shown.
-    m_listPath = services.file(listFileName);
     (void)m_grid.setSourceFile(m_listPath);
+    if (householdColumnsShown())
+        m_grid.addHouseholdColumns(*m_householdColumns);
     if (const Status total = appendTotalRow(m_grid); !total) {
-        services.prompts.message(total.message(), PromptIcon::Error);
+        m_services.prompts.message(total.message(), PromptIcon::Error);
         (void)m_grid.setSourceFile({}); // no source: nothing is opened, nothing can fail
     }
     m_table->fitColumnsToContents();
     fitTotalRow();
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &LedgerTableWindow::showSelectionHint);
+}
+
+void LedgerTableWindow::showHouseholdColumns(bool shown)
+{
+    if (shown && !m_householdColumns) {
+        Result<HouseholdColumns> made = [&] {
+            const BusyCursor busy;
+            return m_offer->make();
+        }();
+        if (!made) {
+            m_services.prompts.message(made.message(), PromptIcon::Warning);
+            const QSignalBlocker unchanged(m_householdColumnsAction);
+            m_householdColumnsAction->setChecked(false);
+        } else {
+            m_householdColumns = std::move(*made);
+        }
+    }
+    const BusyCursor busy;
+    showList();
 }
 
 // Fitting the columns looks at the rows near the top only; the total row, the last of
@@ -122,7 +168,8 @@ void LedgerTableWindow::saveTable()
     }
 
     ProgressWindow progress(QStringLiteral("正在保存电子表格……"), QStringLiteral("exportProgress"), this);
-    const Status exported = exportSpreadsheet(m_services.files, m_listPath, *target, progress.progress());
+    const Status exported = exportSpreadsheet(m_services.files, m_listPath, *target, progress.progress(),
+                                              householdColumnsShown() ? &*m_householdColumns : nullptr);
     progress.finish();
     if (isCancelled(exported)) {
         prompts.message(QStringLiteral("电子表格未保存(已取消)"));

@@ -72,7 +72,7 @@ void villageTotalCommand(const Services &services, Office &office, MainView &vie
 
 void ledgerDetailCommand(MainView &view, int n)
 {
-    view.openTableWindow(files::ledgerList(n));
+    view.openTableWindow(files::ledgerList(n), TableRows::Households);
 }
 
 } // namespace vendrel

@@ -1,11 +1,16 @@
 #include "reports/ui/listcommands.h"
 
+#include "billing/householdfees.h"
+#include "common/money.h"
 #include "platform/ui/busycursor.h"
+#include "reports/feecolumns.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "shell/commands.h"
 #include "shell/mainview.h"
 #include "storage/datafiles.h"
+
+#include <memory>
 
 namespace vendrel {
 
@@ -45,7 +50,23 @@ void listCommand(const Services &services, Office &office, MainView &view, ListK
         services.prompts.message(QStringLiteral("清单生成失败：") + built.message());
         return;
     }
-    view.openTableWindow(files::kList);
+    view.openTableWindow(files::kList, TableRows::Households);
+}
+
+HouseholdColumnsOffer feeColumnsOffer(const RecordDb &subscribers, Money standardFee, const QDate &today, bool shown)
+{
+    const auto make = [&subscribers, standardFee, today]() -> Result<HouseholdColumns> {
+        Result<FeeBook> book = loadFeeBook(subscribers, standardFee);
+        if (!book)
+            return Status::error(book.code(), QStringLiteral("无法读取收费标准：") + book.message());
+        const auto standings = std::make_shared<const FeeStandings>(*book, today);
+        return HouseholdColumns{{{kFeeClassHeading, false}, {kMonthlyDueHeading, true}},
+                                [standings](qint64 household) {
+                                    const FeeStanding &standing = standings->of(household);
+                                    return QStringList{standing.feeClass, moneyText(standing.due)};
+                                }};
+    };
+    return {QStringLiteral("收费类别和月应收"), make, shown};
 }
 
 } // namespace vendrel

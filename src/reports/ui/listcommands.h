@@ -3,7 +3,11 @@
 // the lists that select subscribers into xdqd.kvf and show it in the ledger table
 // window.
 
+#include "common/money.h"
+#include "printing/householdcolumns.h"
 #include "reports/lists.h"
+
+#include <QDate>
 
 namespace vendrel {
 
@@ -21,5 +25,9 @@ void paymentLogCommand(Office &office, Stage &stage);
 // 本日, 本月, 全部, 收视截止 (asks for the year first) and 列出清单. The list is a scan:
 // the current subscriber stays as it was.
 void listCommand(const Services &services, Office &office, MainView &view, ListKind kind);
+
+// What every list of households offers: each one's fee class and monthly due on
+// today, from one read of the fee tables of subscribers when first chosen.
+HouseholdColumnsOffer feeColumnsOffer(const RecordDb &subscribers, Money standardFee, const QDate &today, bool shown);
 
 } // namespace vendrel

@@ -35,7 +35,7 @@ class RecordingPrompts final : public Prompts {
 public:
     void message(const QString &text, PromptIcon icon, const QString &title) override
     {
-        EXPECT_EQ(icon, PromptIcon::None);
+        EXPECT_EQ(icon, messageIcon);
         EXPECT_TRUE(title.isEmpty());
         messages << text;
     }
@@ -56,6 +56,7 @@ public:
     QStringList messages;
     QStringList inputs;
     QList<InputAnswer> answers;
+    PromptIcon messageIcon = PromptIcon::None; // the icon every message is to have
 };
 
 class LedgerTableWindowTest : public ::testing::Test {
@@ -64,11 +65,29 @@ protected:
     {
         mainWindow.setGeometry(100, 80, 1000, 700);
     }
-    std::unique_ptr<LedgerTableWindow> open()
+    std::unique_ptr<LedgerTableWindow> open(std::optional<HouseholdColumnsOffer> offer = {})
     {
         return std::make_unique<LedgerTableWindow>(services, QStringLiteral("城关有线"), &mainWindow,
-                                                   listFile);
+                                                   listFile, std::move(offer));
     }
+    // The fee columns of threeSubscribers(), counting how often they are made.
+    HouseholdColumnsOffer feeOffer(bool shown = false)
+    {
+        return {QStringLiteral("收费类别和月应收"),
+                [this]() -> Result<HouseholdColumns> {
+                    ++columnsMade;
+                    return feeColumnsFor(list, threeFeeTexts());
+                },
+                shown};
+    }
+    QStringList headings(LedgerTableWindow &w) const
+    {
+        QStringList out;
+        for (int c = 0; c < w.table()->model()->columnCount(); ++c)
+            out << w.table()->model()->headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+    int columnsMade = 0;
     QString text(LedgerTableWindow &w, int row, int column) const
     {
         return w.table()->model()->index(row - 1, column - 1).data().toString();
@@ -124,6 +143,92 @@ TEST_F(LedgerTableWindowTest, ShowsTheListWithHeadingsAndTheTotalRow)
     for (QAction *a : menu->actions())
         items << a->text();
     EXPECT_EQ(items, (QStringList{"保存表格", "打印预览", "关闭窗口"}));
+}
+
+// A list of households offers its fee columns in a menu of its own, unchosen: the
+// table shows the list's fields until they are chosen, and 编  辑 keeps its items.
+TEST_F(LedgerTableWindowTest, FeeColumnsShowWhenChosenAfterTheFields)
+{
+    writeList(list, threeSubscribers());
+    auto w = open(feeOffer());
+    auto *view = w->findChild<QMenu *>(QStringLiteral("viewMenu"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->title(), QStringLiteral("显  示"));
+    auto *chosen = w->findChild<QAction *>(QStringLiteral("householdColumns"));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text(), QStringLiteral("收费类别和月应收"));
+    EXPECT_TRUE(chosen->isCheckable());
+    EXPECT_FALSE(chosen->isChecked());
+    EXPECT_EQ(w->findChild<QMenu *>(QStringLiteral("editMenu"))->actions().size(), 3);
+    EXPECT_EQ(w->table()->model()->columnCount(), 6);
+    EXPECT_EQ(columnsMade, 0);
+
+    chosen->setChecked(true);
+    EXPECT_TRUE(w->householdColumnsShown());
+    EXPECT_EQ(headings(*w).mid(5), (QStringList{"联系电话", "收费类别", "月应收"}));
+    ASSERT_EQ(w->table()->model()->rowCount(), 4);
+    EXPECT_EQ(text(*w, 1, 7), QStringLiteral("城镇"));
+    EXPECT_EQ(text(*w, 2, 8), QStringLiteral("20"));
+    EXPECT_EQ(text(*w, 4, 2), QStringLiteral("合  计"));
+    EXPECT_EQ(text(*w, 4, 4), QStringLiteral("30.5"));
+    select(*w, 1, 8, 3);
+    EXPECT_EQ(w->table()->hoverHint(), QStringLiteral("45"));
+    mainWindow.show();
+    w->show();
+    saveForALook(*w, QStringLiteral("ledgertable-fees.png"));
+    w->hide();
+
+    chosen->setChecked(false);
+    EXPECT_EQ(w->table()->model()->columnCount(), 6);
+    EXPECT_EQ(text(*w, 4, 4), QStringLiteral("30.5"));
+    chosen->setChecked(true);
+    EXPECT_EQ(w->table()->model()->columnCount(), 8);
+    EXPECT_EQ(columnsMade, 1); // made once, when first chosen
+}
+
+// Chosen, the columns go into the saved workbook too; a window opened with them
+// chosen shows them at once.
+TEST_F(LedgerTableWindowTest, ChosenFeeColumnsAreSavedWithTheList)
+{
+    writeList(list, threeSubscribers());
+    auto w = open(feeOffer(true));
+    EXPECT_TRUE(w->householdColumnsShown());
+    EXPECT_EQ(w->table()->model()->columnCount(), 8);
+    const QString a = dir.file(QStringLiteral("收费.xlsx"));
+    prompts.answers = {{true, a}};
+    trigger(*w, "saveTable");
+    EXPECT_EQ(prompts.messages, QStringList{"已转换"});
+    const Result<Sheet> sheet = readXlsx(a);
+    ASSERT_TRUE(sheet.isOk()) << sheet.message().toStdString();
+    EXPECT_EQ(sheet->row(0).mid(6), (QStringList{"收费类别", "月应收"}));
+    EXPECT_EQ(sheet->row(3).mid(6), threeFeeTexts()[2]);
+
+    bool previewed = false;
+    NextModal lookAtPreview([&](QWidget *modal) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
+        ASSERT_NE(preview, nullptr);
+        previewed = true;
+        preview->resize(1000, 700);
+        saveForALook(*preview, QStringLiteral("preview-fees.png"));
+        preview->reject();
+    });
+    trigger(*w, "printPreview");
+    EXPECT_TRUE(previewed);
+}
+
+// Columns that cannot be made are told; the list shows as it is, unchosen.
+TEST_F(LedgerTableWindowTest, FeeColumnsThatCannotBeMadeLeaveTheListAsItIs)
+{
+    writeList(list, threeSubscribers());
+    HouseholdColumnsOffer failing{QStringLiteral("收费类别和月应收"),
+                                  [] { return Result<HouseholdColumns>(Status::error(StatusCode::Damaged, QStringLiteral("收费标准已损坏"))); },
+                                  true};
+    prompts.messageIcon = PromptIcon::Warning;
+    auto w = open(failing);
+    EXPECT_EQ(prompts.messages, QStringList{"收费标准已损坏"});
+    EXPECT_FALSE(w->householdColumnsShown());
+    EXPECT_EQ(w->table()->model()->columnCount(), 6);
+    EXPECT_EQ(text(*w, 4, 2), QStringLiteral("合  计"));
 }
 
 TEST_F(LedgerTableWindowTest, EmptyListShowsOnlyTheTotalRow)

@@ -127,17 +127,20 @@ TEST_F(LedgerCommands, DetailButtonOpensItsListAndHidesItself)
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         QString shownList, firstName;
+        bool feesOffered = false;
         NextModal close([&](QWidget *modal) {
             auto *table = qobject_cast<LedgerTableWindow *>(modal);
             if (!table)
                 return;
             shownList = table->listPath();
             firstName = table->table()->grid().cellText(1, 1);
+            feesOffered = table->findChild<QAction *>(QStringLiteral("householdColumns")) != nullptr;
             table->done(0);
         });
         window->browsing().ledgerDetailButton(n)->click();
         EXPECT_EQ(shownList, dir.file(files::ledgerList(n)));
         EXPECT_EQ(firstName, QString::fromUtf8(listed[n - 1]));
+        EXPECT_TRUE(feesOffered) << "a list of households";
         EXPECT_TRUE(window->browsing().ledgerDetailButton(n)->isHidden());
         if (n < 4)
             EXPECT_FALSE(window->browsing().ledgerDetailButton(n + 1)->isHidden());

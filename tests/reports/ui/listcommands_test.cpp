@@ -1,9 +1,11 @@
 // The list commands through the main window: the payment log in the detail box, and
 // the lists opening the ledger table window on the xdqd.kvf they have just written.
 
+#include "billing/householdfees.h"
 #include "mainwindow/ui/browsingdisplay.h"
 #include "mainwindow/ui/mainwindowfixture.h"
 #include "printing/ui/ledgertablewindow.h"
+#include "printing/ui/pdftools.h"
 #include "printing/ui/printgridview.h"
 #include "reports/lists.h"
 #include "support/rawsql.h"
@@ -140,6 +142,58 @@ TEST_F(ListCommands, ListsLeaveTheCurrentSubscriberForTheNextCommand)
     });
     trigger("actModifySubscriber");
     EXPECT_EQ(editorTitle, QStringLiteral("您将要修改的是“李明”的信息"));
+}
+
+// The subscriber list offers each household's fee class and due today; chosen, the
+// columns stay chosen for the next list of the run. Rendered for a look when
+// VENDREL_RENDER_DIR names a folder.
+TEST_F(ListCommands, SubscriberListShowsTheFeeClassAndDueWhenChosen)
+{
+    RecordDb &db = window->office().subscribers();
+    const Money fee = window->office().settings().monthlyFee;
+    const Actor admin{QStringLiteral("管理员"), clock.now()};
+    const Result<qint64> town = addFeeClassJournalled(db, fee, QStringLiteral("城镇"), false, admin);
+    ASSERT_TRUE(town.isOk()) << town.message().toStdString();
+    ASSERT_TRUE(setPriceFrom(db, fee, {*town, QDate(2000, 1, 1), Money::fromYuan(25)}, admin).isOk());
+    ASSERT_TRUE(db.go(3));
+    const qint64 zhang = db.currentOrigin().record;
+    const Result<FeeBook> book = loadFeeBook(db, fee);
+    ASSERT_TRUE(book.isOk());
+    ASSERT_TRUE(changeHouseholdFee(db, *book, {zhang, QDate(2000, 1, 1), *town}, admin).isOk());
+
+    QList<QStringList> rows;
+    const auto open = [&](bool choose) {
+        rows.clear();
+        NextModal closeTable([&](QWidget *modal) {
+            auto *table = qobject_cast<LedgerTableWindow *>(modal);
+            if (!table)
+                return;
+            auto *fees = table->findChild<QAction *>(QStringLiteral("householdColumns"));
+            ASSERT_NE(fees, nullptr);
+            if (choose)
+                fees->setChecked(true);
+            const PrintGrid &grid = table->table()->grid();
+            for (int r = 1; r <= grid.rowCount(); ++r) {
+                QStringList row;
+                for (int c : {2, 10, 11})
+                    row << grid.cellText(r, c);
+                rows << row;
+            }
+            if (choose)
+                saveForALook(*table, QStringLiteral("subscriberlist-fees.png"));
+            table->done(0);
+        });
+        trigger("tbSubscriberList");
+    };
+    open(false);
+    EXPECT_EQ(rows.value(0), (QStringList{QStringLiteral("李明"), QString(), QString()})) << "the list's nine fields only";
+    open(true);
+    const QString standard = moneyText(fee);
+    EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("李明"), QStringLiteral("标准"), standard},
+                                        {QStringLiteral("张李氏"), QStringLiteral("城镇"), QStringLiteral("25")},
+                                        {QStringLiteral("合  计"), QString(), QString()}}));
+    open(false);
+    EXPECT_EQ(rows.value(1).value(1), QStringLiteral("城镇")) << "still chosen";
 }
 
 TEST_F(ListCommands, PaidUntilQueryAsksForTheYear)
