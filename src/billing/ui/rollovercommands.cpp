@@ -40,7 +40,7 @@ void monthlyRolloverCommand(const Services &services, Office &office, MainView &
         services.prompts.message(QStringLiteral("清单生成失败：") + s.message());
         return;
     }
-    view.openTableWindow(files::kList);
+    view.openTableWindow(files::kList, TableRows::Households);
 }
 
 void suspensionCommand(const Services &services, Office &office, MainView &view, SuspensionJob job)

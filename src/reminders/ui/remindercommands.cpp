@@ -44,7 +44,7 @@ void startUpReminders(const Services &services, Office &office, MainView &view, 
     // A list that could not be written is not shown: a file left from before would
     // show the wrong households.
     if (built)
-        view.openTableWindow(files::kList);
+        view.openTableWindow(files::kList, TableRows::Households);
     else
         services.prompts.message(QStringLiteral("欠费清单生成失败：") + built.message());
 

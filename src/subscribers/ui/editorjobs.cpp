@@ -217,7 +217,7 @@ void SubscriberSearchEditor::search()
         tell({QStringLiteral("查找失败(%1)").arg(written.message()), PromptIcon::None, {}});
         return;
     }
-    m_view.openTableWindow(files::kList);
+    m_view.openTableWindow(files::kList, TableRows::Households);
     accept();
 }
 

@@ -50,6 +50,7 @@ TEST_F(RolloverCommands, HouseholdsWithoutAReferenceDateAreCountedAndListed)
     EXPECT_TRUE(rolloverMessage({1, 1}).contains(QStringLiteral("1户")));
     EXPECT_EQ(view.refreshes.size(), 1u);
     EXPECT_EQ(view.tablesOpened, QStringList{files::kList});
+    EXPECT_EQ(view.tableRows, QList<TableRows>{TableRows::Households});
     auto list = RecordDb::open(file(files::kList));
     ASSERT_TRUE(list.isOk());
     EXPECT_EQ((*list)->recordCount(), 1);

@@ -491,6 +491,7 @@ TEST_F(Editor, SearchWritesTheListShowsItAndCloses)
     box("addressBox")->setText(QStringLiteral("东庄"));
     button("searchButton")->click();
     EXPECT_EQ(view.tablesOpened, QStringList{files::kList});
+    EXPECT_EQ(view.tableRows, QList<TableRows>{TableRows::Households}) << "the found households may show their fee columns";
     EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(view.refreshes.empty());
     Result<std::unique_ptr<RecordDb>> list = RecordDb::open(f.file(files::kList));
