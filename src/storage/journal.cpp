@@ -277,7 +277,7 @@ struct JournalAccess {
         // Each entry against its predecessor's stored check value: the proofs are
         // independent of one another, so they run on idle cores.
         RecordDb::Statement *st =
-            db.statement(QByteArray("SELECT id, vendrel_encoded(") + kColumns + ", origin), chk FROM main.journal ORDER BY id");
+            db.statement(QByteArray("SELECT id, ") + kColumns + ", origin, chk FROM main.journal ORDER BY id");
         if (!st)
             return db.readError();
         sqlite3_stmt *s = st->reset();
@@ -285,8 +285,8 @@ struct JournalAccess {
         QVariant prev;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            proof.add(sqlite3_column_int64(s, 0), prev, s, 1, 2);
-            prev = stored::read(s, 2);
+            proof.add(sqlite3_column_int64(s, 0), prev, s, 1, kColumnCount + 1, kColumnCount + 2);
+            prev = stored::read(s, kColumnCount + 2);
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)

@@ -136,11 +136,24 @@ QVariant read(sqlite3_stmt *stmt, int col)
     }
 }
 
-QByteArray fileUri(const QString &path, bool create)
+namespace {
+
+QByteArray uri(const QString &path, const char *mode)
 {
     // A URI keeps file names with '?', '#' or non-ASCII characters intact on every system.
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
-           + (create ? "?mode=rwc" : "?mode=rw");
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=" + mode;
+}
+
+} // namespace
+
+QByteArray fileUri(const QString &path, bool create)
+{
+    return uri(path, create ? "rwc" : "rw");
+}
+
+QByteArray readOnlyUri(const QString &path)
+{
+    return uri(path, "ro");
 }
 
 int openFile(const QString &path, bool create, sqlite3 **db)

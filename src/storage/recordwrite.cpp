@@ -202,6 +202,9 @@ Status RecordDb::lostTransaction() const
 
 void RecordDb::resyncAfterRollback()
 {
+    // A rollback may bring back records that reading in order never proved.
+    m_recordsProved = false;
+    m_provedThrough = 0;
     const int pos = m_pos;
     if (Status s = loadRowids(); !s)
         noteReadError(s);
@@ -337,7 +340,7 @@ Status RecordDb::modify(const FieldValues &values)
     }
     const CheckForm form = !m_checked ? CheckForm::None
                            : row      ? CheckForm::FromRow
-                           : m_proved ? CheckForm::Proved
+                           : recordsProved() ? CheckForm::Proved
                                       : CheckForm::InStatement;
     QByteArray newCheck;
 
@@ -444,6 +447,8 @@ Status RecordDb::removeCurrent()
     });
     if (status) {
         m_rowids.erase(m_rowids.begin() + (m_pos - 1));
+        if (m_pos <= m_provedThrough)
+            --m_provedThrough;
         forgetCache();
         m_pos = std::min(m_pos, recordCount() + 1);
     }

@@ -1,0 +1,53 @@
+#include "storage/backgroundproof.h"
+
+#include "storage/checkvalue.h"
+#include "storage/recordsql.h"
+
+#include <thread>
+
+namespace vendrel::stored {
+
+struct BackgroundProof::Reader {
+    std::thread thread;
+    bool passed = false;
+
+    void run(const QString &path, const QByteArray &sql, int last)
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK) {
+            defend(db);
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK) {
+                CheckProof proof;
+                int rc;
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                    proof.add(sqlite3_column_int64(s, 0), s, 1, last, last + 1);
+                passed = proof.firstMismatch() == 0 && rc == SQLITE_DONE;
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+    }
+};
+
+BackgroundProof::BackgroundProof(const QString &path, const QByteArray &sql, int last)
+    : m_reader(std::make_unique<Reader>())
+{
+    m_reader->thread = std::thread([reader = m_reader.get(), path, sql, last] { reader->run(path, sql, last); });
+}
+
+BackgroundProof::~BackgroundProof()
+{
+    if (m_reader->thread.joinable())
+        m_reader->thread.join();
+}
+
+bool BackgroundProof::passed()
+{
+    if (m_reader->thread.joinable())
+        m_reader->thread.join();
+    return m_reader->passed;
+}
+
+} // namespace vendrel::stored

@@ -1,0 +1,34 @@
+#pragma once
+// A whole-file proof that runs beside SQLite's integrity check: the records
+// and memo texts are read on connections of their own, each on a thread of its
+// own, while the handle's connection checks the pages. Readers share the
+// file's shared lock with the handle, which holds it throughout, so they see
+// exactly what the handle sees.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace vendrel::stored {
+
+class BackgroundProof {
+public:
+    // Reads with sql from the file at path: each row's id in column 0, the
+    // values its check value is over in columns 1..last, the check value after them.
+    BackgroundProof(const QString &path, const QByteArray &sql, int last);
+    ~BackgroundProof();
+    BackgroundProof(const BackgroundProof &) = delete;
+    BackgroundProof &operator=(const BackgroundProof &) = delete;
+
+    // Waits for the reader. True only when every row was read and matched; false
+    // for a mismatch and for anything that kept it from reading the file whole
+    // (the file busy, say): the caller then proves on its own connection, which
+    // names what is wrong.
+    bool passed();
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+};
+
+} // namespace vendrel::stored
