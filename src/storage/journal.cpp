@@ -86,12 +86,19 @@ struct JournalAccess {
         return {};
     }
 
-    static QByteArray insertSql(const RecordDb &db)
+    // Made once: the journal is written an entry at a time, a hundred thousand in a rollover.
+    static const QByteArray &insertSql(const RecordDb &db)
+    {
+        static const QByteArray unchecked = insertInto(false), checked = insertInto(true);
+        return db.m_checked ? checked : unchecked;
+    }
+
+    static QByteArray insertInto(bool withChecks)
     {
         QByteArray params;
         for (int i = 1; i <= kColumnCount; ++i)
             params += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
-        if (!db.m_checked)
+        if (!withChecks)
             return QByteArray("INSERT INTO main.journal(") + kColumns + ") VALUES(" + params + ")";
         return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", ?"
                + QByteArray::number(kColumnCount + 1) + ", ?" + QByteArray::number(kColumnCount + 2) + ")";
