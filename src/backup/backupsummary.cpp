@@ -121,11 +121,11 @@ Result<PairTotals> pairTotals(const RecordDb &db)
     return PairTotals{sums->records, Money::fromFen(sums->fen[0]), Money::fromFen(sums->fen[1])};
 }
 
-Result<PairTotals> examinePair(const QString &mainPath)
+Result<PairTotals> examinePair(const QString &mainPath, OpenCheck check)
 {
     if (Status whole = RecordDb::checkIncoming(mainPath); !whole)
         return whole;
-    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared);
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared, check);
     if (!opened)
         return opened.status();
     RecordDb &db = **opened;
@@ -151,7 +151,8 @@ Status removeSummary(FileSystem &fs, const QString &mainPath)
 
 Status writeSummary(FileSystem &fs, const QString &mainPath)
 {
-    const Result<PairTotals> totals = examinePair(mainPath); // opened and closed before the files are measured
+    // Opened and closed before the files are measured.
+    const Result<PairTotals> totals = examinePair(mainPath, OpenCheck::Header);
     if (!totals)
         return totals.status();
     const PairIdentity identity = identityOf(fs, mainPath);

@@ -10,14 +10,13 @@
 #include "common/money.h"
 #include "common/result.h"
 #include "platform/filesystem.h"
+#include "storage/recorddb.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <optional>
 
 namespace vendrel {
-
-class RecordDb;
 
 // What a subscriber pair holds: households (records with a name), their arrears
 // and what they paid this year.
@@ -32,9 +31,10 @@ struct PairTotals {
 Result<PairTotals> pairTotals(const RecordDb &db);
 
 // The pair at mainPath opened read-only (shared) and summed: it must pass the
-// incoming check of its headers, have the subscriber layout and its system
-// record. Why it cannot be restored otherwise.
-Result<PairTotals> examinePair(const QString &mainPath);
+// incoming check of its headers (and the open's check), have the subscriber
+// layout and its system record. Why it cannot be restored otherwise. The totals
+// are summed from records proved against their check values either way.
+Result<PairTotals> examinePair(const QString &mainPath, OpenCheck check = OpenCheck::Integrity);
 
 // The summary file that belongs to the pair at mainPath (in the same folder).
 QString summaryPathFor(const QString &mainPath);
@@ -43,10 +43,12 @@ QString summaryPathFor(const QString &mainPath);
 // summary ever describes a pair it was not written for; Io when it stays.
 Status removeSummary(FileSystem &fs, const QString &mainPath);
 
-// Writes the summary of the complete pair at mainPath (examined and hashed as it
+// Writes the summary of the complete pair at mainPath (summed and hashed as it
 // is on disk now), in one atomic replace. Call it only once both files are
-// written and flushed. Fails, leaving no summary, when the pair does not examine
-// whole or a file cannot be read or written.
+// written and flushed. Fails, leaving no summary, when the pair does not sum
+// whole or a file cannot be read or written. The whole-file check is the
+// caller's (a backup checks its copies; a restore checks a pair whole on
+// arrival): the summary vouches for its totals and its bytes only.
 Status writeSummary(FileSystem &fs, const QString &mainPath);
 
 // The same as a step of making a backup: a summary that cannot be written only

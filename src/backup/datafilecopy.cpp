@@ -17,10 +17,11 @@ bool isDatabaseMain(const QString &name)
 }
 
 // Opening a pair rolls back the journal a crash may have left; closing it again
-// leaves both files consistent, so they can be copied as they are.
+// leaves both files consistent, so they can be copied as they are. The copies
+// are checked whole afterwards, which checks these bytes.
 Status settlePair(const QString &mainPath)
 {
-    return RecordDb::open(mainPath, ShareMode::Shared).status();
+    return RecordDb::open(mainPath, ShareMode::Shared, OpenCheck::Header).status();
 }
 
 // The failures of one copy run, reported together.
