@@ -11,7 +11,7 @@ struct BackgroundProof::Reader {
     std::thread thread;
     bool passed = false;
 
-    void run(const QString &path, const QByteArray &sql, int last)
+    void run(const QString &path, const QByteArray &sql, int last, Rows rows)
     {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -20,9 +20,16 @@ struct BackgroundProof::Reader {
             sqlite3_stmt *s = nullptr;
             if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK) {
                 CheckProof proof;
+                QVariant prev; // the predecessor's check value; none for the first
                 int rc;
-                while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-                    proof.add(sqlite3_column_int64(s, 0), s, 1, last, last + 1);
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                    if (rows == Rows::Alone) {
+                        proof.add(sqlite3_column_int64(s, 0), s, 1, last, last + 1);
+                        continue;
+                    }
+                    proof.add(sqlite3_column_int64(s, 0), prev, s, 1, last, last + 1);
+                    prev = read(s, last + 1);
+                }
                 passed = proof.firstMismatch() == 0 && rc == SQLITE_DONE;
             }
             sqlite3_finalize(s);
@@ -31,10 +38,10 @@ struct BackgroundProof::Reader {
     }
 };
 
-BackgroundProof::BackgroundProof(const QString &path, const QByteArray &sql, int last)
+BackgroundProof::BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows)
     : m_reader(std::make_unique<Reader>())
 {
-    m_reader->thread = std::thread([reader = m_reader.get(), path, sql, last] { reader->run(path, sql, last); });
+    m_reader->thread = std::thread([reader = m_reader.get(), path, sql, last, rows] { reader->run(path, sql, last, rows); });
 }
 
 BackgroundProof::~BackgroundProof()

@@ -1,7 +1,7 @@
 #pragma once
-// A whole-file proof that runs beside SQLite's integrity check: the records
-// and memo texts are read on connections of their own, each on a thread of its
-// own, while the handle's connection checks the pages. Readers share the
+// A whole-file proof that runs beside SQLite's integrity check: the records,
+// memo texts and journal entries are read on connections of their own, each on
+// a thread of its own, while the handle's connection checks the pages. Readers share the
 // file's shared lock with the handle, which holds it throughout, so they see
 // exactly what the handle sees.
 
@@ -13,9 +13,12 @@ namespace vendrel::stored {
 
 class BackgroundProof {
 public:
+    // How rows are proved: each on its own, or each after its predecessor's
+    // check value (the journal's chain).
+    enum class Rows { Alone, Chained };
     // Reads with sql from the file at path: each row's id in column 0, the
     // values its check value is over in columns 1..last, the check value after them.
-    BackgroundProof(const QString &path, const QByteArray &sql, int last);
+    BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows = Rows::Alone);
     ~BackgroundProof();
     BackgroundProof(const BackgroundProof &) = delete;
     BackgroundProof &operator=(const BackgroundProof &) = delete;

@@ -276,6 +276,11 @@ struct JournalAccess {
         return db.m_checked ? selectFrom(where) : selectUncheckedFrom(where);
     }
 
+    static QByteArray proofSql(const char *table)
+    {
+        return QByteArray("SELECT id, ") + kColumns + ", origin, chk FROM " + table + " ORDER BY id";
+    }
+
     // Every entry against its check value, in one pass: the first that does not match is the error.
     static Status check(const RecordDb &db)
     {
@@ -283,8 +288,7 @@ struct JournalAccess {
             return {};
         // Each entry against its predecessor's stored check value: the proofs are
         // independent of one another, so they run on idle cores.
-        RecordDb::Statement *st =
-            db.statement(QByteArray("SELECT id, ") + kColumns + ", origin, chk FROM main.journal ORDER BY id");
+        RecordDb::Statement *st = db.statement(proofSql("main.journal"));
         if (!st)
             return db.readError();
         sqlite3_stmt *s = st->reset();
@@ -503,6 +507,13 @@ Result<qint64> lastJournalReceipt(const RecordDb &db)
 Status checkJournal(const RecordDb &db)
 {
     return JournalAccess::check(db);
+}
+
+JournalProofQuery journalProofQuery(const RecordDb &db)
+{
+    if (!db.hasCheckValues() || !JournalAccess::hasTable(db))
+        return {};
+    return {JournalAccess::proofSql("journal"), kColumnCount + 1};
 }
 
 Status addJournalCheckValues(RecordDb &db)

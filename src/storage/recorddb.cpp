@@ -513,14 +513,19 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     if (status && check == OpenCheck::Integrity && m_checked) {
         stored::BackgroundProof records(m_path, recordProofSql("records"), fieldCount() + 1);
         stored::BackgroundProof memos(m_memoPath, memoProofSql("memo"), 1);
+        const JournalProofQuery entries = journalProofQuery(*this);
+        std::optional<stored::BackgroundProof> journal;
+        if (!entries.sql.isEmpty())
+            journal.emplace(m_path, entries.sql, entries.last, stored::BackgroundProof::Rows::Chained);
         status = checkFiles(check);
         // Every record, text and entry proved against its check value once: later
         // reads through this handle need not prove them again. What this program
         // writes meanwhile, through any handle, carries its right check value.
         // Where the readers could not tell, this connection proves them and names what is wrong.
-        const bool provedBeside = records.passed() && memos.passed();
-        if (status)
-            status = provedBeside ? checkJournal(*this) : proveCheckValues();
+        if (status && !(records.passed() && memos.passed()))
+            status = proveRecordsAndMemos();
+        if (status && !(journal && journal->passed()))
+            status = checkJournal(*this);
         m_proved = status.isOk();
     } else if (status) {
         status = checkFiles(check);
@@ -921,9 +926,9 @@ QByteArray RecordDb::memoProofSql(const QByteArray &table)
     return "SELECT id, text, chk FROM " + table + " ORDER BY id";
 }
 
-// Every record, memo text and journal entry against its check value, one pass
-// over each; the first that does not match is the error, named.
-Status RecordDb::proveCheckValues()
+// Every record and memo text against its check value, one pass over each; the
+// first that does not match is the error, named.
+Status RecordDb::proveRecordsAndMemos()
 {
     // Id, the values the check value is over (columns 1..last), the check value.
     const auto firstMismatch = [&](const QByteArray &sql, int last) -> Result<qint64> {
@@ -948,9 +953,7 @@ Status RecordDb::proveCheckValues()
     const Result<qint64> memo = firstMismatch(memoProofSql("memo.memo"), 1);
     if (!memo)
         return memo.status();
-    if (*memo != 0)
-        return memoDamaged(*memo);
-    return checkJournal(*this);
+    return *memo != 0 ? memoDamaged(*memo) : Status();
 }
 
 Status RecordDb::memoDamaged(qint64 id) const

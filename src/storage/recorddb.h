@@ -323,7 +323,7 @@ private:
     Status damageFound() const;
     QByteArray recordProofSql(const QByteArray &table) const;
     static QByteArray memoProofSql(const QByteArray &table);
-    Status proveCheckValues();
+    Status proveRecordsAndMemos();
     Status checkMemoTexts() const;
     Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
