@@ -379,10 +379,15 @@ qint64 CheckProof::firstMismatch()
 
 QByteArray checkValue(std::span<const QVariant> values)
 {
+    return checkValue(int(values.size()), [&](int i) -> const QVariant & { return values[size_t(i)]; });
+}
+
+QByteArray checkValue(int count, FunctionRef<const QVariant &(int)> value)
+{
     useFastestHash();
     CheckInput in;
-    for (const QVariant &v : values)
-        in.value(v);
+    for (int i = 0; i < count; ++i)
+        in.value(value(i));
     QByteArray out(kCheckBytes, '\0');
     in.finish(reinterpret_cast<unsigned char *>(out.data()));
     return out;

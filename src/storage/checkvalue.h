@@ -17,6 +17,8 @@
 //                                        the same proof, then the check value of the
 //                                        values with v[k1..km] replaced by w1..wm
 
+#include "common/functionref.h"
+
 #include <QByteArray>
 #include <QVariant>
 #include <memory>
@@ -33,6 +35,9 @@ constexpr int kCheckBytes = 16;
 // The check value of stored values (null, qlonglong, double or QByteArray), as
 // vendrel_check gives it.
 QByteArray checkValue(std::span<const QVariant> values);
+// The same for count values given one by one, value(0) first: a changed record's
+// new check value from its row and its changes, copying neither.
+QByteArray checkValue(int count, FunctionRef<const QVariant &(int)> value);
 
 // Whether the row just stepped to carries in column checkCol the check value of
 // its columns firstCol, then from..to (vendrel_check(firstCol, from..to)): a

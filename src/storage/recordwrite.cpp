@@ -362,13 +362,14 @@ Status RecordDb::modify(const FieldValues &values)
             stored::bind(s, index++, v);
         if (form == CheckForm::FromRow) {
             // Household id, then every field as it will be.
-            QVarLengthArray<QVariant, 24> values(fieldCount() + 1);
-            values[0] = (*row)[size_t(fieldCount())];
-            for (int k = 1; k <= fieldCount(); ++k)
-                values[k] = (*row)[size_t(k - 1)];
-            for (const auto &[k, v] : changes)
-                values[k] = v;
-            newCheck = stored::checkValue(std::span<const QVariant>(values.constData(), size_t(values.size())));
+            newCheck = stored::checkValue(fieldCount() + 1, [&](int i) -> const QVariant & {
+                if (i == 0)
+                    return (*row)[size_t(fieldCount())];
+                for (const auto &[k, v] : changes)
+                    if (k == i)
+                        return v;
+                return (*row)[size_t(i - 1)];
+            });
             stored::bind(s, index++, newCheck);
         }
         sqlite3_bind_int64(s, index++, m_rowids[m_pos - 1]);
