@@ -11,7 +11,7 @@ struct BackgroundProof::Reader {
     std::thread thread;
     bool passed = false;
 
-    void run(const QString &path, const QByteArray &sql, int last, Rows rows)
+    void run(const QString &path, const QByteArray &sql, int last, Rows rows, std::optional<std::pair<qint64, qint64>> ids)
     {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -19,6 +19,10 @@ struct BackgroundProof::Reader {
             defend(db);
             sqlite3_stmt *s = nullptr;
             if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK) {
+                if (ids) {
+                    sqlite3_bind_int64(s, 1, ids->first);
+                    sqlite3_bind_int64(s, 2, ids->second);
+                }
                 CheckProof proof;
                 QVariant prev; // the predecessor's check value; none for the first
                 int rc;
@@ -38,10 +42,12 @@ struct BackgroundProof::Reader {
     }
 };
 
-BackgroundProof::BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows)
+BackgroundProof::BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows,
+                                 std::optional<std::pair<qint64, qint64>> ids)
     : m_reader(std::make_unique<Reader>())
 {
-    m_reader->thread = std::thread([reader = m_reader.get(), path, sql, last, rows] { reader->run(path, sql, last, rows); });
+    m_reader->thread =
+        std::thread([reader = m_reader.get(), path, sql, last, rows, ids] { reader->run(path, sql, last, rows, ids); });
 }
 
 BackgroundProof::~BackgroundProof()

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace vendrel::stored {
 
@@ -17,8 +19,11 @@ public:
     // check value (the journal's chain).
     enum class Rows { Alone, Chained };
     // Reads with sql from the file at path: each row's id in column 0, the
-    // values its check value is over in columns 1..last, the check value after them.
-    BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows = Rows::Alone);
+    // values its check value is over in columns 1..last, the check value after
+    // them. ids, where given, is bound to ?1 and ?2: a part of the rows, so that
+    // several proofs share a large table.
+    BackgroundProof(const QString &path, const QByteArray &sql, int last, Rows rows = Rows::Alone,
+                    std::optional<std::pair<qint64, qint64>> ids = std::nullopt);
     ~BackgroundProof();
     BackgroundProof(const BackgroundProof &) = delete;
     BackgroundProof &operator=(const BackgroundProof &) = delete;

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
-#include <cstring>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <thread>
@@ -69,24 +69,6 @@ void encode(Sink &sink, sqlite3_value *v)
     default: { // texts and byte strings alike: the program stores both as bytes
         const void *data = sqlite3_value_blob(v);
         return encodeBytes(sink, data, sqlite3_value_bytes(v));
-    }
-    }
-}
-
-// The same for a column of a row just stepped to, without taking it out as a value.
-template <typename Sink>
-void encodeColumn(Sink &sink, sqlite3_stmt *row, int col)
-{
-    switch (sqlite3_column_type(row, col)) {
-    case SQLITE_NULL:
-        return sink.put("n", 1);
-    case SQLITE_INTEGER:
-        return encodeNumber(sink, 'i', quint64(sqlite3_column_int64(row, col)));
-    case SQLITE_FLOAT:
-        return encodeReal(sink, sqlite3_column_double(row, col));
-    default: {
-        const void *data = sqlite3_column_blob(row, col);
-        return encodeBytes(sink, data, sqlite3_column_bytes(row, col));
     }
     }
 }
@@ -356,7 +338,7 @@ void CheckProof::handOver()
 {
     if (!m_workers) {
         const size_t idle = std::thread::hardware_concurrency() > 1 ? std::thread::hardware_concurrency() - 1 : 1;
-        m_workers = std::make_unique<Workers>(std::min<size_t>(idle, 4)); // two proofs may run side by side
+        m_workers = std::make_unique<Workers>(std::min<size_t>(idle, 2)); // several proofs may run side by side
     }
     const size_t capacity = m_batch->data.size();
     m_workers->submit(m_batches++, std::exchange(m_batch, std::make_unique<Batch>()));

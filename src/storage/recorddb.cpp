@@ -32,6 +32,9 @@ const char *const kMainFormat = "vendrel-kvf-1";
 const char *const kMemoFormat = "vendrel-edt-1";
 // Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
+// Records one reader of a whole-file check proves, at the least: fewer are not
+// worth a connection of their own.
+constexpr size_t kRecordsPerProof = 32768;
 // Decoded dates (and their texts) kept per handle. Once full, the ones kept are
 // those met first, which in a file are the common ones; a rare date is decoded
 // each time instead of pushing them out.
@@ -511,7 +514,17 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     if (status)
         status = loadRowids();
     if (status && check == OpenCheck::Integrity && m_checked) {
-        stored::BackgroundProof records(m_path, recordProofSql("records"), fieldCount() + 1);
+        // The records, the most to read, in parts of their own.
+        const size_t parts = std::clamp<size_t>(m_rowids.size() / kRecordsPerProof, 1, 4);
+        std::vector<std::unique_ptr<stored::BackgroundProof>> records;
+        for (size_t p = 0; p < parts; ++p) {
+            const qint64 from = p == 0 ? std::numeric_limits<qint64>::min() : m_rowids[p * m_rowids.size() / parts];
+            const qint64 to =
+                p + 1 == parts ? std::numeric_limits<qint64>::max() : m_rowids[(p + 1) * m_rowids.size() / parts] - 1;
+            records.push_back(std::make_unique<stored::BackgroundProof>(
+                m_path, recordProofSql("records", "WHERE id BETWEEN ?1 AND ?2 "), fieldCount() + 1,
+                stored::BackgroundProof::Rows::Alone, std::pair{from, to}));
+        }
         stored::BackgroundProof memos(m_memoPath, memoProofSql("memo"), 1);
         const JournalProofQuery entries = journalProofQuery(*this);
         std::optional<stored::BackgroundProof> journal;
@@ -522,7 +535,9 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         // reads through this handle need not prove them again. What this program
         // writes meanwhile, through any handle, carries its right check value.
         // Where the readers could not tell, this connection proves them and names what is wrong.
-        if (status && !(records.passed() && memos.passed()))
+        const bool recordsPassed =
+            std::all_of(records.begin(), records.end(), [](const auto &proof) { return proof->passed(); });
+        if (status && !(recordsPassed && memos.passed()))
             status = proveRecordsAndMemos();
         if (status && !(journal && journal->passed()))
             status = checkJournal(*this);
@@ -913,12 +928,12 @@ QByteArray RecordDb::memoCheckSql() const
 }
 
 // The rows of a proof: the id, the values the check value is over, the check value.
-QByteArray RecordDb::recordProofSql(const QByteArray &table) const
+QByteArray RecordDb::recordProofSql(const QByteArray &table, const QByteArray &where) const
 {
     QByteArray sql = "SELECT id, hid";
     for (int k = 1; k <= fieldCount(); ++k)
         sql += ", " + stored::column(k);
-    return sql + ", chk FROM " + table + " ORDER BY id";
+    return sql + ", chk FROM " + table + " " + where + "ORDER BY id";
 }
 
 QByteArray RecordDb::memoProofSql(const QByteArray &table)

@@ -321,7 +321,7 @@ private:
     Status firstDamage() const;
     // After a statement failed as damaged: the record that is, or the file.
     Status damageFound() const;
-    QByteArray recordProofSql(const QByteArray &table) const;
+    QByteArray recordProofSql(const QByteArray &table, const QByteArray &where = {}) const;
     static QByteArray memoProofSql(const QByteArray &table);
     Status proveRecordsAndMemos();
     Status checkMemoTexts() const;
