@@ -35,6 +35,8 @@ Result<PairTotals> pairTotals(const RecordDb &db);
 // layout and its system record. Why it cannot be restored otherwise. The totals
 // are summed from records proved against their check values either way.
 Result<PairTotals> examinePair(const QString &mainPath, OpenCheck check = OpenCheck::Integrity);
+// The same for a subscriber database already open.
+Result<PairTotals> examineOpenPair(RecordDb &db);
 
 // The summary file that belongs to the pair at mainPath (in the same folder).
 QString summaryPathFor(const QString &mainPath);
@@ -49,11 +51,13 @@ Status removeSummary(FileSystem &fs, const QString &mainPath);
 // whole or a file cannot be read or written. The whole-file check is the
 // caller's (a backup checks its copies; a restore checks a pair whole on
 // arrival): the summary vouches for its totals and its bytes only.
-Status writeSummary(FileSystem &fs, const QString &mainPath);
+// totals, where given, are the pair's as the caller examined it just now
+// through a handle it has closed since.
+Status writeSummary(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &totals = std::nullopt);
 
 // The same as a step of making a backup: a summary that cannot be written only
 // leaves the backup to be examined the old way when it is listed.
-void summarizeBackup(FileSystem &fs, const QString &mainPath);
+void summarizeBackup(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &totals = std::nullopt);
 
 // The totals the summary beside mainPath vouches for, when it reads whole and
 // both files still have the sizes and times it records; otherwise nothing (the
