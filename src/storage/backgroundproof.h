@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace vendrel::stored {
@@ -37,6 +38,24 @@ public:
 private:
     struct Reader;
     std::unique_ptr<Reader> m_reader;
+};
+
+// SQLite's integrity check of one file on a connection of its own, on a thread
+// of its own: the memo file's, beside the main file's on the handle's connection.
+class BackgroundIntegrityCheck {
+public:
+    explicit BackgroundIntegrityCheck(const QString &path);
+    ~BackgroundIntegrityCheck();
+    BackgroundIntegrityCheck(const BackgroundIntegrityCheck &) = delete;
+    BackgroundIntegrityCheck &operator=(const BackgroundIntegrityCheck &) = delete;
+
+    // Waits for the check. True only when it ran and found nothing; otherwise
+    // the caller checks on its own connection, which says what is wrong.
+    bool passed();
+
+private:
+    std::thread m_thread;
+    bool m_passed = false;
 };
 
 } // namespace vendrel::stored

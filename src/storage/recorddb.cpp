@@ -530,7 +530,13 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         std::optional<stored::BackgroundProof> journal;
         if (!entries.sql.isEmpty())
             journal.emplace(m_path, entries.sql, entries.last, stored::BackgroundProof::Rows::Chained);
-        status = checkFiles(check);
+        stored::BackgroundIntegrityCheck memoPages(m_memoPath);
+        const QByteArray cacheWas = enlargeCache();
+        status = checkFiles(check, true);
+        if (!cacheWas.isEmpty())
+            (void)exec("PRAGMA main.cache_size = " + cacheWas); // a smaller cache frees the pages beyond it
+        if (status && !memoPages.passed())
+            status = checkFiles(check); // both files on this connection, to say which is damaged
         // Every record, text and entry proved against its check value once: later
         // reads through this handle need not prove them again. What this program
         // writes meanwhile, through any handle, carries its right check value.
@@ -552,6 +558,22 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     if (!status)
         (void)exec("ROLLBACK"); // only reads happened: nothing to undo, and no file changes
     return status;
+}
+
+// SQLite's integrity check of a large main file reads its pages again and
+// again with the usual cache (ten times the records took some forty times as
+// long): while it runs, the cache holds the file, up to 64 MB. The size it had,
+// to be set back; empty when it could not be changed.
+QByteArray RecordDb::enlargeCache()
+{
+    Statement *current = statement("PRAGMA main.cache_size");
+    if (!current)
+        return {};
+    sqlite3_stmt *s = current->reset();
+    const QByteArray was = sqlite3_step(s) == SQLITE_ROW ? QByteArray::number(sqlite3_column_int64(s, 0)) : QByteArray();
+    sqlite3_reset(s);
+    const qint64 kib = std::min<qint64>(QFileInfo(m_path).size() / 1024 + 1, 65536); // negative sizes: in KiB
+    return !was.isEmpty() && exec("PRAGMA main.cache_size = -" + QByteArray::number(kib)) ? was : QByteArray();
 }
 
 // What the file system already tells about the two files, before SQLite is asked.
@@ -1018,11 +1040,11 @@ Status RecordDb::recordDamaged(int pos, const QString &name) const
 // integrity check, which also proves every index against its table (an index
 // that lies finds the wrong household, or none). Run inside the opening transaction, after SQLite has
 // rolled back any transaction a crash left, so a file is judged as it will be read.
-Status RecordDb::checkFiles(OpenCheck check)
+Status RecordDb::checkFiles(OpenCheck check, bool memoCheckedBeside)
 {
     for (const auto &[schema, file] : {std::pair{QByteArray("main"), m_path}, std::pair{QByteArray("memo"), m_memoPath}}) {
         QList<QByteArray> pragmas{"PRAGMA " + schema + ".page_size"};
-        if (check == OpenCheck::Integrity)
+        if (check == OpenCheck::Integrity && !(memoCheckedBeside && schema == "memo"))
             pragmas << "PRAGMA " + schema + ".integrity_check(1)";
         for (const QByteArray &pragma : pragmas) {
             sqlite3_stmt *s = nullptr;

@@ -297,6 +297,7 @@ private:
                                                       ShareMode mode, OpenCheck check);
     Status load(ShareMode mode, OpenCheck check);
     Status attachMemo(ShareMode mode);
+    QByteArray enlargeCache();
     Status refuseUnusable(ShareMode mode) const;
     Result<int> checkSchema(const QByteArray &schema, const QString &file, bool *checked) const;
     void prepareRecordSql();
@@ -328,7 +329,8 @@ private:
     Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
-    Status checkFiles(OpenCheck check);
+    // memoCheckedBeside: the memo file's integrity check ran on a connection of its own.
+    Status checkFiles(OpenCheck check, bool memoCheckedBeside = false);
     Statement *statement(const QByteArray &sql) const;
     Status exec(const QByteArray &sql);
     Status setDurable(const QByteArray &schema, const QString &file);
