@@ -48,8 +48,9 @@ enum class ShareMode { Shared, Exclusive };
 // field list that matches the records table. Integrity adds SQLite's integrity
 // check, which reads every page and proves every index against its table, and
 // proves every record, memo text and journal entry against its check value (on
-// idle cores): for a pair as it first comes into the program (start, import,
-// restore, backup check). A handle so opened reads without proving again.
+// connections and cores of their own, beside SQLite's check): for a pair as it
+// first comes into the program (start, import, restore, backup check). A handle
+// so opened reads without proving again.
 // Header is for opening again a pair this operation has just checked or written
 // itself; its reads prove what they read.
 enum class OpenCheck { Integrity, Header };
