@@ -121,14 +121,18 @@ Result<PairTotals> pairTotals(const RecordDb &db)
     return PairTotals{sums->records, Money::fromFen(sums->fen[0]), Money::fromFen(sums->fen[1])};
 }
 
-Result<PairTotals> examinePair(const QString &mainPath)
+Result<PairTotals> examinePair(const QString &mainPath, OpenCheck check)
 {
     if (Status whole = RecordDb::checkIncoming(mainPath); !whole)
         return whole;
-    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared);
+    Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(mainPath, ShareMode::Shared, check);
     if (!opened)
         return opened.status();
-    RecordDb &db = **opened;
+    return examineOpenPair(**opened);
+}
+
+Result<PairTotals> examineOpenPair(RecordDb &db)
+{
     if (Status layout = checkSubscriberLayout(db); !layout)
         return layout;
     if (!db.go(1) || !db.text(sub::Name).isEmpty())
@@ -149,9 +153,10 @@ Status removeSummary(FileSystem &fs, const QString &mainPath)
     return {};
 }
 
-Status writeSummary(FileSystem &fs, const QString &mainPath)
+Status writeSummary(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &known)
 {
-    const Result<PairTotals> totals = examinePair(mainPath); // opened and closed before the files are measured
+    // Opened and closed before the files are measured.
+    const Result<PairTotals> totals = known ? Result<PairTotals>(*known) : examinePair(mainPath, OpenCheck::Header);
     if (!totals)
         return totals.status();
     const PairIdentity identity = identityOf(fs, mainPath);
@@ -178,9 +183,9 @@ Status writeSummary(FileSystem &fs, const QString &mainPath)
     return {};
 }
 
-void summarizeBackup(FileSystem &fs, const QString &mainPath)
+void summarizeBackup(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &totals)
 {
-    if (!writeSummary(fs, mainPath))
+    if (!writeSummary(fs, mainPath, totals))
         fs.remove(summaryPathFor(mainPath));
 }
 

@@ -10,14 +10,13 @@
 #include "common/money.h"
 #include "common/result.h"
 #include "platform/filesystem.h"
+#include "storage/recorddb.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <optional>
 
 namespace vendrel {
-
-class RecordDb;
 
 // What a subscriber pair holds: households (records with a name), their arrears
 // and what they paid this year.
@@ -32,9 +31,12 @@ struct PairTotals {
 Result<PairTotals> pairTotals(const RecordDb &db);
 
 // The pair at mainPath opened read-only (shared) and summed: it must pass the
-// incoming check of its headers, have the subscriber layout and its system
-// record. Why it cannot be restored otherwise.
-Result<PairTotals> examinePair(const QString &mainPath);
+// incoming check of its headers (and the open's check), have the subscriber
+// layout and its system record. Why it cannot be restored otherwise. The totals
+// are summed from records proved against their check values either way.
+Result<PairTotals> examinePair(const QString &mainPath, OpenCheck check = OpenCheck::Integrity);
+// The same for a subscriber database already open.
+Result<PairTotals> examineOpenPair(RecordDb &db);
 
 // The summary file that belongs to the pair at mainPath (in the same folder).
 QString summaryPathFor(const QString &mainPath);
@@ -43,15 +45,19 @@ QString summaryPathFor(const QString &mainPath);
 // summary ever describes a pair it was not written for; Io when it stays.
 Status removeSummary(FileSystem &fs, const QString &mainPath);
 
-// Writes the summary of the complete pair at mainPath (examined and hashed as it
+// Writes the summary of the complete pair at mainPath (summed and hashed as it
 // is on disk now), in one atomic replace. Call it only once both files are
-// written and flushed. Fails, leaving no summary, when the pair does not examine
-// whole or a file cannot be read or written.
-Status writeSummary(FileSystem &fs, const QString &mainPath);
+// written and flushed. Fails, leaving no summary, when the pair does not sum
+// whole or a file cannot be read or written. The whole-file check is the
+// caller's (a backup checks its copies; a restore checks a pair whole on
+// arrival): the summary vouches for its totals and its bytes only.
+// totals, where given, are the pair's as the caller examined it just now
+// through a handle it has closed since.
+Status writeSummary(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &totals = std::nullopt);
 
 // The same as a step of making a backup: a summary that cannot be written only
 // leaves the backup to be examined the old way when it is listed.
-void summarizeBackup(FileSystem &fs, const QString &mainPath);
+void summarizeBackup(FileSystem &fs, const QString &mainPath, const std::optional<PairTotals> &totals = std::nullopt);
 
 // The totals the summary beside mainPath vouches for, when it reads whole and
 // both files still have the sizes and times it records; otherwise nothing (the

@@ -17,10 +17,11 @@ bool isDatabaseMain(const QString &name)
 }
 
 // Opening a pair rolls back the journal a crash may have left; closing it again
-// leaves both files consistent, so they can be copied as they are.
+// leaves both files consistent, so they can be copied as they are. The copies
+// are checked whole afterwards, which checks these bytes.
 Status settlePair(const QString &mainPath)
 {
-    return RecordDb::open(mainPath, ShareMode::Shared).status();
+    return RecordDb::open(mainPath, ShareMode::Shared, OpenCheck::Header).status();
 }
 
 // The failures of one copy run, reported together.
@@ -67,16 +68,25 @@ void copyDataFiles(FileSystem &fs, const Locations &where, const QString &folder
 }
 
 // Each copied pair must open as a pair: a backup that does not open is worse than
-// none, because it is trusted.
-void checkCopiedPairs(const FileSystem &fs, const QString &folder, Failures &failures)
+// none, because it is trusted. The subscriber pair's totals for its summary are
+// taken while it is open, checked whole.
+std::optional<PairTotals> checkCopiedPairs(const FileSystem &fs, const QString &folder, Failures &failures)
 {
+    std::optional<PairTotals> totals;
     for (const QString &name : files::dailyBackupFiles()) {
         const QString copy = QDir(folder).filePath(name);
         if (!isDatabaseMain(name) || !fs.exists(copy))
             continue;
-        if (const Status opened = RecordDb::open(copy, ShareMode::Shared).status(); !opened)
+        Result<std::unique_ptr<RecordDb>> opened = RecordDb::open(copy, ShareMode::Shared);
+        if (!opened) {
             failures.add(opened.code(), QStringLiteral("备份的 %1 无法打开: %2").arg(name, opened.message()));
+            continue;
+        }
+        if (name == files::kSubscribers)
+            if (const Result<PairTotals> examined = examineOpenPair(**opened); examined)
+                totals = *examined;
     }
+    return totals;
 }
 
 } // namespace
@@ -89,10 +99,11 @@ Status copyDataFilesChecked(FileSystem &fs, const Locations &where, const QStrin
     if (Status removed = removeSummary(fs, subscribers); !removed)
         return removed;
     copyDataFiles(fs, where, folder, failures);
+    std::optional<PairTotals> totals;
     if (!failures.any())
-        checkCopiedPairs(fs, folder, failures);
+        totals = checkCopiedPairs(fs, folder, failures);
     if (!failures.any() && fs.exists(subscribers))
-        summarizeBackup(fs, subscribers);
+        summarizeBackup(fs, subscribers, totals);
     return failures.status();
 }
 

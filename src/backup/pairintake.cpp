@@ -125,12 +125,12 @@ Result<QString> fetchIncomingPair(FileSystem &fs, const Locations &where, const 
 namespace {
 
 // Whether the live pair can be replaced by the pair swap, which refuses a target
-// that does not open whole (damaged files are never replaced unasked).
+// that does not open with the header checks (damaged files are never replaced unasked).
 bool liveOpens(const FileSystem &fs, const QString &liveMain)
 {
     if (!fs.exists(liveMain) && !fs.exists(RecordDb::memoPathFor(liveMain)))
         return true;
-    const Result<std::unique_ptr<RecordDb>> live = RecordDb::open(liveMain, ShareMode::Exclusive);
+    const Result<std::unique_ptr<RecordDb>> live = RecordDb::open(liveMain, ShareMode::Exclusive, OpenCheck::Header);
     return live.isOk() || live.code() == StatusCode::Locked;
 }
 

@@ -51,6 +51,7 @@ FeeBook::FeeBook(FeeTables tables, Money standardFee) : m_tables(std::move(table
         m_prices[kStandardClass].push_back({kStandardClass, QDate(), standardFee});
     for (auto &[id, prices] : m_prices)
         std::stable_sort(prices.begin(), prices.end(), [](const FeePrice &a, const FeePrice &b) { return a.from < b.from; });
+    m_standard = m_prices[kStandardClass];
     const std::vector<HouseholdFee> &all = m_tables.households;
     m_fees.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i)
@@ -102,12 +103,19 @@ std::vector<Money> FeeBook::monthlyDues(qint64 household, const QDate &reference
     // The household's settings are looked up once for all its months.
     const auto found = m_fees.find(household);
     const std::vector<size_t> *fees = found == m_fees.end() ? nullptr : &found->second;
+    // A household paying 标准 owes the same every month unless a new price
+    // comes into force between its first month and its last.
+    if (!fees && months > 0) {
+        const FeePrice *first = inForce(m_standard, reference);
+        if (first == inForce(m_standard, reference.addMonths(months - 1)))
+            return std::vector<Money>(size_t(months), first->price); // 标准 always has a price
+    }
     std::vector<Money> dues;
     dues.reserve(size_t(std::max(months, 0)));
     for (int k = 1; k <= months; ++k) {
         const QDate day = reference.addMonths(k - 1);
         const HouseholdFee *fee = fees ? settingsIn(*fees, day) : nullptr;
-        dues.push_back(fee ? dueOf(*fee, day) : price(kStandardClass, day));
+        dues.push_back(fee ? dueOf(*fee, day) : inForce(m_standard, day)->price); // 标准 always has a price
     }
     return dues;
 }

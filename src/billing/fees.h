@@ -54,6 +54,7 @@ private:
     FeeTables m_tables;
     std::unordered_map<qint64, std::vector<FeePrice>> m_prices;          // by date
     std::unordered_map<qint64, std::vector<size_t>> m_fees; // into m_tables.households, by date
+    std::vector<FeePrice> m_standard; // 标准's prices, which most households pay, at hand
 };
 
 // A run of dues in words, equal months together: "25元×2，30元×1".

@@ -1,13 +1,17 @@
 #include "storage/checkvalue.h"
 
-#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vendrel::stored {
@@ -94,6 +98,7 @@ public:
     CheckInput() { crypto_generichash_init(&m_state, nullptr, 0, kCheckBytes); }
 
     void value(sqlite3_value *v) { encode(*this, v); }
+    void column(sqlite3_stmt *row, int col) { encode(*this, sqlite3_column_value(row, col)); }
     void value(const QVariant &v) { encode(*this, v); }
     void finish(unsigned char *out)
     {
@@ -189,8 +194,8 @@ void recheckedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 
 } // namespace
 
-// The items of a proof not hashed yet: their encoded values end to end.
-struct CheckProof::Items {
+// One batch of a proof: the items' encoded values end to end.
+struct CheckProof::Batch {
     struct Item {
         qint64 id;
         size_t begin, end;
@@ -204,123 +209,183 @@ struct CheckProof::Items {
         const auto *b = static_cast<const unsigned char *>(bytes);
         data.insert(data.end(), b, b + size);
     }
+    // The id of the first item that does not match; 0 when every one does.
+    qint64 firstMismatch() const
+    {
+        unsigned char out[kCheckBytes];
+        for (const Item &item : items) {
+            crypto_generichash(out, kCheckBytes, data.data() + item.begin, item.end - item.begin, nullptr, 0);
+            if (!item.hasCheck || std::memcmp(out, item.check.data(), kCheckBytes) != 0)
+                return item.id;
+        }
+        return 0;
+    }
 };
 
 namespace {
 
-// Items proved together: enough that handing them to other cores pays for the threads.
-constexpr size_t kProofBatch = 65536;
-
-// The index of the first item of [from, to) that does not match, or to.
-size_t firstFailing(const CheckProof::Items &all, size_t from, size_t to)
-{
-    unsigned char out[kCheckBytes];
-    for (size_t i = from; i < to; ++i) {
-        const auto &item = all.items[i];
-        crypto_generichash(out, kCheckBytes, all.data.data() + item.begin, item.end - item.begin, nullptr, 0);
-        if (!item.hasCheck || std::memcmp(out, item.check.data(), kCheckBytes) != 0)
-            return i;
-    }
-    return to;
-}
+// Items per batch: small enough that the cores share a file's worth evenly,
+// large enough that handing one over costs nothing beside hashing it.
+constexpr size_t kBatchItems = 2048;
 
 } // namespace
 
-CheckProof::CheckProof() : m_items(std::make_unique<Items>())
+// Threads that hash full batches while the caller reads on. Batches are
+// numbered in order; the first mismatch is the one in the lowest-numbered batch.
+struct CheckProof::Workers {
+    std::mutex mutex;
+    std::condition_variable work, room;
+    std::deque<std::pair<size_t, std::unique_ptr<Batch>>> queue;
+    std::vector<std::thread> threads;
+    bool closing = false;
+    size_t mismatchBatch = std::numeric_limits<size_t>::max();
+    qint64 mismatch = 0;
+    size_t busy = 0;
+
+    explicit Workers(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            threads.emplace_back([this] { run(); });
+    }
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+        }
+        work.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return closing || !queue.empty(); });
+            if (queue.empty())
+                return;
+            auto [number, batch] = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+            room.notify_one();
+            const bool needed = number < mismatchBatch;
+            lock.unlock();
+            const qint64 id = needed ? batch->firstMismatch() : 0;
+            batch.reset();
+            lock.lock();
+            --busy;
+            if (id != 0 && number < mismatchBatch) {
+                mismatchBatch = number;
+                mismatch = id;
+            }
+            room.notify_all();
+        }
+    }
+    // Queues a batch; waits while enough are queued to keep every thread busy,
+    // so that a large file is never held in memory whole.
+    void submit(size_t number, std::unique_ptr<Batch> batch)
+    {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [this] { return queue.size() < 2 * threads.size(); });
+        queue.emplace_back(number, std::move(batch));
+        work.notify_one();
+    }
+    // Once every batch queued is hashed: the lowest-numbered one with a
+    // mismatch (the largest number when none has) and the item's id.
+    std::pair<size_t, qint64> finish()
+    {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [this] { return queue.empty() && busy == 0; });
+        return {mismatchBatch, mismatch};
+    }
+};
+
+CheckProof::CheckProof() : m_batch(std::make_unique<Batch>())
 {
     useFastestHash();
 }
 
 CheckProof::~CheckProof() = default;
 
-void CheckProof::add(qint64 id, const QVariant &first, sqlite3_stmt *row, int encodedCol, int checkCol)
+void CheckProof::add(qint64 id, const QVariant &first, sqlite3_stmt *row, int firstCol, int lastCol, int checkCol)
 {
-    m_items->items.push_back({id, m_items->data.size(), 0, {}, false});
-    encode(*m_items, first);
-    add(row, encodedCol, checkCol);
+    m_batch->items.push_back({id, m_batch->data.size(), 0, {}, false});
+    encode(*m_batch, first);
+    add(row, firstCol, lastCol, checkCol);
 }
 
-void CheckProof::add(qint64 id, sqlite3_stmt *row, int encodedCol, int checkCol)
+void CheckProof::add(qint64 id, sqlite3_stmt *row, int firstCol, int lastCol, int checkCol)
 {
-    m_items->items.push_back({id, m_items->data.size(), 0, {}, false});
-    add(row, encodedCol, checkCol);
+    m_batch->items.push_back({id, m_batch->data.size(), 0, {}, false});
+    add(row, firstCol, lastCol, checkCol);
 }
 
-void CheckProof::add(sqlite3_stmt *row, int encodedCol, int checkCol)
+void CheckProof::add(sqlite3_stmt *row, int firstCol, int lastCol, int checkCol)
 {
-    m_items->put(sqlite3_column_blob(row, encodedCol), size_t(sqlite3_column_bytes(row, encodedCol)));
-    auto &item = m_items->items.back();
-    item.end = m_items->data.size();
+    for (int col = firstCol; col <= lastCol; ++col)
+        encode(*m_batch, sqlite3_column_value(row, col)); // valid until the next step, as a column's bytes are
+    auto &item = m_batch->items.back();
+    item.end = m_batch->data.size();
     item.hasCheck = sqlite3_column_type(row, checkCol) == SQLITE_BLOB && sqlite3_column_bytes(row, checkCol) == kCheckBytes;
     if (item.hasCheck)
         std::memcpy(item.check.data(), sqlite3_column_blob(row, checkCol), kCheckBytes);
-    if (m_items->items.size() >= kProofBatch)
-        prove();
+    if (m_batch->items.size() >= kBatchItems)
+        handOver();
 }
 
-// Hashes the items kept, split over the cores, and notes the first mismatch.
-void CheckProof::prove()
+// A full batch goes to the threads, which start with the first one.
+void CheckProof::handOver()
 {
-    const size_t count = m_items->items.size();
-    if (m_mismatch == 0 && count > 0) {
-        const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-        const size_t parts = count < 1024 ? 1 : cores;
-        std::vector<size_t> failing(parts, count);
-        std::vector<std::thread> workers;
-        const size_t step = (count + parts - 1) / parts;
-        for (size_t p = 1; p < parts; ++p)
-            workers.emplace_back([&, p] {
-                failing[p] = firstFailing(*m_items, std::min(count, p * step), std::min(count, (p + 1) * step));
-            });
-        failing[0] = firstFailing(*m_items, 0, std::min(count, step));
-        for (std::thread &w : workers)
-            w.join();
-        for (size_t p = 0; p < parts; ++p) {
-            const size_t end = std::min(count, (p + 1) * step);
-            if (failing[p] < end) {
-                m_mismatch = m_items->items[failing[p]].id;
-                break;
-            }
-        }
+    if (!m_workers) {
+        const size_t idle = std::thread::hardware_concurrency() > 1 ? std::thread::hardware_concurrency() - 1 : 1;
+        m_workers = std::make_unique<Workers>(std::min<size_t>(idle, 2)); // several proofs may run side by side
     }
-    m_items->items.clear();
-    m_items->data.clear();
+    const size_t capacity = m_batch->data.size();
+    m_workers->submit(m_batches++, std::exchange(m_batch, std::make_unique<Batch>()));
+    m_batch->data.reserve(capacity);
+    m_batch->items.reserve(kBatchItems);
 }
 
 qint64 CheckProof::firstMismatch()
 {
-    prove();
-    return m_mismatch;
+    // The last, partial batch is hashed here while the threads finish theirs.
+    const qint64 last = m_batch->firstMismatch();
+    m_batch = std::make_unique<Batch>();
+    if (!m_workers)
+        return last;
+    const auto [batch, id] = m_workers->finish();
+    m_workers.reset();
+    const size_t batches = std::exchange(m_batches, 0);
+    return batch < batches ? id : last;
 }
 
 QByteArray checkValue(std::span<const QVariant> values)
 {
+    return checkValue(int(values.size()), [&](int i) -> const QVariant & { return values[size_t(i)]; });
+}
+
+QByteArray checkValue(int count, FunctionRef<const QVariant &(int)> value)
+{
     useFastestHash();
     CheckInput in;
-    for (const QVariant &v : values)
-        in.value(v);
+    for (int i = 0; i < count; ++i)
+        in.value(value(i));
     QByteArray out(kCheckBytes, '\0');
     in.finish(reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
-namespace {
-
-// A growing blob for vendrel_encoded.
-struct EncodedRow {
-    QVarLengthArray<char, 512> bytes;
-    void put(const void *data, size_t size) { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
-};
-
-void encodedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+bool rowMatches(sqlite3_stmt *row, int firstCol, int from, int to, int checkCol)
 {
-    EncodedRow row;
-    for (int i = 0; i < argc; ++i)
-        encode(row, argv[i]);
-    sqlite3_result_blob(context, row.bytes.constData(), int(row.bytes.size()), SQLITE_TRANSIENT);
+    CheckInput in;
+    in.column(row, firstCol);
+    for (int col = from; col <= to; ++col)
+        in.column(row, col);
+    unsigned char out[kCheckBytes];
+    in.finish(out);
+    return sqlite3_column_type(row, checkCol) == SQLITE_BLOB && sqlite3_column_bytes(row, checkCol) == kCheckBytes
+           && std::memcmp(sqlite3_column_blob(row, checkCol), out, kCheckBytes) == 0;
 }
-
-} // namespace
 
 void defineCheckFunctions(sqlite3 *db)
 {
@@ -330,7 +395,6 @@ void defineCheckFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "vendrel_check", -1, flags, nullptr, checkFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vendrel_verified", -1, flags, nullptr, verifiedFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vendrel_rechecked", -1, flags, nullptr, recheckedFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vendrel_encoded", -1, flags, nullptr, encodedFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace vendrel::stored

@@ -93,12 +93,19 @@ struct JournalAccess {
         return {};
     }
 
-    static QByteArray insertSql(const RecordDb &db)
+    // Made once: the journal is written an entry at a time, a hundred thousand in a rollover.
+    static const QByteArray &insertSql(const RecordDb &db)
+    {
+        static const QByteArray unchecked = insertInto(false), checked = insertInto(true);
+        return db.m_checked ? checked : unchecked;
+    }
+
+    static QByteArray insertInto(bool withChecks)
     {
         QByteArray params;
         for (int i = 1; i <= kColumnCount; ++i)
             params += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
-        if (!db.m_checked)
+        if (!withChecks)
             return QByteArray("INSERT INTO main.journal(") + kColumns + ") VALUES(" + params + ")";
         return QByteArray("INSERT INTO main.journal(") + kColumns + ", origin, chk) VALUES(" + params + ", ?"
                + QByteArray::number(kColumnCount + 1) + ", ?" + QByteArray::number(kColumnCount + 2) + ")";
@@ -280,6 +287,11 @@ struct JournalAccess {
         return db.m_checked ? selectFrom(where, withSource) : selectUncheckedFrom(where, withSource);
     }
 
+    static QByteArray proofSql(const char *table)
+    {
+        return QByteArray("SELECT id, ") + kColumns + ", origin, chk FROM " + table + " ORDER BY id";
+    }
+
     // Every entry against its check value, in one pass: the first that does not match is the error.
     static Status check(const RecordDb &db)
     {
@@ -287,8 +299,7 @@ struct JournalAccess {
             return {};
         // Each entry against its predecessor's stored check value: the proofs are
         // independent of one another, so they run on idle cores.
-        RecordDb::Statement *st =
-            db.statement(QByteArray("SELECT id, vendrel_encoded(") + kColumns + ", origin), chk FROM main.journal ORDER BY id");
+        RecordDb::Statement *st = db.statement(proofSql("main.journal"));
         if (!st)
             return db.readError();
         sqlite3_stmt *s = st->reset();
@@ -296,8 +307,8 @@ struct JournalAccess {
         QVariant prev;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            proof.add(sqlite3_column_int64(s, 0), prev, s, 1, 2);
-            prev = stored::read(s, 2);
+            proof.add(sqlite3_column_int64(s, 0), prev, s, 1, kColumnCount + 1, kColumnCount + 2);
+            prev = stored::read(s, kColumnCount + 2);
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
@@ -566,6 +577,13 @@ Result<qint64> lastJournalReceipt(const RecordDb &db)
 Status checkJournal(const RecordDb &db)
 {
     return JournalAccess::check(db);
+}
+
+JournalProofQuery journalProofQuery(const RecordDb &db)
+{
+    if (!db.hasCheckValues() || !JournalAccess::hasTable(db))
+        return {};
+    return {JournalAccess::proofSql("journal"), kColumnCount + 1};
 }
 
 Status addJournalCheckValues(RecordDb &db)

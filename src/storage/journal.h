@@ -107,6 +107,15 @@ Result<qint64> lastJournalReceipt(const RecordDb &db);
 // Proves every entry against its check value and its predecessor's; the first
 // that does not match is the error, naming the entry and the file.
 Status checkJournal(const RecordDb &db);
+// What a proof of every entry reads on a connection of the main file's own,
+// each entry proved after its predecessor's check value: the id, the columns
+// 1..last its check value is over, the check value. Empty when the pair has no
+// journal (or no check values).
+struct JournalProofQuery {
+    QByteArray sql;
+    int last = 0;
+};
+JournalProofQuery journalProofQuery(const RecordDb &db);
 // For a pair from before check values, inside its upgrade's transaction.
 Status addJournalCheckValues(RecordDb &db);
 

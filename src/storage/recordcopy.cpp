@@ -503,9 +503,9 @@ Status RecordDb::copyAttached(const QString &mainPath, const Chosen &chosen, con
         everyField = fieldNos[i] == i + 1;
     columns += ", hid, chk";
     selected += ", " + hid + ", "
-                + (everyField ? (m_proved ? QByteArray("r.chk") : verifiedSql("r.")) : "vendrel_check(" + hid + selected + ")");
+                + (everyField ? (recordsProved() ? QByteArray("r.chk") : verifiedSql("r.")) : "vendrel_check(" + hid + selected + ")");
     const QByteArray verified =
-        m_checked && !everyField && !m_proved ? " WHERE " + verifiedSql("r.") + " IS NOT NULL" : QByteArray();
+        m_checked && !everyField && !recordsProved() ? " WHERE " + verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     Status status = writeStep(true, [&]() -> Status {
         std::optional<CopiedMemos> copied;
         if (wholeMemo) {
@@ -874,7 +874,7 @@ std::optional<Status> RecordDb::appendAttached(const RecordDb &other, const QLis
         selected += ", " + hid + ", vendrel_check(" + hid + every + ")";
     }
     const QByteArray verified =
-        other.m_checked && !other.m_proved ? " WHERE " + other.verifiedSql("r.") + " IS NOT NULL" : QByteArray();
+        other.m_checked && !other.recordsProved() ? " WHERE " + other.verifiedSql("r.") + " IS NOT NULL" : QByteArray();
     const qint64 count = other.recordCount();
     Status status = writeStep(true, [&]() -> Status {
         if (replacing) {

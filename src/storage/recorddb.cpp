@@ -6,6 +6,7 @@
 #include "common/gbk.h"
 #include "common/money.h"
 #include "common/textconv.h"
+#include "storage/backgroundproof.h"
 #include "storage/idset.h"
 #include "storage/journal.h"
 #include "storage/layouts.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QUrl>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +32,9 @@ const char *const kMainFormat = "vendrel-kvf-1";
 const char *const kMemoFormat = "vendrel-edt-1";
 // Rows read per query while moving through the records in order: a scan costs one query per block.
 constexpr int kCacheBlock = 512;
+// Records one reader of a whole-file check proves, at the least: fewer are not
+// worth a connection of their own.
+constexpr size_t kRecordsPerProof = 32768;
 // Decoded dates (and their texts) kept per handle. Once full, the ones kept are
 // those met first, which in a file are the common ones; a rare date is decoded
 // each time instead of pushing them out.
@@ -183,8 +186,8 @@ std::optional<Status> noDataFile(const QFileInfo &info, const QString &name)
 bool loadsAlone(const QString &path)
 {
     sqlite3 *db = nullptr;
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
-    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(stored::readOnlyUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+              == SQLITE_OK;
     if (ok)
         stored::defend(db);
     ok = ok && sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -494,7 +497,12 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
     }
     // Read the schema inside the transaction that takes the locks: a file that turns
     // out not to be ours is left exactly as it was (the rollback writes nothing).
-    if (Status s = exec(mode == ShareMode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
+    // The whole-file check proves the records and memo texts on connections of
+    // their own, which share this one's shared lock: an exclusive open takes its
+    // lock once they are done, holding the shared one throughout, so no other
+    // program writes in between.
+    const bool lockAfter = mode == ShareMode::Exclusive && check == OpenCheck::Integrity;
+    if (Status s = exec(mode == ShareMode::Exclusive && !lockAfter ? "BEGIN EXCLUSIVE" : "BEGIN"); !s)
         return readError();
     Result<int> columns = checkSchema("main", m_path, &m_checked);
     Status status = columns.status();
@@ -505,20 +513,67 @@ Status RecordDb::load(ShareMode mode, OpenCheck check)
         status = loadSchema(*columns);
     if (status)
         status = loadRowids();
-    if (status)
-        status = checkFiles(check);
     if (status && check == OpenCheck::Integrity && m_checked) {
+        // The records, the most to read, in parts of their own.
+        const size_t parts = std::clamp<size_t>(m_rowids.size() / kRecordsPerProof, 1, 4);
+        std::vector<std::unique_ptr<stored::BackgroundProof>> records;
+        for (size_t p = 0; p < parts; ++p) {
+            const qint64 from = p == 0 ? std::numeric_limits<qint64>::min() : m_rowids[p * m_rowids.size() / parts];
+            const qint64 to =
+                p + 1 == parts ? std::numeric_limits<qint64>::max() : m_rowids[(p + 1) * m_rowids.size() / parts] - 1;
+            records.push_back(std::make_unique<stored::BackgroundProof>(
+                m_path, recordProofSql("records", "WHERE id BETWEEN ?1 AND ?2 "), fieldCount() + 1,
+                stored::BackgroundProof::Rows::Alone, std::pair{from, to}));
+        }
+        stored::BackgroundProof memos(m_memoPath, memoProofSql("memo"), 1);
+        const JournalProofQuery entries = journalProofQuery(*this);
+        std::optional<stored::BackgroundProof> journal;
+        if (!entries.sql.isEmpty())
+            journal.emplace(m_path, entries.sql, entries.last, stored::BackgroundProof::Rows::Chained);
+        stored::BackgroundIntegrityCheck memoPages(m_memoPath);
+        const QByteArray cacheWas = enlargeCache();
+        status = checkFiles(check, true);
+        if (!cacheWas.isEmpty())
+            (void)exec("PRAGMA main.cache_size = " + cacheWas); // a smaller cache frees the pages beyond it
+        if (status && !memoPages.passed())
+            status = checkFiles(check); // both files on this connection, to say which is damaged
         // Every record, text and entry proved against its check value once: later
         // reads through this handle need not prove them again. What this program
         // writes meanwhile, through any handle, carries its right check value.
-        status = proveCheckValues();
+        // Where the readers could not tell, this connection proves them and names what is wrong.
+        const bool recordsPassed =
+            std::all_of(records.begin(), records.end(), [](const auto &proof) { return proof->passed(); });
+        if (status && !(recordsPassed && memos.passed()))
+            status = proveRecordsAndMemos();
+        if (status && !(journal && journal->passed()))
+            status = checkJournal(*this);
         m_proved = status.isOk();
+    } else if (status) {
+        status = checkFiles(check);
     }
     if (status && !exec("COMMIT"))
         status = readError();
+    if (status && lockAfter && !exec("BEGIN EXCLUSIVE; COMMIT"))
+        return readError();
     if (!status)
         (void)exec("ROLLBACK"); // only reads happened: nothing to undo, and no file changes
     return status;
+}
+
+// SQLite's integrity check of a large main file reads its pages again and
+// again with the usual cache (ten times the records took some forty times as
+// long): while it runs, the cache holds the file, up to 64 MB. The size it had,
+// to be set back; empty when it could not be changed.
+QByteArray RecordDb::enlargeCache()
+{
+    Statement *current = statement("PRAGMA main.cache_size");
+    if (!current)
+        return {};
+    sqlite3_stmt *s = current->reset();
+    const QByteArray was = sqlite3_step(s) == SQLITE_ROW ? QByteArray::number(sqlite3_column_int64(s, 0)) : QByteArray();
+    sqlite3_reset(s);
+    const qint64 kib = std::min<qint64>(QFileInfo(m_path).size() / 1024 + 1, 65536); // negative sizes: in KiB
+    return !was.isEmpty() && exec("PRAGMA main.cache_size = -" + QByteArray::number(kib)) ? was : QByteArray();
 }
 
 // What the file system already tells about the two files, before SQLite is asked.
@@ -823,23 +878,19 @@ Status RecordDb::loadSchema(int recordColumns)
 // household ids.
 void RecordDb::prepareRecordSql()
 {
-    QByteArray columns, params, values;
+    QByteArray columns, params;
     for (int k = 1; k <= fieldCount(); ++k) {
         columns += ", " + stored::column(k);
         params += ", ?" + QByteArray::number(k + 1);
-        values += ", " + stored::column(k);
     }
     const QByteArray hid = "?" + QByteArray::number(fieldCount() + 2);
     if (m_checked) {
         m_insertSql = "INSERT INTO main.records(id" + columns + ", hid, chk) VALUES(?1" + params + ", " + hid
                       + ", vendrel_check(" + hid + params + "))";
-        m_selectSql = "SELECT id" + columns + ", hid, vendrel_check(hid" + values
-                      + ") IS chk, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
-        m_selectProvedSql = "SELECT id" + columns + ", hid, 1, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
+        m_selectSql = "SELECT id" + columns + ", hid, chk FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
     } else {
         m_insertSql = "INSERT INTO main.records(id" + columns + ") VALUES(?1" + params + ")";
-        m_selectSql = "SELECT id" + columns + ", id, 1, NULL FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
-        m_selectProvedSql = m_selectSql;
+        m_selectSql = "SELECT id" + columns + ", id, NULL FROM main.records WHERE id >= ? ORDER BY id LIMIT ?";
     }
 }
 
@@ -851,7 +902,7 @@ QByteArray RecordDb::memoSelectSql() const
 
 QByteArray RecordDb::readCheckSql(const QByteArray &prefix) const
 {
-    return m_proved ? QByteArray("1") : recordCheckSql(prefix);
+    return recordsProved() ? QByteArray("1") : recordCheckSql(prefix);
 }
 
 QByteArray RecordDb::recordCheckSql(const QByteArray &prefix) const
@@ -898,12 +949,26 @@ QByteArray RecordDb::memoCheckSql() const
     return m_proved ? "chk" : "vendrel_verified(chk, text)";
 }
 
-// Every record, memo text and journal entry against its check value, one pass
-// over each; the first that does not match is the error, named.
-Status RecordDb::proveCheckValues()
+// The rows of a proof: the id, the values the check value is over, the check value.
+QByteArray RecordDb::recordProofSql(const QByteArray &table, const QByteArray &where) const
 {
-    // Id, the values the check value is over as vendrel_encoded gives them, the check value.
-    const auto firstMismatch = [&](const QByteArray &sql) -> Result<qint64> {
+    QByteArray sql = "SELECT id, hid";
+    for (int k = 1; k <= fieldCount(); ++k)
+        sql += ", " + stored::column(k);
+    return sql + ", chk FROM " + table + " " + where + "ORDER BY id";
+}
+
+QByteArray RecordDb::memoProofSql(const QByteArray &table)
+{
+    return "SELECT id, text, chk FROM " + table + " ORDER BY id";
+}
+
+// Every record and memo text against its check value, one pass over each; the
+// first that does not match is the error, named.
+Status RecordDb::proveRecordsAndMemos()
+{
+    // Id, the values the check value is over (columns 1..last), the check value.
+    const auto firstMismatch = [&](const QByteArray &sql, int last) -> Result<qint64> {
         Statement *st = statement(sql);
         if (!st)
             return readError();
@@ -911,26 +976,21 @@ Status RecordDb::proveCheckValues()
         stored::CheckProof proof;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            proof.add(sqlite3_column_int64(s, 0), s, 1, 2);
+            proof.add(sqlite3_column_int64(s, 0), s, 1, last, last + 1);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
             return readError();
         return proof.firstMismatch();
     };
-    QByteArray columns;
-    for (int k = 1; k <= fieldCount(); ++k)
-        columns += ", " + stored::column(k);
-    const Result<qint64> record = firstMismatch("SELECT id, vendrel_encoded(hid" + columns + "), chk FROM main.records ORDER BY id");
+    const Result<qint64> record = firstMismatch(recordProofSql("main.records"), fieldCount() + 1);
     if (!record)
         return record.status();
     if (*record != 0)
         return damageAt(positionOfId(*record));
-    const Result<qint64> memo = firstMismatch("SELECT id, vendrel_encoded(text), chk FROM memo.memo ORDER BY id");
+    const Result<qint64> memo = firstMismatch(memoProofSql("memo.memo"), 1);
     if (!memo)
         return memo.status();
-    if (*memo != 0)
-        return memoDamaged(*memo);
-    return checkJournal(*this);
+    return *memo != 0 ? memoDamaged(*memo) : Status();
 }
 
 Status RecordDb::memoDamaged(qint64 id) const
@@ -980,11 +1040,11 @@ Status RecordDb::recordDamaged(int pos, const QString &name) const
 // integrity check, which also proves every index against its table (an index
 // that lies finds the wrong household, or none). Run inside the opening transaction, after SQLite has
 // rolled back any transaction a crash left, so a file is judged as it will be read.
-Status RecordDb::checkFiles(OpenCheck check)
+Status RecordDb::checkFiles(OpenCheck check, bool memoCheckedBeside)
 {
     for (const auto &[schema, file] : {std::pair{QByteArray("main"), m_path}, std::pair{QByteArray("memo"), m_memoPath}}) {
         QList<QByteArray> pragmas{"PRAGMA " + schema + ".page_size"};
-        if (check == OpenCheck::Integrity)
+        if (check == OpenCheck::Integrity && !(memoCheckedBeside && schema == "memo"))
             pragmas << "PRAGMA " + schema + ".integrity_check(1)";
         for (const QByteArray &pragma : pragmas) {
             sqlite3_stmt *s = nullptr;
@@ -1318,7 +1378,7 @@ const RecordDb::Row *RecordDb::rowAt(int pos) const
 void RecordDb::fetchRows(int firstPos, int count) const
 {
     forgetCache();
-    Statement *st = statement(m_proved ? m_selectProvedSql : m_selectSql);
+    Statement *st = statement(m_selectSql);
     if (!st) {
         noteReadError(readError());
         return;
@@ -1328,18 +1388,18 @@ void RecordDb::fetchRows(int firstPos, int count) const
     sqlite3_bind_int(s, 2, count);
     const int wanted = std::min(count, recordCount() - firstPos + 1);
     m_cache.reserve(wanted);
+    const int n = fieldCount();
+    const bool proving = m_checked && !recordsProved();
     int rc = SQLITE_ROW;
     Status damage;
     while (int(m_cache.size()) < wanted && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         if (sqlite3_column_int64(s, 0) != m_rowids[firstPos - 1 + m_cache.size()])
             break; // changed behind this handle's back
         Row row;
-        row.reserve(fieldCount() + 2);
-        for (int k = 1; k <= fieldCount(); ++k)
+        row.reserve(n + 2);
+        for (int k = 1; k <= n + 2; ++k) // the fields, the household id, its check value
             row.push_back(stored::read(s, k));
-        row.push_back(stored::read(s, fieldCount() + 1)); // the household id
-        row.push_back(stored::read(s, fieldCount() + 3)); // its check value
-        if (sqlite3_column_int(s, fieldCount() + 2) != 1) {
+        if (proving && !stored::rowMatches(s, n + 1, 1, n, n + 2)) {
             damage = recordDamaged(firstPos + int(m_cache.size()), nameIn(row));
             break;
         }
@@ -1355,6 +1415,12 @@ void RecordDb::fetchRows(int firstPos, int count) const
                                     QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
     if (!m_cache.empty())
         m_cacheStart = firstPos;
+    // Read in order from the first record, every record has been proved once
+    // its last is: from then on this handle trusts them, as after a whole-file check.
+    if (proving && int(m_cache.size()) == wanted && firstPos == m_provedThrough + 1) {
+        m_provedThrough += wanted;
+        m_recordsProved = m_provedThrough == recordCount();
+    }
 }
 
 // A memo text that is referenced but missing means a damaged or foreign memo file.

@@ -48,8 +48,9 @@ enum class ShareMode { Shared, Exclusive };
 // field list that matches the records table. Integrity adds SQLite's integrity
 // check, which reads every page and proves every index against its table, and
 // proves every record, memo text and journal entry against its check value (on
-// idle cores): for a pair as it first comes into the program (start, import,
-// restore, backup check). A handle so opened reads without proving again.
+// connections and cores of their own, beside SQLite's check): for a pair as it
+// first comes into the program (start, import, restore, backup check). A handle
+// so opened reads without proving again.
 // Header is for opening again a pair this operation has just checked or written
 // itself; its reads prove what they read.
 enum class OpenCheck { Integrity, Header };
@@ -115,8 +116,9 @@ public:
     // one over its stored fields, every memo text one over its text, every
     // journal entry one over its own and its predecessor's; reads prove them
     // until the handle has proved the whole pair (an Integrity open,
-    // readEveryRecord), and a value that does not match is a read error naming
-    // the household or the entry. What this program writes through any handle
+    // readEveryRecord; the records alone also by reading them all in order),
+    // and a value that does not match is a read error naming the household or
+    // the entry. What this program writes through any handle
     // carries its right check value. A pair written before them is read as it is (its record ids standing in for
     // household ids) until upgradeFormat() gives it both.
     bool hasCheckValues() const { return m_checked; }
@@ -297,13 +299,15 @@ private:
                                                       ShareMode mode, OpenCheck check);
     Status load(ShareMode mode, OpenCheck check);
     Status attachMemo(ShareMode mode);
+    QByteArray enlargeCache();
     Status refuseUnusable(ShareMode mode) const;
     Result<int> checkSchema(const QByteArray &schema, const QString &file, bool *checked) const;
     void prepareRecordSql();
     QByteArray memoSelectSql() const;
     // An SQL expression, 1 when the record (columns prefixed by prefix) matches its check value.
     QByteArray recordCheckSql(const QByteArray &prefix = {}) const;
-    // The same for a read: 1 once every record is proved (m_proved).
+    bool recordsProved() const { return m_proved || m_recordsProved; }
+    // The same for a read: 1 once every record is proved.
     QByteArray readCheckSql(const QByteArray &prefix = {}) const;
     QString nameIn(const Row &row) const;
     Status recordDamaged(int pos, const QString &name) const;
@@ -320,12 +324,15 @@ private:
     Status firstDamage() const;
     // After a statement failed as damaged: the record that is, or the file.
     Status damageFound() const;
-    Status proveCheckValues();
+    QByteArray recordProofSql(const QByteArray &table, const QByteArray &where = {}) const;
+    static QByteArray memoProofSql(const QByteArray &table);
+    Status proveRecordsAndMemos();
     Status checkMemoTexts() const;
     Status memoDamaged(qint64 id) const;
     Status loadSchema(int recordColumns);
     Status loadRowids();
-    Status checkFiles(OpenCheck check);
+    // memoCheckedBeside: the memo file's integrity check ran on a connection of its own.
+    Status checkFiles(OpenCheck check, bool memoCheckedBeside = false);
     Statement *statement(const QByteArray &sql) const;
     Status exec(const QByteArray &sql);
     Status setDurable(const QByteArray &schema, const QString &file);
@@ -426,10 +433,13 @@ private:
     QByteArray m_pairId;
     bool m_checked = true; // the pair has household ids and check values
     bool m_proved = false; // every record, memo text and journal entry proved against its check value
+    // Every record proved, by reading them all in order through the cursor; what
+    // this program writes through any handle carries its right check value.
+    mutable bool m_recordsProved = false;
+    mutable int m_provedThrough = 0; // records 1..this proved so far by that reading
     FieldList m_fields;
     QByteArray m_insertSql; // a whole record, id first
     QByteArray m_selectSql; // whole records from an id on, in file order
-    QByteArray m_selectProvedSql; // the same without proving them again
     std::vector<qint64> m_rowids; // record ids in file order: position p is m_rowids[p - 1]
     int m_pos = 1;
     bool m_inTransaction = false;

@@ -111,6 +111,8 @@ Status RecordDb::scan(const QList<int> &fields, const std::function<bool(const S
     else if (changed || (!stopped && row.m_pos < recordCount()))
         noteReadError(Status::error(StatusCode::NotFound,
                                     QStringLiteral("无法读取 %1: 记录已不存在或已被另一个程序改动").arg(m_path)));
+    else if (m_readStatus && row.m_pos == recordCount())
+        m_recordsProved = m_checked; // every record read and proved, as the cursor's reading in order does
     return m_readStatus;
 }
 

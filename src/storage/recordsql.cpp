@@ -136,15 +136,32 @@ QVariant read(sqlite3_stmt *stmt, int col)
     }
 }
 
-QByteArray fileUri(const QString &path, bool create)
+namespace {
+
+QByteArray uri(const QString &path, const char *mode)
 {
     // A URI keeps file names with '?', '#' or non-ASCII characters intact on every system.
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
-           + (create ? "?mode=rwc" : "?mode=rw");
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=" + mode;
+}
+
+} // namespace
+
+QByteArray fileUri(const QString &path, bool create)
+{
+    return uri(path, create ? "rwc" : "rw");
+}
+
+QByteArray readOnlyUri(const QString &path)
+{
+    return uri(path, "ro");
 }
 
 int openFile(const QString &path, bool create, sqlite3 **db)
 {
+    // SQLite counts every allocation under one global mutex unless told not to
+    // before its first use; the program never asks for the counts.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     // One thread per handle: SQLite's own mutexes would only cost time.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(fileUri(path, create).constData(), db, flags, nullptr);

@@ -112,6 +112,8 @@ inline constexpr const char *kFenTotal = "fen_total";
 void defend(sqlite3 *db);
 // The URI SQLite is given for a file (also for ATTACH).
 QByteArray fileUri(const QString &path, bool create);
+// The same for reading a file only.
+QByteArray readOnlyUri(const QString &path);
 
 // Check values (storage/checkvalue.h) are defined on every connection openFile() makes.
 

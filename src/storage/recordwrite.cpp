@@ -205,6 +205,9 @@ Status RecordDb::lostTransaction() const
 
 void RecordDb::resyncAfterRollback()
 {
+    // A rollback may bring back records that reading in order never proved.
+    m_recordsProved = false;
+    m_provedThrough = 0;
     const int pos = m_pos;
     if (Status s = loadRowids(); !s)
         noteReadError(s);
@@ -340,7 +343,7 @@ Status RecordDb::modify(const FieldValues &values)
     }
     const CheckForm form = !m_checked ? CheckForm::None
                            : row      ? CheckForm::FromRow
-                           : m_proved ? CheckForm::Proved
+                           : recordsProved() ? CheckForm::Proved
                                       : CheckForm::InStatement;
     QByteArray newCheck;
 
@@ -362,13 +365,14 @@ Status RecordDb::modify(const FieldValues &values)
             stored::bind(s, index++, v);
         if (form == CheckForm::FromRow) {
             // Household id, then every field as it will be.
-            QVarLengthArray<QVariant, 24> values(fieldCount() + 1);
-            values[0] = (*row)[size_t(fieldCount())];
-            for (int k = 1; k <= fieldCount(); ++k)
-                values[k] = (*row)[size_t(k - 1)];
-            for (const auto &[k, v] : changes)
-                values[k] = v;
-            newCheck = stored::checkValue(std::span<const QVariant>(values.constData(), size_t(values.size())));
+            newCheck = stored::checkValue(fieldCount() + 1, [&](int i) -> const QVariant & {
+                if (i == 0)
+                    return (*row)[size_t(fieldCount())];
+                for (const auto &[k, v] : changes)
+                    if (k == i)
+                        return v;
+                return (*row)[size_t(i - 1)];
+            });
             stored::bind(s, index++, newCheck);
         }
         sqlite3_bind_int64(s, index++, m_rowids[m_pos - 1]);
@@ -447,6 +451,8 @@ Status RecordDb::removeCurrent()
     });
     if (status) {
         m_rowids.erase(m_rowids.begin() + (m_pos - 1));
+        if (m_pos <= m_provedThrough)
+            --m_provedThrough;
         forgetCache();
         m_pos = std::min(m_pos, recordCount() + 1);
     }

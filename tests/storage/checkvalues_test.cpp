@@ -243,6 +243,27 @@ TEST_F(CheckValues, AChangedJournalEntryIsAReadErrorNamingTheEntry)
     EXPECT_FALSE(again->readEveryRecord().isOk());
 }
 
+// A pair large enough that the whole-file check proves its records in parts, on
+// connections of their own: a changed record is found in any part, and named.
+TEST(CheckValuesInParts, AChangedRecordInAnyPartIsRefusedByName)
+{
+    TempDir dir;
+    const QString pristine = dir.file(QStringLiteral("big.kvf"));
+    constexpr int kMany = 70000; // two parts
+    ASSERT_TRUE(numberedDb(pristine, kMany));
+    for (int record : {1, kMany / 2, kMany / 2 + 1, kMany}) {
+        SCOPED_TRACE(record);
+        const QString damaged = dir.file(QStringLiteral("d%1.kvf").arg(record));
+        EXPECT_TRUE(QFile::copy(pristine, damaged) && QFile::copy(memoOf(pristine), memoOf(damaged)));
+        const QByteArray change = "UPDATE records SET " + stored::column(f::Int32) + " = 0 WHERE id = " + QByteArray::number(record);
+        runSql(damaged, change.constData());
+        const Result<std::unique_ptr<RecordDb>> refused = RecordDb::open(damaged, ShareMode::Shared);
+        EXPECT_FALSE(refused.isOk());
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("第%1条记录（r%1）").arg(record))) << refused.message().toStdString();
+    }
+    EXPECT_TRUE(RecordDb::open(pristine, ShareMode::Shared).isOk());
+}
+
 // A pair written before household ids and check values reads as it is, with its
 // record ids standing in for household ids, and gets both on the upgrade, in one
 // step with what the caller writes.

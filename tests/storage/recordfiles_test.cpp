@@ -413,6 +413,28 @@ TEST_F(RecordFilesTest, SharedOpensLiveSideBySide)
     EXPECT_EQ(b->recordCount(), 2);
 }
 
+TEST_F(RecordFilesTest, AnExclusiveOpenIsRefusedWhileAnotherHandleWritesAndLeavesItsWorkAlone)
+{
+    makePair(path, 3);
+    auto writer = openDb(path, ShareMode::Shared);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->beginTransaction().isOk());
+    writer->go(1);
+    ASSERT_TRUE(writer->modify({{f::Text, QStringLiteral("改")}}).isOk());
+    // The whole-file check reads beside the writer; the lock it takes after is refused.
+    for (OpenCheck check : {OpenCheck::Integrity, OpenCheck::Header}) {
+        SCOPED_TRACE(int(check));
+        Result<std::unique_ptr<RecordDb>> exclusive = RecordDb::open(path, ShareMode::Exclusive, check);
+        EXPECT_FALSE(exclusive.isOk());
+        EXPECT_EQ(exclusive.code(), StatusCode::Locked) << exclusive.message().toStdString();
+    }
+    ASSERT_TRUE(writer->commit().isOk());
+    writer.reset();
+    auto db = openDb(path, ShareMode::Exclusive);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(columnTexts(*db, f::Text), QStringList({"改", "r2", "r3"}));
+}
+
 TEST_F(RecordFilesTest, ReplacePairPutsTheNewPairInPlace)
 {
     makePair(path, 3);
