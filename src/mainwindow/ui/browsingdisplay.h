@@ -78,7 +78,6 @@ private:
     // Summary layout: only the detail box (holding a summary) and the village tree
     // stay, and the name chooser when keepNameChooser.
     void stepAsideForSummary(bool keepNameChooser);
-    void fillTree(const SubscriberList &list);
     void setListsTo(int index);
     // How select finds the tree node to highlight: the node of the record shown, or,
     // for a name the operator typed, the first node beginning with that name.

@@ -25,8 +25,6 @@ public:
     int cursorColumn() const;
     // The smallest block holding every selected cell; no rows when nothing is selected.
     GridBlock selectedBlock() const;
-    int selectedRowCount() const { return selectedBlock().rows; }
-    int selectedColumnCount() const { return selectedBlock().columns; }
 
     // The hover hint over the table, in the given font; the empty text removes it.
     void setHoverHint(const QString &text, const QString &fontFamily, int pointSize);
