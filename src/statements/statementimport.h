@@ -73,8 +73,9 @@ struct PostedStatement {
 };
 
 // Posts every ToPost row of plan on db, each a cash posting of its amount with
-// the plan's method, its reference and the statement's time as its source, and
-// notes the day totals, in one transaction. A household no longer where the
+// the plan's method, its reference and the statement's time as its source,
+// journalled at actor's time (when it is booked: a day's journal never gains
+// entries later), and notes the day totals, in one transaction. A household no longer where the
 // index found it, or a reference booked meanwhile, refuses the whole posting.
 Result<PostedStatement> postStatement(RecordDb &db, const StatementPlan &plan, const HouseholdIndex &households,
                                       const Actor &actor);
