@@ -11,14 +11,9 @@ namespace {
 constexpr int kBatchVillages = 40;
 } // namespace
 
-FeeBench::FeeBench(const OfficeGenerator &office, const QString &dir) : m_office(office)
+FeeBench::FeeBench(const OfficeGenerator &office, const QString &dir)
+    : m_office(office), m_subscribers(writeAndOpenOffice(office, dir))
 {
-    QDir().mkpath(dir);
-    check(office.writeOffice(dir));
-    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    if (!db)
-        fail(db.message());
-    m_subscribers = std::move(*db);
 }
 
 std::vector<Measurement> FeeBench::measurements()

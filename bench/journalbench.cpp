@@ -21,14 +21,9 @@ const QStringList kMethods{kCashMethod, QStringLiteral("微信"), QStringLiteral
 
 } // namespace
 
-JournalBench::JournalBench(const OfficeGenerator &office, const QString &dir) : m_office(office)
+JournalBench::JournalBench(const OfficeGenerator &office, const QString &dir)
+    : m_office(office), m_subscribers(writeAndOpenOffice(office, dir))
 {
-    QDir().mkpath(dir);
-    check(office.writeOffice(dir));
-    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    if (!db)
-        fail(db.message());
-    m_subscribers = std::move(*db);
     fillJournal();
 }
 

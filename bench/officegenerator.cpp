@@ -1,5 +1,7 @@
 #include "officegenerator.h"
 
+#include "measurement.h"
+
 #include "common/textconv.h"
 #include "storage/datafiles.h"
 #include "storage/feetables.h"
@@ -248,6 +250,16 @@ Status OfficeGenerator::writeOffice(const QString &dir) const
     if (Status s = writeSettings(dir); !s)
         return s;
     return writeSubscribers(QDir(dir).filePath(files::kSubscribers));
+}
+
+std::unique_ptr<RecordDb> writeAndOpenOffice(const OfficeGenerator &office, const QString &dir)
+{
+    QDir().mkpath(dir);
+    check(office.writeOffice(dir));
+    Result<std::unique_ptr<RecordDb>> db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
+    if (!db)
+        fail(db.message());
+    return std::move(*db);
 }
 
 } // namespace vendrel::bench

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace vendrel::bench {
@@ -54,5 +55,9 @@ private:
     quint64 m_seed;
     QStringList m_villages;
 };
+
+// Writes office into dir (made when missing) and opens its subscriber database
+// exclusively; stops the benchmark when either fails.
+std::unique_ptr<RecordDb> writeAndOpenOffice(const OfficeGenerator &office, const QString &dir);
 
 } // namespace vendrel::bench

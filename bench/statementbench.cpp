@@ -41,14 +41,9 @@ QString fieldText(const FieldValues &values, int k)
 
 } // namespace
 
-StatementBench::StatementBench(const OfficeGenerator &office, const QString &dir) : m_office(office)
+StatementBench::StatementBench(const OfficeGenerator &office, const QString &dir)
+    : m_office(office), m_subscribers(writeAndOpenOffice(office, dir))
 {
-    QDir().mkpath(dir);
-    check(office.writeOffice(dir));
-    auto db = RecordDb::open(QDir(dir).filePath(files::kSubscribers), ShareMode::Exclusive);
-    if (!db)
-        fail(db.message());
-    m_subscribers = std::move(*db);
 
     // 70 % by user number, 20 % by name and address, 10 % for the operator to pair.
     QString bill = QStringLiteral(

@@ -115,18 +115,26 @@ int payByWeChatJob(const QString &dir)
 const bool kPayRegistered = test::registerChildJob("pay", &payJob);
 const bool kWeChatRegistered = test::registerChildJob("payByWeChat", &payByWeChatJob);
 
+// 200 households owing 25 each, in a pair the child process takes.
+class PaymentCrash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 200; ++i)
+            f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
+                         {sub::Arrears, 25.0}, {sub::PaidUntil, created}});
+        f.office.reset();
+    }
+    const QDateTime created{QDate(2009, 1, 5), QTime(8, 0)};
+    test::SubscriberFixture f{test::officeSettings(), created};
+    const QString path = f.file(files::kSubscribers);
+};
+using MethodCrash = PaymentCrash;
+
 } // namespace
 
-TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
+TEST_F(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
 {
-    const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
-    test::SubscriberFixture f(test::officeSettings(), created);
-    for (int i = 0; i < 200; ++i)
-        f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
-                     {sub::Arrears, 25.0}, {sub::PaidUntil, created}});
-    f.office.reset(); // the child takes the pair
-    const QString path = f.file(files::kSubscribers);
-
     for (int delayMs : {0, 15, 40, 90, 170}) {
         test::ChildProcess child("pay", f.dir.path());
         ASSERT_EQ(child.nextLine(120000), "started") << "child ended early";
@@ -164,16 +172,8 @@ TEST(PaymentCrash, KilledWhilePayingOrUndoingLeavesWholeRecords)
     }
 }
 
-TEST(MethodCrash, KilledWhilePayingByWeChatLeavesPaymentEntryAndReferenceTogether)
+TEST_F(MethodCrash, KilledWhilePayingByWeChatLeavesPaymentEntryAndReferenceTogether)
 {
-    const QDateTime created(QDate(2009, 1, 5), QTime(8, 0));
-    test::SubscriberFixture f(test::officeSettings(), created);
-    for (int i = 0; i < 200; ++i)
-        f.addRecord({{sub::Name, QStringLiteral("户%1").arg(i)}, {sub::UserNumber, QString::number(i)},
-                     {sub::Arrears, 25.0}, {sub::PaidUntil, created}});
-    f.office.reset(); // the child takes the pair
-    const QString path = f.file(files::kSubscribers);
-
     int landed = 0;
     for (int delayMs : {0, 20, 60, 150}) {
         SCOPED_TRACE(delayMs);

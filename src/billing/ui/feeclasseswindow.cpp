@@ -4,6 +4,7 @@
 #include "common/textconv.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/ui/rowtable.h"
 #include "session/office.h"
 #include "session/services.h"
 
@@ -11,7 +12,6 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,19 +21,6 @@
 namespace vendrel {
 
 namespace {
-
-QTableWidget *table(const QString &name, const QStringList &headers, QWidget *parent)
-{
-    auto *t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(name);
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
 
 void setRow(QTableWidget *t, int row, const QStringList &cells, qint64 id = 0)
 {
@@ -59,9 +46,9 @@ FeeClassesWindow::FeeClassesWindow(const Services &services, Office &office, QWi
 
 void FeeClassesWindow::buildControls()
 {
-    m_classes = table(QStringLiteral("classTable"),
+    m_classes = rowTable(QStringLiteral("classTable"),
                       {QStringLiteral("类别"), QStringLiteral("主机/副机"), QStringLiteral("现行月价(元)"), QStringLiteral("户数")}, this);
-    m_prices = table(QStringLiteral("priceTable"), {QStringLiteral("起始日期"), QStringLiteral("月价(元)")}, this);
+    m_prices = rowTable(QStringLiteral("priceTable"), {QStringLiteral("起始日期"), QStringLiteral("月价(元)")}, this);
     connect(m_classes, &QTableWidget::itemSelectionChanged, this, &FeeClassesWindow::showPrices);
 
     m_newName = new QLineEdit(this);

@@ -6,6 +6,7 @@
 #include "billing/paymentposting.h"
 #include "billing/reversal.h"
 #include "common/textconv.h"
+#include "platform/ui/rowtable.h"
 #include "printing/printreport.h"
 #include "printing/receipt.h"
 #include "session/office.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -92,14 +92,7 @@ void JournalWindow::buildControls(View initial)
     filters->addStretch();
     filters->addWidget(show);
 
-    m_table = new QTableWidget(0, int(kHeadings.size()), this);
-    m_table->setObjectName(QStringLiteral("journalTable"));
-    m_table->setHorizontalHeaderLabels(kHeadings);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table = rowTable(QStringLiteral("journalTable"), kHeadings, this);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));

@@ -3,11 +3,11 @@
 #include "billing/paymentsource.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/ui/rowtable.h"
 #include "session/office.h"
 #include "session/services.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,14 +31,7 @@ PayMethodsWindow::PayMethodsWindow(const Services &services, Office &office, QWi
 
 void PayMethodsWindow::buildControls()
 {
-    m_table = new QTableWidget(0, 2, this);
-    m_table->setObjectName(QStringLiteral("methodTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("收款方式"), QStringLiteral("状态")});
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table = rowTable(QStringLiteral("methodTable"), {QStringLiteral("收款方式"), QStringLiteral("状态")}, this);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("nameBox"));

@@ -3,6 +3,7 @@
 #include "billing/householdfees.h"
 #include "common/textconv.h"
 #include "platform/ui/busycursor.h"
+#include "platform/ui/rowtable.h"
 #include "session/office.h"
 #include "session/services.h"
 #include "statements/bankmapping.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,19 +31,6 @@ namespace {
 constexpr int kFoundRows = 200;
 
 enum Page { MatchedPage, UnmatchedPage, BookedPage, ApartPage, RefusedPage };
-
-QTableWidget *table(const char *name, const QStringList &headers, QWidget *parent)
-{
-    auto *t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
 
 // One table row of texts; key (a plan row, a household id) in the first cell's UserRole.
 void addRow(QTableWidget *t, const QStringList &cells, qint64 key)
@@ -107,7 +94,7 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
 
     auto *matchedPage = new QWidget(m_tabs);
     auto *matchedLayout = new QVBoxLayout(matchedPage);
-    m_matched = table("matchedTable",
+    m_matched = rowTable(QStringLiteral("matchedTable"),
                       kRowHeaders.mid(0, 4) + QStringList{QStringLiteral("用户编号"), QStringLiteral("用户名称"),
                                                          QStringLiteral("用户地址"), QStringLiteral("月租"),
                                                          QStringLiteral("月数"), QStringLiteral("匹配依据"),
@@ -121,7 +108,7 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
 
     auto *unmatchedPage = new QWidget(m_tabs);
     auto *unmatchedLayout = new QHBoxLayout(unmatchedPage);
-    m_unmatched = table("unmatchedTable", kRowHeaders + QStringList{QStringLiteral("说明")}, unmatchedPage);
+    m_unmatched = rowTable(QStringLiteral("unmatchedTable"), kRowHeaders + QStringList{QStringLiteral("说明")}, unmatchedPage);
     unmatchedLayout->addWidget(m_unmatched, 3);
     auto *pairing = new QVBoxLayout;
     auto *searchRow = new QHBoxLayout;
@@ -133,7 +120,7 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(find);
     pairing->addLayout(searchRow);
-    m_found = table("foundTable", {QStringLiteral("用户编号"), QStringLiteral("用户名称"), QStringLiteral("用户地址")},
+    m_found = rowTable(QStringLiteral("foundTable"), {QStringLiteral("用户编号"), QStringLiteral("用户名称"), QStringLiteral("用户地址")},
                     unmatchedPage);
     pairing->addWidget(m_found, 1);
     m_pair = new QPushButton(QStringLiteral("配给选中的用户"), unmatchedPage);
@@ -142,11 +129,11 @@ StatementWindow::StatementWindow(const Services &services, Office &office, QWidg
     unmatchedLayout->addLayout(pairing, 2);
     m_tabs->addTab(unmatchedPage, QString());
 
-    m_booked = table("bookedTable", kRowHeaders + QStringList{QStringLiteral("说明")}, m_tabs);
+    m_booked = rowTable(QStringLiteral("bookedTable"), kRowHeaders + QStringList{QStringLiteral("说明")}, m_tabs);
     m_tabs->addTab(m_booked, QString());
-    m_apart = table("apartTable", kRowHeaders + QStringList{QStringLiteral("类别")}, m_tabs);
+    m_apart = rowTable(QStringLiteral("apartTable"), kRowHeaders + QStringList{QStringLiteral("类别")}, m_tabs);
     m_tabs->addTab(m_apart, QString());
-    m_refused = table("refusedTable", {QStringLiteral("行"), QStringLiteral("原因")}, m_tabs);
+    m_refused = rowTable(QStringLiteral("refusedTable"), {QStringLiteral("行"), QStringLiteral("原因")}, m_tabs);
     m_tabs->addTab(m_refused, QString());
     layout->addWidget(m_tabs, 1);
 
